@@ -1,0 +1,203 @@
+// The virtual PC: memory, code entries, interrupt dispatch, the PIC, ports, keyboard
+// controller, virtual clock and the idle loop through which the host feeds events.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "pc/keys.h"
+#include "pc/memory.h"
+#include "pc/regs.h"
+#include "pc/types.h"
+
+namespace pc {
+
+class Machine;
+using Handler = std::function<void(Machine&, Regs&)>;
+
+// Thrown through everything when a headless machine waits for input its script does not have.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("headless machine waited with an empty script") {}
+};
+
+// What the machine needs from its surroundings. The live host renders video memory and waits
+// on the terminal; the headless host plays a script.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Called when the running program has nothing to do. May block until host input, one of
+    // `fds` becomes readable, or the next timer tick; injects whatever arrived into `m`.
+    virtual void idle(Machine& m, std::span<const int> fds) = 0;
+    // A character written by BIOS teletype output (shown as plain lines until a program
+    // takes the screen).
+    virtual void teletype(Machine&, uint8_t) {}
+    // A program started drawing full-screen.
+    virtual void screenTaken(Machine&) {}
+    virtual void beep(Machine&) {}
+    virtual bool live() const { return false; }
+};
+
+// Headless host: plays scripted events one at a time whenever the machine idles.
+class ScriptHost : public Host {
+public:
+    using Step = std::function<void(Machine&)>;
+    void key(KeyPress k);
+    void mouse(MouseEvent e);
+    void ticks(int n);
+    void call(Step s);  // runs when reached, e.g. to look at the screen mid-run
+    bool empty() const { return steps_.empty(); }
+    size_t size() const { return steps_.size(); }
+    void clear() { steps_.clear(); }
+    void idle(Machine& m, std::span<const int> fds) override;
+    void beep(Machine&) override { ++beeps; }
+    int beeps = 0;
+
+private:
+    std::deque<Step> steps_;
+};
+
+class Machine {
+public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Memory& mem() { return mem_; }
+    const Memory& mem() const { return mem_; }
+
+    // --- code entries -------------------------------------------------------------------
+    // Maps a far address to C++ code. The entry runs with the instance data segment `ds`.
+    void defineEntry(Far at, Handler fn, Segment ds);
+    void defineEntry(Far at, Handler fn) { defineEntry(at, std::move(fn), dataSegment()); }
+    void removeEntry(Far at);
+    void removeEntriesIn(uint32_t beginLinear, uint32_t endLinear);
+    bool hasEntry(Far at) const;
+
+    // INT n: looks up vector n and calls the entry there (IF cleared during the call,
+    // restored on return as IRET does). A vector that points at no entry is an IRET.
+    void interrupt(uint8_t n, Regs& r);
+    // PUSHF; CALL FAR: how a hook chains to the vector it saved.
+    void callFar(Far target, Regs& r);
+    Far vector(uint8_t n) const { return mem_.readFar(Far(uint16_t(n * 4), 0)); }
+    void setVector(uint8_t n, Far v) { mem_.writeFar(Far(uint16_t(n * 4), 0), v); }
+
+    // --- interrupt flag and hardware interrupts -----------------------------------------
+    bool interruptsEnabled() const { return if_; }
+    void cli() { if_ = false; }
+    void sti();  // enables and delivers what is pending
+    void setInterruptFlag(bool on) { on ? sti() : cli(); }
+    void raiseIrq(int irq) { pendingIrq_ |= uint8_t(1u << irq); }
+    // A delivery point: raises due ticks, latches keyboard bytes and delivers IRQs while IF.
+    void poll();
+    uint8_t irqInService() const { return inService_; }
+
+    // --- ports --------------------------------------------------------------------------
+    using PortIn = std::function<uint8_t(Machine&)>;
+    using PortOut = std::function<void(Machine&, uint8_t)>;
+    uint8_t in(uint16_t port);
+    void out(uint16_t port, uint8_t v);
+    void setPort(uint16_t port, PortIn in, PortOut out);
+    int keyboardAcks() const { return kbdAcks_; }  // 61h bit-7 pulses seen
+
+    // --- keyboard controller ------------------------------------------------------------
+    // Queues the scan bytes of a keystroke: modifier makes, key make, key break, modifier
+    // breaks. Each byte raises IRQ1 at a delivery point.
+    void pressKey(KeyPress k);
+    void queueScanBytes(std::span<const uint8_t> bytes);
+    bool keyboardBusy() const { return !kbdQueue_.empty() || (pendingIrq_ & 2) || (inService_ & 2); }
+
+    // --- mouse hardware -----------------------------------------------------------------
+    using MouseSink = std::function<void(Machine&, const MouseEvent&)>;
+    void setMouseSink(MouseSink s) { mouseSink_ = std::move(s); }
+    void postMouse(const MouseEvent& e);  // delivered to the sink at a delivery point
+
+    // --- clock --------------------------------------------------------------------------
+    // Live: 18.2065 ticks a second of host time. Headless: only tick(n) raises ticks.
+    void setLiveClock(bool live);
+    bool liveClock() const { return liveClock_; }
+    void tick(int n = 1);
+    uint64_t ticksRaised() const { return ticksRaised_; }
+    // Host milliseconds until the next live tick is due (-1 when the clock is not live).
+    int msUntilNextTick() const;
+
+    // --- idling -------------------------------------------------------------------------
+    // A wait point: delivers what is pending, then lets the host render and wait (or play
+    // the next scripted event), then delivers again. `fds` are watched only for this wait.
+    void idle(std::span<const int> fds = {});
+    Host& host() { return *host_; }
+    void setHost(Host* h) { host_ = h ? h : &script_; }
+    ScriptHost& script() { return script_; }
+    bool somethingPending() const;
+
+    // --- instance data segment ----------------------------------------------------------
+    Segment dataSegment() const { return ds_; }
+    void setDataSegment(Segment s) { ds_ = s; }
+    template <class T>
+    T& data() { return mem_.at<T>(Far(0, ds_.value)); }
+
+    // --- components (BIOS, DOS, drivers) owned by the machine ---------------------------
+    template <class T, class... A>
+    T& addComponent(A&&... args) {
+        auto p = std::make_shared<T>(std::forward<A>(args)...);
+        T& ref = *p;
+        components_[std::type_index(typeid(T))] = std::move(p);
+        return ref;
+    }
+    template <class T>
+    T* find() {
+        auto it = components_.find(std::type_index(typeid(T)));
+        return it == components_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    T& component() {
+        T* p = find<T>();
+        if (!p) throw std::logic_error(std::string("machine has no component ") + typeid(T).name());
+        return *p;
+    }
+
+private:
+    struct Entry {
+        Handler fn;
+        Segment ds;
+    };
+    void deliver(int irq);
+    void latchKeyboard();
+    void raiseDueTicks();
+    void portOut20(uint8_t v);
+
+    Memory mem_;
+    std::unordered_map<uint32_t, Entry> entries_;
+    std::map<uint16_t, std::pair<PortIn, PortOut>> ports_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> components_;
+    ScriptHost script_;
+    Host* host_ = &script_;
+
+    bool if_ = true;
+    uint8_t pendingIrq_ = 0;
+    uint8_t inService_ = 0;
+    uint8_t picMask_ = 0;
+    uint8_t port60_ = 0;
+    uint8_t port61_ = 0;
+    int kbdAcks_ = 0;
+    std::deque<uint8_t> kbdQueue_;
+    std::deque<MouseEvent> mouseQueue_;
+    MouseSink mouseSink_;
+
+    bool liveClock_ = false;
+    uint64_t pendingTicks_ = 0;
+    uint64_t ticksRaised_ = 0;
+    int64_t liveStartUs_ = 0;
+    uint64_t liveTicksCounted_ = 0;
+    Segment ds_{};
+};
+
+}  // namespace pc

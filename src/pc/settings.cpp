@@ -1,0 +1,131 @@
+#include "pc/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace pc {
+
+namespace {
+bool parseUnsigned(const char* s, unsigned max, unsigned& out) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s, &end, 10);
+    if (*end || v > max || s[0] == '-' || s[0] == '+') return false;
+    out = unsigned(v);
+    return true;
+}
+
+std::string bad(const char* var, const char* value, const char* why) {
+    return std::string(var) + "=" + value + ": " + why;
+}
+
+std::string defaultLpt1() {
+    for (const char* dir : {"/usr/bin/lpr", "/bin/lpr", "/usr/local/bin/lpr"})
+        if (access(dir, X_OK) == 0) return "|lpr";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/lpt1.prn";
+}
+}  // namespace
+
+std::optional<Settings> Settings::fromEnvironment(std::string& error) {
+    return fromEnvironment(error, [](const char* n) { return std::getenv(n); });
+}
+
+std::optional<Settings> Settings::fromEnvironment(
+    std::string& error, const std::function<const char*(const char*)>& getenv) {
+    Settings s;
+    if (const char* v = getenv("VPC_SHELL"); v && *v) s.shell = v;
+    else if (const char* sh = getenv("SHELL"); sh && *sh) s.shell = sh;
+    else s.shell = "/bin/sh";
+
+    if (const char* v = getenv("VPC_EMS")) {
+        if (!parseUnsigned(v, 32768, s.emsKb) || s.emsKb % 16) {
+            error = bad("VPC_EMS", v, "expected kilobytes, a multiple of 16 up to 32768");
+            return std::nullopt;
+        }
+    }
+    if (const char* v = getenv("VPC_MOUSE")) {
+        if (!std::strcmp(v, "on")) s.mouse = true;
+        else if (!std::strcmp(v, "off")) s.mouse = false;
+        else {
+            error = bad("VPC_MOUSE", v, "expected on or off");
+            return std::nullopt;
+        }
+    }
+    if (const char* v = getenv("VPC_MOUSE_STATE")) {
+        if (!parseUnsigned(v, 4096, s.mouseStateSize)) {
+            error = bad("VPC_MOUSE_STATE", v, "expected a byte count up to 4096");
+            return std::nullopt;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::string var = "VPC_LPT" + std::to_string(i + 1);
+        if (const char* v = getenv(var.c_str())) {
+            if (!*v || (v[0] == '|' && !v[1])) {
+                error = bad(var.c_str(), v, "expected a file path or |command");
+                return std::nullopt;
+            }
+            s.lpt[size_t(i)] = v;
+        }
+    }
+    if (s.lpt[0].empty()) s.lpt[0] = defaultLpt1();
+
+    for (int d = 0; d < 26; ++d) {
+        std::string var = std::string("VPC_") + char('A' + d);
+        const char* v = getenv(var.c_str());
+        if (!v) continue;
+        std::string value = v;
+        DriveMapping map;
+        auto comma = value.rfind(',');
+        if (comma != std::string::npos) {
+            unsigned cls = 0;
+            if (!parseUnsigned(value.c_str() + comma + 1, 4, cls)) {
+                error = bad(var.c_str(), v, "the diskette class after ',' must be 0 to 4");
+                return std::nullopt;
+            }
+            map.diskClass = int(cls);
+            value.resize(comma);
+        }
+        if (value.empty() || value[0] != '/') {
+            error = bad(var.c_str(), v, "expected an absolute host directory");
+            return std::nullopt;
+        }
+        map.hostDir = value;
+        s.drives[size_t(d)] = map;
+    }
+    if (s.drives[2].hostDir.empty()) s.drives[2].hostDir = "/";
+
+    if (const char* v = getenv("VPC_DOS")) {
+        unsigned major = 0, minor = 0;
+        const char* dot = std::strchr(v, '.');
+        std::string maj = dot ? std::string(v, size_t(dot - v)) : std::string(v);
+        if (!parseUnsigned(maj.c_str(), 9, major) || major < 2 ||
+            (dot && !parseUnsigned(dot + 1, 99, minor))) {
+            error = bad("VPC_DOS", v, "expected a DOS version such as 5.0, 3.30 or 2.11");
+            return std::nullopt;
+        }
+        s.dosMajor = uint8_t(major);
+        s.dosMinor = uint8_t(minor);
+    }
+    if (const char* v = getenv("VPC_ROWS")) {
+        unsigned rows = 0;
+        if (!parseUnsigned(v, 50, rows) || (rows != 25 && rows != 43 && rows != 50)) {
+            error = bad("VPC_ROWS", v, "expected 25, 43 or 50");
+            return std::nullopt;
+        }
+        s.rows = int(rows);
+    }
+    if (const char* v = getenv("VPC_NETWARE")) {
+        if (!std::strcmp(v, "on")) s.netwareLogin = true;
+        else if (!std::strcmp(v, "off")) s.netwareLogin = false;
+        else {
+            error = bad("VPC_NETWARE", v, "expected on or off");
+            return std::nullopt;
+        }
+    }
+    if (const char* v = getenv("VPC_SESSION")) s.session = v;
+    return s;
+}
+
+}  // namespace pc
