@@ -1,11 +1,15 @@
 #include "pc/boot.h"
 
 #include "pc/bios/bios_data.h"
+#include "pc/drivers/ems.h"
+#include "pc/drivers/printer.h"
 
 namespace pc {
 
 void boot(Machine& m, const Settings& s) {
     initBiosData(m, s.rows);
+    drivers::installPrinters(m, s);
+    drivers::installEms(m, s);
 }
 
 }  // namespace pc
