@@ -89,8 +89,8 @@ bool validHotKey(uint16_t hotKey);
 // A PC text attribute for colour displays and one for monochrome displays. A mono byte of
 // 0xFF stands for the mono mapping of the colour byte.
 struct AttrPair {
-    uint8_t color;
-    uint8_t mono;
+    uint8_t color = 0x07;
+    uint8_t mono = 0x07;
     constexpr bool operator==(const AttrPair&) const = default;
 };
 
@@ -120,9 +120,9 @@ enum Pair : uint8_t {
 };
 
 struct ColorSet {
-    AttrPair pairs[kColorSetPairs];
-    constexpr const AttrPair& operator[](int i) const { return pairs[i]; }
-    constexpr AttrPair& operator[](int i) { return pairs[i]; }
+    AttrPair pair[kColorSetPairs];
+    constexpr const AttrPair& operator[](int i) const { return pair[i]; }
+    constexpr AttrPair& operator[](int i) { return pair[i]; }
 };
 
 struct ColorRecord {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -14,39 +15,46 @@ struct CountedString {
     static_assert(N >= 1 && N <= 255, "a length byte counts at most 255 characters");
     static constexpr size_t kCapacity = N;
 
-    uint8_t length = 0;
-    char text[N] = {};
+    uint8_t len = 0;
+    char chars[N] = {};
 
     constexpr CountedString() = default;
     constexpr CountedString(std::string_view s) { assign(s); }  // cut to the capacity
 
     static constexpr size_t capacity() { return N; }
-    constexpr size_t size() const { return length > N ? N : length; }
+    constexpr size_t size() const { return len > N ? N : len; }
     constexpr bool empty() const { return size() == 0; }
     constexpr bool full() const { return size() == N; }
-    constexpr std::string_view view() const { return std::string_view(text, size()); }
-    constexpr char operator[](size_t i) const { return text[i]; }
-    constexpr const char* data() const { return text; }
+    constexpr std::string_view view() const { return std::string_view(chars, size()); }
+    constexpr char operator[](size_t i) const { return chars[i]; }
+    constexpr char& operator[](size_t i) { return chars[i]; }
+    constexpr const char* data() const { return chars; }
+    std::string str() const { return std::string(view()); }
+    constexpr operator std::string_view() const { return view(); }
 
     // Replaces the contents, cut to the capacity; the unused bytes become 0 so the stored
     // image is deterministic.
     constexpr void assign(std::string_view s) {
         const size_t n = s.size() < N ? s.size() : N;
-        for (size_t i = 0; i < N; ++i) text[i] = i < n ? s[i] : '\0';
-        length = uint8_t(n);
+        for (size_t i = 0; i < N; ++i) chars[i] = i < n ? s[i] : '\0';
+        len = uint8_t(n);
+    }
+    constexpr CountedString& operator=(std::string_view s) {
+        assign(s);
+        return *this;
     }
     constexpr void clear() { assign({}); }
     // Appends as much of `s` as fits; false when something was cut.
     constexpr bool append(std::string_view s) {
         size_t n = size();
         size_t i = 0;
-        for (; i < s.size() && n < N; ++i) text[n++] = s[i];
-        length = uint8_t(n);
+        for (; i < s.size() && n < N; ++i) chars[n++] = s[i];
+        len = uint8_t(n);
         return i == s.size();
     }
     constexpr bool push_back(char c) { return append(std::string_view(&c, 1)); }
     // Writes a too-large length byte back as the capacity.
-    constexpr void normalize() { length = uint8_t(size()); }
+    constexpr void normalize() { len = uint8_t(size()); }
 
     constexpr bool operator==(std::string_view s) const { return view() == s; }
     template <size_t M>
