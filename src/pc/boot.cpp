@@ -2,6 +2,7 @@
 
 #include "pc/bios/bios_data.h"
 #include "pc/drivers/ems.h"
+#include "pc/drivers/mouse.h"
 #include "pc/drivers/printer.h"
 
 namespace pc {
@@ -10,6 +11,7 @@ void boot(Machine& m, const Settings& s) {
     initBiosData(m, s.rows);
     drivers::installPrinters(m, s);
     drivers::installEms(m, s);
+    drivers::installMouse(m, s);
 }
 
 }  // namespace pc

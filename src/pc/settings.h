@@ -17,7 +17,7 @@ struct Settings {
     std::string shell;                    // VPC_SHELL, else $SHELL, else /bin/sh
     unsigned emsKb = 4096;                // VPC_EMS, 0 = no EMS driver
     bool mouse = true;                    // VPC_MOUSE=on|off
-    unsigned mouseStateSize = 64;         // VPC_MOUSE_STATE bytes (0 = cannot save)
+    unsigned mouseStateSize = 128;        // VPC_MOUSE_STATE bytes (0 = cannot save)
     std::array<std::string, 3> lpt;       // VPC_LPT1..3: file path or |command
     std::array<DriveMapping, 26> drives;  // VPC_A..VPC_Z: host dir[,class]
     uint8_t dosMajor = 5, dosMinor = 0;   // VPC_DOS=5.0|3.30|3.0|2.11 ...
