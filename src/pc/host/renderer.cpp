@@ -1,0 +1,233 @@
+#include "pc/host/renderer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pc/host/cp437.h"
+
+namespace pc::host {
+
+namespace {
+constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+
+uint32_t pack(uint8_t ch, const TermStyle& s) {
+    return uint32_t(ch) | uint32_t(s.fg) << 8 | uint32_t(s.bg) << 12 | uint32_t(s.blink) << 16 |
+           uint32_t(s.underline) << 17;
+}
+
+TermStyle unpackStyle(uint32_t v) {
+    return TermStyle{uint8_t((v >> 8) & 15), uint8_t((v >> 12) & 15), bool(v & (1u << 16)),
+                     bool(v & (1u << 17))};
+}
+
+void appendNumber(std::string& out, int n) {
+    char buf[12];
+    int len = std::snprintf(buf, sizeof buf, "%d", n);
+    out.append(buf, size_t(len));
+}
+
+// Glyph bytes as UTF-8, computed once.
+struct GlyphTable {
+    char bytes[256][4];
+    uint8_t len[256];
+    GlyphTable() {
+        for (int b = 0; b < 256; ++b) {
+            std::string s;
+            appendUtf8(s, cp437ToUnicode(uint8_t(b)));
+            len[b] = uint8_t(s.size());
+            std::copy(s.begin(), s.end(), bytes[b]);
+        }
+    }
+};
+const GlyphTable& glyphs() {
+    static const GlyphTable t;
+    return t;
+}
+}  // namespace
+
+TermStyle styleOf(uint8_t attr, bool mono, bool blink) {
+    bool bit7 = attr & 0x80;
+    TermStyle s;
+    if (!mono) {
+        s.fg = attr & 0x0F;
+        s.bg = uint8_t(((attr >> 4) & 7) | (!blink && bit7 ? 8 : 0));
+        s.blink = blink && bit7;
+        return s;
+    }
+    // Monochrome adapter: only black, normal and intense green-grey exist.
+    uint8_t fg = attr & 7, bg = (attr >> 4) & 7;
+    bool intense = attr & 0x08;
+    if (bg == 7 && fg == 0) {
+        s.fg = intense ? 8 : 0;
+        s.bg = 7;
+    } else if (fg == 0 && bg == 0) {
+        s.fg = s.bg = 0;
+    } else {
+        s.fg = intense ? 15 : 7;
+        s.bg = 0;
+        s.underline = fg == 1;
+    }
+    if (bit7) {
+        if (blink) s.blink = true;
+        else s.bg = uint8_t(s.bg | 8);
+    }
+    return s;
+}
+
+void Renderer::invalidate() {
+    valid_ = false;
+    notice_ = false;
+    curRow_ = curCol_ = -1;
+    sgrKnown_ = false;
+    cursorShown_ = -1;
+    cursorStyle_ = -1;
+}
+
+void Renderer::render(const Frame& f, int termRows, int termCols, std::string& out) {
+    bool fits = (termRows <= 0 || termRows >= f.rows) && (termCols <= 0 || termCols >= f.cols);
+    if (!fits) {
+        writeNotice(f, termRows, termCols, out);
+        return;
+    }
+    if (notice_) invalidate();
+    if (!valid_ || rows_ != f.rows || cols_ != f.cols) {
+        rows_ = f.rows;
+        cols_ = f.cols;
+        shadow_.assign(size_t(rows_ * cols_), kUnknown);
+        // Clear with the terminal's default colours so the area beyond the PC screen is blank.
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        sgr_ = TermStyle{};
+        sgrKnown_ = false;
+        curRow_ = curCol_ = 0;
+        valid_ = true;
+    }
+    paint(f, termCols, out);
+    placeCursor(f, out);
+}
+
+void Renderer::paint(const Frame& f, int termCols, std::string& out) {
+    for (int r = 0; r < rows_; ++r) {
+        const uint32_t* shadowRow = &shadow_[size_t(r * cols_)];
+        const Cell* row = &f.cells[size_t(r * cols_)];
+        for (int c = 0; c < cols_; ++c) {
+            TermStyle s = styleOf(row[c].attr, f.mono, f.blink);
+            uint32_t want = pack(row[c].ch, s);
+            if (shadowRow[c] == want) continue;
+            // A short gap on the same row costs less re-sent than a cursor move.
+            if (curRow_ == r && curCol_ >= 0 && curCol_ < c && c - curCol_ <= 3 && sgrKnown_) {
+                bool same = true;
+                for (int g = curCol_; g < c && same; ++g)
+                    same = shadowRow[g] != kUnknown && unpackStyle(shadowRow[g]) == sgr_;
+                if (same)
+                    for (int g = curCol_; g < c; ++g) putGlyph(uint8_t(shadowRow[g]), termCols, out);
+            }
+            moveTo(r, c, out);
+            setStyle(s, out);
+            putGlyph(row[c].ch, termCols, out);
+            shadow_[size_t(r * cols_ + c)] = want;
+        }
+    }
+}
+
+void Renderer::putGlyph(uint8_t ch, int termCols, std::string& out) {
+    const GlyphTable& g = glyphs();
+    out.append(g.bytes[ch], g.len[ch]);
+    ++curCol_;
+    // At the right margin the terminal holds the cursor in the last column (auto-wrap off).
+    if (termCols <= 0 ? curCol_ >= cols_ : curCol_ >= termCols) curCol_ = -1;
+}
+
+void Renderer::moveTo(int row, int col, std::string& out) {
+    if (curRow_ == row && curCol_ == col) return;
+    if (curRow_ == row && curCol_ >= 0 && col > curCol_) {
+        out += "\x1b[";
+        if (col - curCol_ > 1) appendNumber(out, col - curCol_);
+        out += 'C';
+    } else if (curRow_ == row && col == 0) {
+        out += '\r';
+    } else {
+        out += "\x1b[";
+        if (row > 0 || col > 0) appendNumber(out, row + 1);
+        if (col > 0) {
+            out += ';';
+            appendNumber(out, col + 1);
+        }
+        out += 'H';
+    }
+    curRow_ = row;
+    curCol_ = col;
+}
+
+void Renderer::setStyle(const TermStyle& s, std::string& out) {
+    if (sgrKnown_ && s == sgr_) return;
+    std::string params;
+    auto add = [&](int n) {
+        if (!params.empty()) params += ';';
+        appendNumber(params, n);
+    };
+    if (!sgrKnown_) add(0);
+    TermStyle from = sgrKnown_ ? sgr_ : TermStyle{255, 255, false, false};
+    if (s.fg != from.fg) add((s.fg & 8 ? 90 : 30) + pcToAnsiColour(s.fg & 7));
+    if (s.bg != from.bg) add((s.bg & 8 ? 100 : 40) + pcToAnsiColour(s.bg & 7));
+    if (s.blink != from.blink && (sgrKnown_ || s.blink)) add(s.blink ? 5 : 25);
+    if (s.underline != from.underline && (sgrKnown_ || s.underline)) add(s.underline ? 4 : 24);
+    out += "\x1b[";
+    out += params;
+    out += 'm';
+    sgr_ = s;
+    sgrKnown_ = true;
+}
+
+void Renderer::placeCursor(const Frame& f, std::string& out) {
+    if (f.cursorVisible && f.text) {
+        moveTo(f.cursorRow, f.cursorCol, out);
+        // DECSCUSR: 1 blinking block, 3 blinking underline (the PC cursor always blinks).
+        int style = f.cursorShape == CursorShape::Block ? 1 : 3;
+        if (cursorStyle_ != style) {
+            out += "\x1b[";
+            appendNumber(out, style);
+            out += " q";
+            cursorStyle_ = style;
+        }
+        if (cursorShown_ != 1) out += "\x1b[?25h";
+        cursorShown_ = 1;
+    } else if (cursorShown_ != 0) {
+        out += "\x1b[?25l";
+        cursorShown_ = 0;
+    }
+}
+
+void Renderer::writeNotice(const Frame& f, int termRows, int termCols, std::string& out) {
+    if (notice_ && noticeRows_ == termRows && noticeCols_ == termCols) return;
+    std::string text = "vpc: this terminal is " + std::to_string(termCols) + "x" +
+                       std::to_string(termRows) + "; the PC screen needs " +
+                       std::to_string(f.cols) + "x" + std::to_string(f.rows) +
+                       ". Enlarge the window to see it (the PC keeps running).";
+    out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    // Word-wrap into the rows the terminal has.
+    int width = std::max(termCols, 1), row = 0;
+    size_t pos = 0;
+    while (pos < text.size() && row < std::max(termRows, 1)) {
+        size_t len = std::min(text.size() - pos, size_t(width));
+        if (pos + len < text.size()) {
+            size_t space = text.rfind(' ', pos + len);
+            if (space != std::string::npos && space > pos) len = space - pos;
+        }
+        out += "\x1b[";
+        appendNumber(out, row + 1);
+        out += "H";
+        out.append(text, pos, len);
+        pos += len;
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        ++row;
+    }
+    notice_ = true;
+    valid_ = false;
+    sgrKnown_ = false;
+    cursorShown_ = 0;
+    curRow_ = curCol_ = -1;
+    noticeRows_ = termRows;
+    noticeCols_ = termCols;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "pc/bios/bios_data.h"
+#include "pc/host/cp437.h"
+#include "pc/host/headless_terminal.h"
+#include "pc/host/renderer.h"
+
+namespace pc::host {
+namespace {
+
+void put(Machine& m, int row, int col, uint8_t ch, uint8_t attr) {
+    Far at(uint16_t(bda(m).pageOffset + (row * 80 + col) * 2), 0xB800);
+    m.mem().write8(at, ch);
+    m.mem().write8(at + 1, attr);
+}
+
+void setCursor(Machine& m, int row, int col) { bda(m).cursorPos[0] = uint16_t(row << 8 | col); }
+
+struct RendererTest : ::testing::Test {
+    Machine m;
+    RendererTest() {
+        initBiosData(m, 25);
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) put(m, r, c, ' ', 0x07);
+    }
+};
+
+TEST_F(RendererTest, EveryGlyphAndAttributeComesBackFromATerminalEmulator) {
+    // Cell i holds glyph i and attribute i for the first 256 cells, then mixed pairs.
+    for (int i = 0; i < 2000; ++i) {
+        uint8_t ch = uint8_t(i < 256 ? i : i * 7), attr = uint8_t(i < 256 ? i : i * 13 + 5);
+        put(m, i / 80, i % 80, ch, attr);
+    }
+    for (bool blink : {true, false}) {
+        SCOPED_TRACE(blink ? "blink" : "bright background");
+        if (blink) bda(m).modeSelect |= 0x20;
+        else bda(m).modeSelect &= uint8_t(~0x20);
+        setCursor(m, 7, 33);
+        HeadlessTerminal term;
+        term.show(m);
+        for (int i = 0; i < 2000; ++i) {
+            int r = i / 80, c = i % 80;
+            Far at(uint16_t((r * 80 + c) * 2), 0xB800);
+            uint8_t ch = m.mem().read8(at), attr = m.mem().read8(at + 1);
+            if (ch == 0) ch = ' ';  // 00h shows blank, as a space does
+            Cell got = term.cell(r, c);
+            ASSERT_EQ(got.ch, ch) << "glyph at " << r << "," << c;
+            ASSERT_EQ(got.attr, attr) << "attribute at " << r << "," << c << " glyph " << int(ch);
+        }
+        EXPECT_EQ(term.screen().cursorRow(), 7);
+        EXPECT_EQ(term.screen().cursorCol(), 33);
+    }
+}
+
+TEST_F(RendererTest, WritesOnlyWhatChanged) {
+    HeadlessTerminal term;
+    term.show(m);
+    EXPECT_EQ(term.show(m), 0u) << "an unchanged screen writes nothing";
+
+    put(m, 5, 10, 'X', 0x1E);
+    term.show(m);
+    // Move, yellow on blue (PC blue 1 is ANSI 4, PC yellow 14 is bright ANSI 3), glyph,
+    // back to the cursor.
+    EXPECT_EQ(term.lastOutput(), "\x1b[6;11H\x1b[93;44mX\x1b[H");
+
+    setCursor(m, 3, 4);
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[4;5H");
+
+    // Two neighbours in the same style need no second move or colour change.
+    put(m, 5, 11, 'Y', 0x1E);
+    put(m, 5, 12, 'Z', 0x1E);
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[6;12HYZ\x1b[4;5H");
+
+    // A short gap is re-sent rather than jumped over.
+    put(m, 5, 10, 'x', 0x1E);
+    put(m, 5, 13, 'w', 0x1E);
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[6;11HxYZw\x1b[4;5H");
+
+    // Only the SGR parameters that differ are sent; the blink bit goes on and off.
+    put(m, 0, 0, 'b', 0x9E);
+    put(m, 0, 1, 'n', 0x1F);
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[H\x1b[5mb\x1b[97;25mn\x1b[4;5H");
+    EXPECT_EQ(term.cell(0, 0).attr, 0x9E);
+    EXPECT_EQ(term.cell(0, 1).attr, 0x1F);
+}
+
+TEST_F(RendererTest, CursorShapeAndVisibility) {
+    HeadlessTerminal term;
+    term.show(m);
+    EXPECT_NE(term.lastOutput().find("\x1b[3 q"), std::string::npos) << "underline cursor";
+    EXPECT_TRUE(term.screen().cursorVisible());
+    bda(m).cursorShape = 0x0007;  // full block
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[1 q");
+    EXPECT_EQ(term.screen().cursorShape(), CursorShape::Block);
+    bda(m).cursorShape = 0x2007;  // bit 5 of the start line hides it
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[?25l");
+    EXPECT_FALSE(term.screen().cursorVisible());
+    bda(m).cursorShape = 0x0607;
+    term.show(m);
+    EXPECT_EQ(term.lastOutput(), "\x1b[3 q\x1b[?25h");
+}
+
+TEST_F(RendererTest, SmallTerminalGetsANoticeAndLargerOneTheScreenAtTopLeft) {
+    put(m, 0, 0, 'A', 0x07);
+    put(m, 24, 79, 'Z', 0x07);
+    Frame f = captureFrame(m);
+    Renderer r;
+    std::string out;
+    r.render(f, 20, 60, out);
+    EXPECT_TRUE(r.showingNotice());
+    EXPECT_NE(out.find("60x20"), std::string::npos) << out;
+    EXPECT_NE(out.find("80x25"), std::string::npos) << out;
+    out.clear();
+    r.render(f, 20, 60, out);
+    EXPECT_EQ(out, "") << "the notice is not rewritten while nothing changes";
+
+    VtermScreen big(30, 100);
+    out.clear();
+    r.render(f, 30, 100, out);
+    EXPECT_FALSE(r.showingNotice());
+    big.write(out);
+    EXPECT_EQ(big.cell(0, 0, true).ch, 'A');
+    EXPECT_EQ(big.cell(24, 79, true).ch, 'Z');
+    EXPECT_EQ(big.cell(24, 80, true).ch, ' ');
+    EXPECT_EQ(big.cell(29, 99, true).ch, ' ');
+}
+
+TEST_F(RendererTest, MonochromeAttributes) {
+    bda(m).videoMode = 7;
+    struct Case { uint8_t attr; TermStyle style; } cases[] = {
+        {0x07, {7, 0, false, false}},  {0x0F, {15, 0, false, false}}, {0x01, {7, 0, false, true}},
+        {0x09, {15, 0, false, true}},  {0x70, {0, 7, false, false}},  {0x00, {0, 0, false, false}},
+        {0x87, {7, 0, true, false}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.attr);
+        EXPECT_EQ(styleOf(c.attr, true, true), c.style);
+    }
+}
+
+TEST(Cp437, GlyphsMapBothWaysAndForeignCharactersFindTheNearest) {
+    for (int b = 1; b < 256; ++b) {
+        if (b == 0x20) continue;
+        EXPECT_EQ(unicodeToCp437(cp437ToUnicode(uint8_t(b))), b) << "byte " << b;
+    }
+    EXPECT_EQ(unicodeToCp437(0x256D), 0xDA);  // rounded corner
+    EXPECT_EQ(unicodeToCp437(0x2014), '-');
+    EXPECT_EQ(unicodeToCp437(0x4E2D), '?');
+    std::string s;
+    appendUtf8(s, 0x2592);
+    EXPECT_EQ(s, "\xE2\x96\x92");
+}
+
+}  // namespace
+}  // namespace pc::host
