@@ -1,0 +1,207 @@
+#include "pc/host/key_decoder.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <termkey.h>
+
+#include "pc/host/cp437.h"
+
+namespace pc::host {
+
+namespace {
+struct Grey {
+    uint8_t make;
+    bool extended;
+};
+
+// Printable ASCII 20h-7Eh: make code, and whether Shift produces it (US layout).
+constexpr struct { uint8_t make; bool shift; } kAscii[95] = {
+    {0x39, 0}, {0x02, 1}, {0x28, 1}, {0x04, 1}, {0x05, 1}, {0x06, 1}, {0x08, 1}, {0x28, 0},  //  !"#$%&'
+    {0x0A, 1}, {0x0B, 1}, {0x09, 1}, {0x0D, 1}, {0x33, 0}, {0x0C, 0}, {0x34, 0}, {0x35, 0},  // ()*+,-./
+    {0x0B, 0}, {0x02, 0}, {0x03, 0}, {0x04, 0}, {0x05, 0}, {0x06, 0}, {0x07, 0}, {0x08, 0},  // 01234567
+    {0x09, 0}, {0x0A, 0}, {0x27, 1}, {0x27, 0}, {0x33, 1}, {0x0D, 0}, {0x34, 1}, {0x35, 1},  // 89:;<=>?
+    {0x03, 1}, {0x1E, 1}, {0x30, 1}, {0x2E, 1}, {0x20, 1}, {0x12, 1}, {0x21, 1}, {0x22, 1},  // @ABCDEFG
+    {0x23, 1}, {0x17, 1}, {0x24, 1}, {0x25, 1}, {0x26, 1}, {0x32, 1}, {0x31, 1}, {0x18, 1},  // HIJKLMNO
+    {0x19, 1}, {0x10, 1}, {0x13, 1}, {0x1F, 1}, {0x14, 1}, {0x16, 1}, {0x2F, 1}, {0x11, 1},  // PQRSTUVW
+    {0x2D, 1}, {0x15, 1}, {0x2C, 1}, {0x1A, 0}, {0x2B, 0}, {0x1B, 0}, {0x07, 1}, {0x0C, 1},  // XYZ[\]^_
+    {0x29, 0}, {0x1E, 0}, {0x30, 0}, {0x2E, 0}, {0x20, 0}, {0x12, 0}, {0x21, 0}, {0x22, 0},  // `abcdefg
+    {0x23, 0}, {0x17, 0}, {0x24, 0}, {0x25, 0}, {0x26, 0}, {0x32, 0}, {0x31, 0}, {0x18, 0},  // hijklmno
+    {0x19, 0}, {0x10, 0}, {0x13, 0}, {0x1F, 0}, {0x14, 0}, {0x16, 0}, {0x2F, 0}, {0x11, 0},  // pqrstuvw
+    {0x2D, 0}, {0x15, 0}, {0x2C, 0}, {0x1A, 1}, {0x2B, 1}, {0x1B, 1}, {0x29, 1},             // xyz{|}~
+};
+
+constexpr uint8_t kFunctionMake[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
+                                       0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
+
+uint8_t pcMods(int termkeyMods) {
+    uint8_t m = 0;
+    if (termkeyMods & TERMKEY_KEYMOD_SHIFT) m |= mods::Shift;
+    if (termkeyMods & TERMKEY_KEYMOD_CTRL) m |= mods::Ctrl;
+    if (termkeyMods & TERMKEY_KEYMOD_ALT) m |= mods::Alt;
+    return m;
+}
+
+std::optional<Grey> symbolKey(TermKeySym sym) {
+    switch (sym) {
+    case TERMKEY_SYM_BACKSPACE: return Grey{0x0E, false};
+    case TERMKEY_SYM_TAB: return Grey{0x0F, false};
+    case TERMKEY_SYM_ENTER: return Grey{0x1C, false};
+    case TERMKEY_SYM_ESCAPE: return Grey{0x01, false};
+    case TERMKEY_SYM_SPACE: return Grey{0x39, false};
+    case TERMKEY_SYM_DEL: return Grey{0x0E, false};
+    case TERMKEY_SYM_UP: return Grey{0x48, true};
+    case TERMKEY_SYM_DOWN: return Grey{0x50, true};
+    case TERMKEY_SYM_LEFT: return Grey{0x4B, true};
+    case TERMKEY_SYM_RIGHT: return Grey{0x4D, true};
+    case TERMKEY_SYM_BEGIN: return Grey{0x4C, false};  // keypad 5 with NumLock off
+    case TERMKEY_SYM_INSERT: return Grey{0x52, true};
+    case TERMKEY_SYM_DELETE: return Grey{0x53, true};
+    // xterm's terminfo names ESC[1~ and ESC[4~ Find and Select; the keys are Home and End.
+    case TERMKEY_SYM_FIND:
+    case TERMKEY_SYM_HOME: return Grey{0x47, true};
+    case TERMKEY_SYM_SELECT:
+    case TERMKEY_SYM_END: return Grey{0x4F, true};
+    case TERMKEY_SYM_PAGEUP: return Grey{0x49, true};
+    case TERMKEY_SYM_PAGEDOWN: return Grey{0x51, true};
+    case TERMKEY_SYM_KPENTER: return Grey{0x1C, true};
+    case TERMKEY_SYM_KPPLUS: return Grey{0x4E, false};
+    case TERMKEY_SYM_KPMINUS: return Grey{0x4A, false};
+    case TERMKEY_SYM_KPMULT: return Grey{0x37, false};
+    case TERMKEY_SYM_KPDIV: return Grey{0x35, true};
+    default: break;
+    }
+    // Keypad digits and punctuation in application mode type what is printed on them.
+    static constexpr char kKeypadChars[] = "0123456789";
+    if (sym >= TERMKEY_SYM_KP0 && sym <= TERMKEY_SYM_KP9) {
+        auto k = asciiKey(char32_t(kKeypadChars[sym - TERMKEY_SYM_KP0]));
+        return Grey{k->make, false};
+    }
+    if (sym == TERMKEY_SYM_KPCOMMA) return Grey{0x33, false};
+    if (sym == TERMKEY_SYM_KPPERIOD) return Grey{0x34, false};
+    if (sym == TERMKEY_SYM_KPEQUALS) return Grey{0x0D, false};
+    return std::nullopt;
+}
+
+// Modified function keys arrive from terminfo as F13-F63: twelve per modifier set.
+KeyPress functionKey(int n, uint8_t m) {
+    static constexpr uint8_t kFold[] = {0, mods::Shift, mods::Ctrl, mods::Ctrl | mods::Shift,
+                                        mods::Alt, mods::Alt | mods::Shift};
+    int group = (n - 1) / 12;
+    if (group < 6) m |= kFold[group];
+    return KeyPress{kFunctionMake[(n - 1) % 12], false, m};
+}
+
+const char* mouseKeyHook(const char* name, const char* value, void*) {
+    // ncurses' xterm entries give kmous as ESC[<, which breaks SGR mouse parsing.
+    if (name && !std::strcmp(name, "key_mouse")) return "\x1b[M";
+    return value;
+}
+}  // namespace
+
+std::optional<KeyPress> asciiKey(char32_t c) {
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+    auto e = kAscii[c - 0x20];
+    return KeyPress{e.make, false, e.shift ? mods::Shift : uint8_t(0)};
+}
+
+KeyDecoder::KeyDecoder(const char* term) {
+    tk_ = termkey_new_abstract(term && *term ? term : "xterm",
+                               TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_NOSTART);
+    if (!tk_) throw std::runtime_error("cannot set up the key decoder");
+    termkey_hook_terminfo_getstr(tk_, &mouseKeyHook, nullptr);
+    termkey_start(tk_);
+    termkey_set_canonflags(tk_, termkey_get_canonflags(tk_) | TERMKEY_CANON_DELBS);
+}
+
+KeyDecoder::~KeyDecoder() { termkey_destroy(tk_); }
+
+void KeyDecoder::push(std::string_view bytes) {
+    while (!bytes.empty()) {
+        size_t n = termkey_push_bytes(tk_, bytes.data(), bytes.size());
+        if (n == 0) {
+            // Buffer full: make room by decoding what is there first.
+            termkey_set_buffer_size(tk_, termkey_get_buffer_size(tk_) * 2);
+            continue;
+        }
+        bytes.remove_prefix(n);
+    }
+}
+
+bool KeyDecoder::pending() const { return termkey_get_buffer_remaining(tk_) < termkey_get_buffer_size(tk_); }
+int KeyDecoder::waitMs() const { return termkey_get_waittime(tk_); }
+
+bool KeyDecoder::next(HostInput& out, bool force) {
+    for (;;) {
+        TermKeyKey k;
+        TermKeyResult r = force ? termkey_getkey_force(tk_, &k) : termkey_getkey(tk_, &k);
+        if (r != TERMKEY_RES_KEY) return false;
+        if (auto in = translate(k)) {
+            out = *in;
+            return true;
+        }
+    }
+}
+
+std::optional<HostInput> KeyDecoder::translate(const TermKeyKey& k) {
+    uint8_t m = pcMods(k.modifiers);
+    HostInput in;
+    switch (k.type) {
+    case TERMKEY_TYPE_UNICODE: {
+        char32_t c = char32_t(k.code.codepoint);
+        if (c == ' ' && (m & mods::Ctrl)) {
+            // NUL: the PC's Ctrl+2 (^@); terminals send it for Ctrl+Space and Ctrl+@.
+            in.key = KeyPress{0x03, false, uint8_t(m & ~mods::Shift)};
+            return in;
+        }
+        if (c >= 0x80) {
+            uint8_t b = unicodeToCp437(c);
+            if (b == '?' ) return std::nullopt;
+            if (b < 0x20 || b >= 0x7F) {
+                in.kind = HostInput::Kind::AltNumpad;
+                in.code = b;
+                return in;
+            }
+            c = b;
+        }
+        auto key = asciiKey(c);
+        if (!key) return std::nullopt;
+        key->mods |= m;
+        in.key = *key;
+        return in;
+    }
+    case TERMKEY_TYPE_KEYSYM: {
+        auto g = symbolKey(k.code.sym);
+        if (!g) return std::nullopt;
+        in.key = KeyPress{g->make, g->extended, m};
+        return in;
+    }
+    case TERMKEY_TYPE_FUNCTION:
+        if (k.code.number < 1 || k.code.number > 72) return std::nullopt;
+        in.key = functionKey(k.code.number, m);
+        return in;
+    case TERMKEY_TYPE_MOUSE: {
+        TermKeyMouseEvent ev;
+        int button = 0, line = 0, col = 0;
+        if (termkey_interpret_mouse(tk_, &k, &ev, &button, &line, &col) != TERMKEY_RES_KEY)
+            return std::nullopt;
+        static constexpr uint8_t kBits[] = {0, button::Left, button::Middle, button::Right};
+        uint8_t bit = button >= 1 && button <= 3 ? kBits[button] : 0;
+        if (ev == TERMKEY_MOUSE_PRESS) {
+            if (!bit) return std::nullopt;  // the wheel
+            buttons_ |= bit;
+        } else if (ev == TERMKEY_MOUSE_RELEASE) {
+            // An X10 report does not say which button went up.
+            buttons_ = bit ? uint8_t(buttons_ & ~bit) : uint8_t(0);
+        } else if (ev != TERMKEY_MOUSE_DRAG) {
+            return std::nullopt;
+        }
+        in.kind = HostInput::Kind::Mouse;
+        in.mouse = MouseEvent{Row(line > 0 ? line - 1 : 0), Col(col > 0 ? col - 1 : 0), buttons_};
+        return in;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace pc::host

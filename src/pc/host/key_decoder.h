@@ -1,0 +1,50 @@
+// Host terminal input to PC input: key sequences (decoded by libtermkey) become keystrokes
+// with their make code, grey-key flag and modifiers; SGR mouse reports become button
+// states at text cells.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <termkey.h>
+
+#include "pc/keys.h"
+
+namespace pc::host {
+
+struct HostInput {
+    enum class Kind { Key, AltNumpad, Mouse };
+    Kind kind = Kind::Key;
+    KeyPress key;        // Kind::Key
+    uint8_t code = 0;    // Kind::AltNumpad: a CP437 character typed as Alt + keypad digits
+    MouseEvent mouse;    // Kind::Mouse: buttons held after the event
+};
+
+// The make code and Shift of a printable ASCII character on a US keyboard.
+std::optional<KeyPress> asciiKey(char32_t c);
+
+class KeyDecoder {
+public:
+    // `term` names the terminal type for its key sequences (null: "xterm").
+    explicit KeyDecoder(const char* term);
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    void push(std::string_view bytes);
+    // The next complete input. With `force`, a sequence still waiting for more bytes (a lone
+    // Esc) is taken as it stands.
+    bool next(HostInput& out, bool force = false);
+    // Whether bytes wait for the rest of a sequence, and how long to wait for it (ms).
+    bool pending() const;
+    int waitMs() const;
+
+    // Input a single decoded terminal key stands for; nullopt for keys the PC has not.
+    std::optional<HostInput> translate(const TermKeyKey& k);
+
+private:
+    TermKey* tk_;
+    uint8_t buttons_ = 0;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/host/key_decoder.h"
+
+namespace pc::host {
+namespace {
+
+using namespace mods;
+constexpr bool E = true;  // grey (E0-prefixed) key
+
+std::vector<HostInput> decode(const char* term, std::string_view bytes) {
+    KeyDecoder d(term);
+    d.push(bytes);
+    std::vector<HostInput> out;
+    HostInput in;
+    while (d.next(in)) out.push_back(in);
+    while (d.next(in, true)) out.push_back(in);  // a lone Esc after the wait
+    return out;
+}
+
+std::string show(std::string_view s) {
+    std::string r;
+    for (char c : s) {
+        if (c == '\x1b') r += "\\e";
+        else if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", unsigned(uint8_t(c)));
+            r += buf;
+        } else r += c;
+    }
+    return r;
+}
+
+struct KeyCase {
+    const char* bytes;
+    KeyPress key;
+};
+
+const KeyCase kKeys[] = {
+    {"\x1b[1;5D", {0x4B, E, Ctrl}},          // C-Left
+    {"\x1b[1;5C", {0x4D, E, Ctrl}},          // C-Right
+    {"\x1b[1;3A", {0x48, E, Alt}},           // M-Up
+    {"\x1b[1;2B", {0x50, E, Shift}},         // S-Down
+    {"\x1bx", {0x2D, false, Alt}},           // M-x
+    {"\x1bX", {0x2D, false, Alt | Shift}},   // M-X
+    {"\x1b\t", {0x0F, false, Alt}},          // M-Tab
+    {"\x1b[Z", {0x0F, false, Shift}},        // BTab
+    {"\t", {0x0F, false, 0}},
+    {"\r", {0x1C, false, 0}},
+    {"\x7f", {0x0E, false, 0}},              // Backspace
+    {"\x1b\x7f", {0x0E, false, Alt}},
+    {"\x1bOP", {0x3B, false, 0}},            // F1
+    {"\x1b[15~", {0x3F, false, 0}},          // F5
+    {"\x1b[15;2~", {0x3F, false, Shift}},    // S-F5
+    {"\x1b[15;5~", {0x3F, false, Ctrl}},     // C-F5
+    {"\x1b[15;3~", {0x3F, false, Alt}},      // M-F5
+    {"\x1b[21~", {0x44, false, 0}},          // F10
+    {"\x1b[23~", {0x57, false, 0}},          // F11
+    {"\x1b[24;2~", {0x58, false, Shift}},    // S-F12
+    {"\x1b[1;2P", {0x3B, false, Shift}},     // S-F1
+    {"\x1b[1~", {0x47, E, 0}},               // Home (Find)
+    {"\x1b[4~", {0x4F, E, 0}},               // End (Select)
+    {"\x1b[H", {0x47, E, 0}},
+    {"\x1b[F", {0x4F, E, 0}},
+    {"\x1bOH", {0x47, E, 0}},
+    {"\x1b[1;5H", {0x47, E, Ctrl}},          // C-Home
+    {"\x1b[1;5F", {0x4F, E, Ctrl}},          // C-End
+    {"\x1b[2~", {0x52, E, 0}},               // Insert
+    {"\x1b[3~", {0x53, E, 0}},               // Delete
+    {"\x1b[3;5~", {0x53, E, Ctrl}},
+    {"\x1b[5~", {0x49, E, 0}},               // PgUp
+    {"\x1b[6;5~", {0x51, E, Ctrl}},          // C-PgDn
+    {"\x1b[E", {0x4C, false, 0}},            // keypad 5
+    {"a", {0x1E, false, 0}},
+    {"A", {0x1E, false, Shift}},
+    {"!", {0x02, false, Shift}},
+    {"~", {0x29, false, Shift}},
+    {" ", {0x39, false, 0}},
+    {"\x01", {0x1E, false, Ctrl}},           // C-a
+    {"\x1a", {0x2C, false, Ctrl}},           // C-z
+    {"\x08", {0x23, false, Ctrl}},           // C-h
+    {"\x1c", {0x2B, false, Ctrl}},           // C-backslash
+    {"\x1f", {0x0C, false, Ctrl | Shift}},   // C-_
+    {std::string_view("\0", 1).data(), {0x03, false, Ctrl}},  // NUL is Ctrl+2
+    {"\x1b", {0x01, false, 0}},              // lone Esc, after the wait
+};
+
+TEST(KeyDecoder, TerminalSequencesBecomePcKeystrokes) {
+    for (const char* term : {"xterm-256color", "tmux-256color", "xterm"}) {
+        for (const auto& c : kKeys) {
+            std::string_view bytes = c.bytes[0] ? std::string_view(c.bytes) : std::string_view("\0", 1);
+            SCOPED_TRACE(std::string(term) + " " + show(bytes));
+            auto got = decode(term, bytes);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].kind, HostInput::Kind::Key);
+            EXPECT_EQ(int(got[0].key.make), int(c.key.make));
+            EXPECT_EQ(got[0].key.extended, c.key.extended);
+            EXPECT_EQ(int(got[0].key.mods), int(c.key.mods));
+        }
+    }
+}
+
+TEST(KeyDecoder, SeveralKeysInOneReadAndASplitSequence) {
+    KeyDecoder d("xterm-256color");
+    d.push("ab\x1b[1;5");
+    HostInput in;
+    ASSERT_TRUE(d.next(in));
+    EXPECT_EQ(in.key.make, 0x1E);
+    ASSERT_TRUE(d.next(in));
+    EXPECT_EQ(in.key.make, 0x30);
+    EXPECT_FALSE(d.next(in));
+    EXPECT_TRUE(d.pending());
+    d.push("D");
+    ASSERT_TRUE(d.next(in));
+    EXPECT_EQ(in.key, (KeyPress{0x4B, E, Ctrl}));
+    EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, CharactersBeyondAsciiAreTypedAsAltKeypadCodes) {
+    auto got = decode("xterm-256color", "\xC3\xA9\xE2\x96\x92");  // e acute, medium shade
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, HostInput::Kind::AltNumpad);
+    EXPECT_EQ(got[0].code, 0x82);
+    EXPECT_EQ(got[1].code, 0xB1);
+    EXPECT_TRUE(decode("xterm-256color", "\xE4\xB8\xAD").empty()) << "no CP437 glyph";
+}
+
+TEST(KeyDecoder, MousePressDragAndReleaseWithCells) {
+    auto got = decode("xterm-256color", "\x1b[<0;5;3M\x1b[<32;6;3M\x1b[<2;6;3M\x1b[<0;6;3m\x1b[<2;7;4m");
+    ASSERT_EQ(got.size(), 5u);
+    for (auto& g : got) EXPECT_EQ(g.kind, HostInput::Kind::Mouse);
+    EXPECT_EQ(got[0].mouse.row, Row(2));
+    EXPECT_EQ(got[0].mouse.col, Col(4));
+    EXPECT_EQ(got[0].mouse.buttons, button::Left);
+    EXPECT_EQ(got[1].mouse.col, Col(5));
+    EXPECT_EQ(got[1].mouse.buttons, button::Left);
+    EXPECT_EQ(got[2].mouse.buttons, button::Left | button::Right);
+    EXPECT_EQ(got[3].mouse.buttons, button::Right);
+    EXPECT_EQ(got[4].mouse.buttons, 0);
+    EXPECT_EQ(got[4].mouse.row, Row(3));
+    EXPECT_TRUE(decode("xterm-256color", "\x1b[<64;5;3M").empty()) << "wheel is not a button";
+}
+
+}  // namespace
+}  // namespace pc::host
