@@ -41,6 +41,7 @@ public:
     // terminal's replies to queries) collect in the output.
     void key(VTermKey k, VTermModifier mods);
     void unichar(uint32_t c, VTermModifier mods);
+    void raw(std::string_view bytes) { output_.append(bytes); }
     std::string takeOutput();
     bool hasOutput() const { return !output_.empty(); }
 

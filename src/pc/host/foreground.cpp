@@ -1,0 +1,215 @@
+#include "pc/host/foreground.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "pc/bios/bios_data.h"
+#include "pc/host/key_encoder.h"
+#include "pc/host/frame.h"
+
+namespace pc::host {
+
+namespace {
+void screenSize(Machine& m, int& rows, int& cols) {
+    BiosData& d = bda(m);
+    cols = d.columns ? d.columns : 80;
+    rows = d.rowsMinus1 ? d.rowsMinus1 + 1 : 25;
+}
+
+std::string baseName(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+Foreground::Foreground(Machine& m, std::string shell) : m_(m), shell_(std::move(shell)) {
+    screenSize(m_, rows_, cols_);
+    vt_ = std::make_unique<VtermScreen>(rows_, cols_);
+}
+
+Foreground::~Foreground() {
+    if (master_ >= 0) close(master_);  // hangs up the session: the shell gets SIGHUP
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGHUP);
+        for (int i = 0; i < 50 && waitpid(pid_, &status_, WNOHANG) == 0; ++i) usleep(10000);
+        if (waitpid(pid_, &status_, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+        }
+    }
+}
+
+void Foreground::start() {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows_);
+    ws.ws_col = uint16_t(cols_);
+    // A pipe closed on exec tells the parent whether the shell could be started.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot create a pipe: ") + strerror(errno));
+    pid_t pid = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid < 0) {
+        int e = errno;
+        close(report[0]);
+        close(report[1]);
+        master_ = -1;
+        throw std::runtime_error(std::string("cannot create a pseudo-terminal: ") + strerror(e));
+    }
+    if (pid == 0) {
+        close(report[0]);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("COLUMNS");
+        unsetenv("LINES");
+        std::string argv0 = baseName(shell_);
+        execlp(shell_.c_str(), argv0.c_str(), static_cast<char*>(nullptr));
+        int e = errno;
+        ssize_t ignored = write(report[1], &e, sizeof e);
+        (void)ignored;
+        _exit(127);
+    }
+    pid_ = pid;
+    close(report[1]);
+    int childErrno = 0;
+    ssize_t n;
+    while ((n = read(report[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {}
+    close(report[0]);
+    if (n == sizeof childErrno) {
+        waitpid(pid_, &status_, 0);
+        exited_ = true;
+        throw std::runtime_error("cannot run the shell " + shell_ + ": " + strerror(childErrno));
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+int Foreground::run() {
+    m_.host().screenTaken(m_);
+    mirror();
+    std::vector<int> fds;
+    while (step()) {
+        fds.clear();
+        if (!eof_) fds.push_back(master_);  // after EIO the master would poll readable forever
+        for (auto* s : services_) s->fds(fds);
+        m_.idle(fds);
+        for (auto* s : services_) s->serve(m_);
+    }
+    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+    return 1;
+}
+
+bool Foreground::step() {
+    followScreenSize();
+    deliverKeys();
+    writeChild();
+    readChild();
+    bool ended = reap();
+    mirror();
+    return !ended;
+}
+
+void Foreground::deliverKeys() {
+    for (;;) {
+        Regs r = ahRegs(0x11);
+        r.setZf(true);  // a keyboard service that is not there reports no key
+        m_.interrupt(0x16, r);
+        if (r.zf()) return;
+        r = ahRegs(0x10);
+        m_.interrupt(0x16, r);
+        sendKeyWord(r.ax(), *vt_);
+        toChild_ += vt_->takeOutput();
+    }
+}
+
+void Foreground::writeChild() {
+    toChild_ += vt_->takeOutput();  // the terminal's answers to the child's queries
+    while (!toChild_.empty() && master_ >= 0) {
+        ssize_t n = write(master_, toChild_.data(), toChild_.size());
+        if (n > 0) toChild_.erase(0, size_t(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // full: the rest goes on the next pass
+    }
+}
+
+bool Foreground::readChild() {
+    if (master_ < 0 || eof_) return false;
+    char buf[4096];
+    for (int i = 0; i < 16; ++i) {  // bounded, so keys keep flowing under heavy output
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) {
+            vt_->write(std::string_view(buf, size_t(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        eof_ = true;  // EIO: every slave descriptor is closed
+        return false;
+    }
+    return true;
+}
+
+void Foreground::feed(std::string_view bytes) {
+    vt_->write(bytes);
+    mirror();
+}
+
+bool Foreground::reap() {
+    if (exited_ || pid_ <= 0) return true;
+    if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
+    exited_ = true;
+    // The shell is gone; what it wrote last may still sit in the pty. A background job
+    // that still holds the terminal does not keep the session open.
+    readChild();
+    return true;
+}
+
+void Foreground::followScreenSize() {
+    int rows, cols;
+    screenSize(m_, rows, cols);
+    if (rows == rows_ && cols == cols_) return;
+    rows_ = rows;
+    cols_ = cols;
+    vt_->resize(rows, cols);
+    if (master_ >= 0) {
+        winsize ws{};
+        ws.ws_row = uint16_t(rows);
+        ws.ws_col = uint16_t(cols);
+        ioctl(master_, TIOCSWINSZ, &ws);
+    }
+}
+
+void Foreground::mirror() {
+    if (!vt_->dirty()) return;
+    vt_->clearDirty();
+    BiosData& d = bda(m_);
+    bool blink = d.modeSelect & 0x20;
+    Far page = videoPageAddress(m_);
+    uint8_t* base = m_.mem().ptr(page);
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c) {
+            Cell cell = vt_->cell(r, c, blink);
+            uint8_t* p = base + (r * cols_ + c) * 2;
+            p[0] = cell.ch;
+            p[1] = cell.attr;
+        }
+    d.cursorPos[d.activePage & 7] = uint16_t(vt_->cursorRow() << 8 | vt_->cursorCol());
+    uint16_t shape = vt_->cursorShape() == CursorShape::Block ? 0x0007 : 0x0607;
+    if (!vt_->cursorVisible()) shape |= 0x2000;
+    d.cursorShape = shape;
+}
+
+int ShellProgram::main(Machine& m, dos::ProgramContext&) {
+    Foreground fg(m, shell_);
+    fg.start();
+    return fg.run();
+}
+
+}  // namespace pc::host

@@ -1,0 +1,116 @@
+#include "pc/host/key_viewer.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "pc/bios/bios_data.h"
+
+namespace pc::host {
+
+namespace {
+// The viewer's instance data, in its own memory.
+#pragma pack(push, 1)
+struct ViewerData {
+    Far oldInt09;
+    uint8_t count;       // scan bytes seen since the last key word was shown
+    uint8_t bytes[24];
+    uint8_t shift;       // 0040:0017 right after the last make code of a non-shift key
+};
+#pragma pack(pop)
+static_assert(sizeof(ViewerData) == 30);
+static_assert(offsetof(ViewerData, count) == 4);
+static_assert(offsetof(ViewerData, shift) == 29);
+
+constexpr uint16_t kHandlerOffset = 0x0100;  // in the program's code segment
+constexpr uint16_t kDataParagraph = 0x0020;  // data segment: PSP + 20h paragraphs
+
+bool isShiftMake(uint8_t b) { return b == 0x1D || b == 0x2A || b == 0x36 || b == 0x38; }
+
+// Hooks INT 09h for the viewer's lifetime; unhooks only while the vector is still its own.
+class Int09Hook {
+public:
+    Int09Hook(Machine& m, Far handler) : m_(m), handler_(handler) {
+        auto& d = m.data<ViewerData>();
+        d.oldInt09 = m.vector(0x09);
+        m.defineEntry(handler, [](Machine& mm, Regs& r) { onKeyboard(mm, r); });
+        m.setVector(0x09, handler);
+    }
+    ~Int09Hook() {
+        if (m_.vector(0x09) == handler_) m_.setVector(0x09, m_.data<ViewerData>().oldInt09);
+        m_.removeEntry(handler_);
+    }
+    Int09Hook(const Int09Hook&) = delete;
+    Int09Hook& operator=(const Int09Hook&) = delete;
+
+private:
+    static void onKeyboard(Machine& m, Regs& r) {
+        auto& d = m.data<ViewerData>();
+        uint8_t b = m.in(0x60);
+        if (d.count < sizeof d.bytes) d.bytes[d.count++] = b;
+        m.callFar(d.oldInt09, r);
+        if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) d.shift = bda(m).kbdFlags1;
+    }
+    Machine& m_;
+    Far handler_;
+};
+
+void print(Machine& m, const std::string& s) {
+    for (char c : s) {
+        if (c == '\n') {
+            Regs cr = ahRegs(0x0E, '\r');
+            m.interrupt(0x10, cr);
+        }
+        Regs r = ahRegs(0x0E, uint8_t(c));
+        m.interrupt(0x10, r);
+    }
+}
+
+std::string describe(const ViewerData& d, uint16_t word) {
+    std::string makes;
+    char buf[16];
+    for (int i = 0; i < d.count; ++i) {
+        uint8_t b = d.bytes[i];
+        bool prefixed = i > 0 && d.bytes[i - 1] == 0xE0;
+        if (b == 0xE0 || b >= 0x80 || isShiftMake(b)) continue;  // prefixes, breaks, shifts
+        std::snprintf(buf, sizeof buf, prefixed ? "E0 %02X" : "%02X", b);
+        if (!makes.empty()) makes += ' ';
+        makes += buf;
+    }
+    if (makes.empty()) makes = "--";
+    char line[96];
+    std::snprintf(line, sizeof line, "make %-8s shift %02X   key word %04X\n", makes.c_str(),
+                  d.shift, word);
+    return line;
+}
+}  // namespace
+
+int KeyViewer::main(Machine& m, dos::ProgramContext& ctx) {
+    if (!m.hasEntry(m.vector(0x16)) || !m.hasEntry(m.vector(0x09))) {
+        print(m, "vpc keys: this PC has no keyboard BIOS\n");
+        return 1;
+    }
+    Segment saved = m.dataSegment();
+    m.setDataSegment(Segment(uint16_t(ctx.psp.value + kDataParagraph)));
+    auto& d = m.data<ViewerData>();
+    d = ViewerData{};
+    int result = 0;
+    {
+        Int09Hook hook(m, Far(kHandlerOffset, ctx.psp.value));
+        print(m, "Press keys to see what the PC receives; Esc twice in a row ends.\n");
+        bool lastWasEsc = false;
+        for (;;) {
+            Regs r = ahRegs(0x10);
+            m.interrupt(0x16, r);
+            print(m, describe(d, r.ax()));
+            d.count = 0;
+            bool esc = r.ax() == 0x011B;
+            if (esc && lastWasEsc) break;
+            lastWasEsc = esc;
+        }
+    }
+    m.setDataSegment(saved);
+    return result;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,172 @@
+#include "pc/host/live_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+#include "pc/host/cp437.h"
+
+namespace pc::host {
+
+namespace {
+constexpr uint8_t kKeypadDigitMake[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+}  // namespace
+
+LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) {
+    term_.size(termRows_, termCols_);
+}
+
+void LiveHost::out(std::string_view bytes) {
+    if (bytes.empty()) return;
+    written_ += bytes.size();
+    term_.write(bytes);
+}
+
+void LiveHost::flush() {
+    out(buf_);
+    buf_.clear();
+}
+
+void LiveHost::teletype(Machine&, uint8_t ch) {
+    if (screen_) return;  // the screen shows it from video memory
+    if (pendingCr_ && ch != 0x0A) buf_ += '\r';
+    pendingCr_ = false;
+    switch (ch) {
+    case 0x0D: pendingCr_ = true; break;   // CR LF becomes one newline; a lone CR stays
+    case 0x0A: buf_ += '\n'; break;
+    case 0x08: buf_ += '\b'; break;
+    case 0x09: buf_ += '\t'; break;
+    case 0x07: buf_ += '\a'; break;
+    default: appendUtf8(buf_, cp437ToUnicode(ch)); break;
+    }
+    if (buf_.size() >= 4096) flush();
+}
+
+void LiveHost::screenTaken(Machine& m) {
+    if (screen_ || !term_.outputIsTty()) return;
+    flush();
+    term_.enterScreen();
+    screen_ = true;
+    renderer_.invalidate();
+    render(m);
+}
+
+void LiveHost::beep(Machine&) { out("\a"); }
+
+void LiveHost::render(Machine& m) {
+    if (!screen_) return;
+    captureFrame(m, frame_);
+    buf_.clear();
+    renderer_.render(frame_, termRows_, termCols_, buf_);
+    flush();
+}
+
+void LiveHost::idle(Machine& m, std::span<const int> fds) {
+    if (screen_) render(m);
+    else flush();
+
+    std::vector<pollfd> p;
+    p.push_back({term_.signalFd(), POLLIN, 0});
+    if (!inputClosed_) p.push_back({term_.inFd(), POLLIN, 0});
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+
+    int timeout = m.msUntilNextTick();
+    if (m.somethingPending()) timeout = 0;
+    if (escWaiting_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        escDeadline_ - std::chrono::steady_clock::now()).count();
+        int ms = int(std::max<long long>(left, 0));
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    int n = poll(p.data(), nfds_t(p.size()), timeout);
+    if (n < 0 && errno != EINTR) return;
+
+    if (p[0].revents & POLLIN) handleSignals(m);
+    bool inputReady = !inputClosed_ && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
+    bool escDue = escWaiting_ && std::chrono::steady_clock::now() >= escDeadline_;
+    if (inputReady || escDue) readInput(m, escDue && !inputReady);
+}
+
+void LiveHost::readInput(Machine& m, bool force) {
+    if (!force) {
+        char buf[4096];
+        ssize_t n = read(term_.inFd(), buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            inputClosed_ = true;
+            throw HostSignalled{SIGHUP};  // the terminal went away
+        }
+        if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
+    }
+    HostInput in;
+    while (keys_.next(in)) inject(m, in);
+    if (force)
+        while (keys_.next(in, true)) inject(m, in);
+    escWaiting_ = keys_.pending();
+    if (escWaiting_ && !force)
+        escDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(keys_.waitMs());
+    else if (force)
+        escWaiting_ = false;
+}
+
+void LiveHost::inject(Machine& m, const HostInput& in) {
+    switch (in.kind) {
+    case HostInput::Kind::Key:
+        m.pressKey(in.key);
+        break;
+    case HostInput::Kind::AltNumpad: {
+        // Alt held, the decimal code on the keypad, Alt released: the BIOS builds the character.
+        std::vector<uint8_t> bytes{0x38};
+        std::string digits = std::to_string(in.code);
+        for (char d : digits) {
+            uint8_t make = kKeypadDigitMake[d - '0'];
+            bytes.push_back(make);
+            bytes.push_back(uint8_t(make | 0x80));
+        }
+        bytes.push_back(0xB8);
+        m.queueScanBytes(bytes);
+        break;
+    }
+    case HostInput::Kind::Mouse: {
+        MouseEvent e = in.mouse;
+        e.row = Row(std::min(e.row.value, frame_.rows - 1));
+        e.col = Col(std::min(e.col.value, frame_.cols - 1));
+        m.postMouse(e);
+        break;
+    }
+    }
+}
+
+void LiveHost::handleSignals(Machine& m) {
+    for (int sig : term_.takeSignals()) {
+        switch (sig) {
+        case SIGWINCH:
+            term_.size(termRows_, termCols_);
+            renderer_.invalidate();
+            if (screen_) render(m);
+            break;
+        case SIGTSTP: {
+            // Stopped from outside: give the terminal back while stopped.
+            bool wasScreen = term_.inScreen();
+            term_.restore();
+            raise(SIGSTOP);
+            term_.enterRaw();
+            if (wasScreen) {
+                term_.enterScreen();
+                renderer_.invalidate();
+                term_.size(termRows_, termCols_);
+                render(m);
+            }
+            break;
+        }
+        case SIGCONT:
+            break;
+        default:
+            throw HostSignalled{sig};
+        }
+    }
+}
+
+}  // namespace pc::host

@@ -1,0 +1,54 @@
+// The live host: renders video memory on the host terminal and waits, without spinning, for
+// keys, mouse, signals, the caller's file descriptors or the next timer tick.
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "pc/host/frame.h"
+#include "pc/host/key_decoder.h"
+#include "pc/host/renderer.h"
+#include "pc/host/terminal.h"
+
+namespace pc::host {
+
+class LiveHost : public Host {
+public:
+    // `termType` is the host terminal's type ($TERM) for decoding its key sequences.
+    LiveHost(Terminal& t, const char* termType);
+
+    void idle(Machine& m, std::span<const int> fds) override;
+    // Before a program takes the screen, teletype output goes out as plain console text.
+    void teletype(Machine& m, uint8_t ch) override;
+    void screenTaken(Machine& m) override;
+    void beep(Machine& m) override;
+    bool live() const override { return true; }
+
+    bool showingScreen() const { return screen_; }
+    // Draws the current screen now (also called by idle()).
+    void render(Machine& m);
+    // Writes pending console text.
+    void flush();
+    // Bytes written to the terminal so far (for measurements).
+    uint64_t bytesWritten() const { return written_; }
+
+private:
+    void readInput(Machine& m, bool force);
+    void inject(Machine& m, const HostInput& in);
+    void handleSignals(Machine& m);
+    void out(std::string_view bytes);
+
+    Terminal& term_;
+    KeyDecoder keys_;
+    Renderer renderer_;
+    Frame frame_;
+    std::string buf_;
+    bool screen_ = false;
+    bool pendingCr_ = false;
+    int termRows_ = 0, termCols_ = 0;
+    bool inputClosed_ = false;
+    std::chrono::steady_clock::time_point escDeadline_{};
+    bool escWaiting_ = false;
+    uint64_t written_ = 0;
+};
+
+}  // namespace pc::host

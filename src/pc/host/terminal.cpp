@@ -1,0 +1,173 @@
+#include "pc/host/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace pc::host {
+
+namespace {
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kLeaveScreen[] =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// What a signal handler needs to give the terminal back. Process-wide by nature: signal
+// handlers and atexit cannot reach an object.
+struct Restore {
+    volatile sig_atomic_t attached = 0;
+    volatile sig_atomic_t raw = 0;
+    volatile sig_atomic_t screen = 0;
+    int inFd = -1, outFd = -1;
+    termios saved{};
+    int pipe[2] = {-1, -1};
+};
+Restore g_restore;
+
+constexpr int kForwarded[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void restoreNow() {
+    if (g_restore.screen) {
+        ssize_t ignored = ::write(g_restore.outFd, kLeaveScreen, sizeof kLeaveScreen - 1);
+        (void)ignored;
+        g_restore.screen = 0;
+    }
+    if (g_restore.raw) {
+        tcsetattr(g_restore.inFd, TCSAFLUSH, &g_restore.saved);
+        g_restore.raw = 0;
+    }
+}
+
+void onForwarded(int sig) {
+    int saved = errno;
+    unsigned char b = uint8_t(sig);
+    ssize_t ignored = ::write(g_restore.pipe[1], &b, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+void onCrash(int sig) {
+    restoreNow();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void atExit() {
+    if (g_restore.attached) restoreNow();
+}
+
+void setNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+}  // namespace
+
+Terminal::Terminal(int inFd, int outFd)
+    : in_(inFd), out_(outFd), inTty_(isatty(inFd)), outTty_(isatty(outFd)) {
+    if (g_restore.attached) throw std::logic_error("a terminal is already attached");
+    if (g_restore.pipe[0] < 0) {
+        if (pipe(g_restore.pipe) != 0) throw std::runtime_error(std::string("pipe: ") + strerror(errno));
+        setNonBlocking(g_restore.pipe[0]);
+        setNonBlocking(g_restore.pipe[1]);
+        std::atexit(atExit);
+    }
+    g_restore.inFd = in_;
+    g_restore.outFd = out_;
+    g_restore.attached = 1;
+}
+
+Terminal::~Terminal() {
+    restore();
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    for (int s : kForwarded) sigaction(s, &dfl, nullptr);
+    for (int s : kCrashes) sigaction(s, &dfl, nullptr);
+    g_restore.attached = 0;
+}
+
+void Terminal::enterRaw() {
+    struct sigaction fwd{};
+    fwd.sa_handler = onForwarded;
+    sigemptyset(&fwd.sa_mask);
+    fwd.sa_flags = SA_RESTART;
+    for (int s : kForwarded) sigaction(s, &fwd, nullptr);
+    struct sigaction crash{};
+    crash.sa_handler = onCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int s : kCrashes) sigaction(s, &crash, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    if (!inTty_ || raw_) return;
+    if (tcgetattr(in_, &saved_) != 0) return;
+    termios t = saved_;
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    g_restore.saved = saved_;
+    tcsetattr(in_, TCSAFLUSH, &t);
+    raw_ = true;
+    g_restore.raw = 1;
+}
+
+void Terminal::enterScreen() {
+    if (screen_ || !outTty_) return;
+    write(kEnterScreen);
+    screen_ = true;
+    g_restore.screen = 1;
+}
+
+void Terminal::restore() {
+    if (screen_) write(kLeaveScreen);
+    screen_ = false;
+    g_restore.screen = 0;
+    if (raw_) tcsetattr(in_, TCSAFLUSH, &saved_);
+    raw_ = false;
+    g_restore.raw = 0;
+}
+
+bool Terminal::size(int& rows, int& cols) const {
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+    return true;
+}
+
+bool Terminal::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(out_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(size_t(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{out_, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Terminal::signalFd() const { return g_restore.pipe[0]; }
+
+std::vector<int> Terminal::takeSignals() {
+    std::vector<int> sigs;
+    unsigned char buf[64];
+    ssize_t n;
+    while ((n = read(g_restore.pipe[0], buf, sizeof buf)) > 0)
+        for (ssize_t i = 0; i < n; ++i) sigs.push_back(buf[i]);
+    return sigs;
+}
+
+}  // namespace pc::host

@@ -1,0 +1,54 @@
+// The host terminal: raw key input, the alternate screen while the PC shows its full screen,
+// and the state found at start given back on every way out (normal exit, SIGTERM, SIGHUP,
+// SIGINT, a crash). Signals reach the idle loop through a self-pipe.
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include <termios.h>
+
+namespace pc::host {
+
+// Thrown out of the idle loop when the process was told to end (SIGTERM, SIGHUP, SIGINT)
+// or the terminal went away; the catcher cleans up, gives the terminal back and re-raises.
+struct HostSignalled {
+    int signal;
+};
+
+class Terminal {
+public:
+    // Only one terminal may be attached at a time: crash handlers restore it.
+    Terminal(int inFd, int outFd);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool inputIsTty() const { return inTty_; }
+    bool outputIsTty() const { return outTty_; }
+    int inFd() const { return in_; }
+
+    // Raw key input (no echo, no line editing, no signal keys); output processing stays on
+    // so console lines still end properly. Installs the signal handlers.
+    void enterRaw();
+    // The alternate screen, without auto-wrap, with SGR mouse reports.
+    void enterScreen();
+    bool inScreen() const { return screen_; }
+    // Leaves the screen and restores the terminal modes as found; idempotent.
+    void restore();
+
+    bool size(int& rows, int& cols) const;
+    // Writes everything, retrying on EINTR/EAGAIN; false if the terminal is gone.
+    bool write(std::string_view bytes);
+
+    // Read end of the self-pipe; takeSignals() drains it.
+    int signalFd() const;
+    std::vector<int> takeSignals();
+
+private:
+    int in_, out_;
+    bool inTty_, outTty_;
+    bool raw_ = false, screen_ = false;
+    termios saved_{};
+};
+
+}  // namespace pc::host
