@@ -73,8 +73,9 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     if (!inputClosed_) p.push_back({term_.inFd(), POLLIN, 0});
     for (int fd : fds) p.push_back({fd, POLLIN, 0});
 
+    // The machine delivered all it could before calling: what is still pending waits for an
+    // EOI or STI, so waiting for the next event is right.
     int timeout = m.msUntilNextTick();
-    if (m.somethingPending()) timeout = 0;
     if (escWaiting_) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         escDeadline_ - std::chrono::steady_clock::now()).count();
