@@ -2,6 +2,8 @@
 // after its counted identification string. The program reads them at run time from that
 // data, so patching the bytes in the file changes what it does. Both programs see these
 // blocks; neither writes them: MORINST edits copies and writes those into the file.
+// Each identification string must occur once in the executable: code never spells one out
+// as a literal, it takes block(id).ident or identText() instead.
 #pragma once
 #include <cstddef>
 #include <cstdint>

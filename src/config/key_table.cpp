@@ -1,7 +1,6 @@
 #include "config/key_table.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace config {
 
@@ -22,7 +21,8 @@ int keystrokeCount(std::span<const uint8_t> keys) {
 
 KeyTableView::KeyTableView(std::span<const uint8_t> bytes, uint16_t area)
     : bytes_(bytes), area_(area) {
-    assert(bytes.size() > area && "a table's bytes hold its area and the terminator");
+    // The terminator must fit after the area: too few bytes shrink the area to fit them.
+    if (bytes_.size() <= area_) area_ = bytes_.empty() ? 0 : uint16_t(bytes_.size() - 1);
     end_ = endOfEntries();
 }
 
@@ -96,7 +96,7 @@ int KeyTable::add(std::span<const uint8_t> keys, Command command) {
         return 0;
     }
     for (KeyEntry e : *this) {
-        if (e.command == kNoCommand) continue;
+        if (e.command == kNoCommand || e.keys.empty()) continue;  // these never match
         if (startsWith(e.keys, keys) || startsWith(keys, e.keys)) return key_error::Prefix;
     }
     if (command == kNoCommand) return 0;  // nothing bound to vacate
@@ -126,7 +126,7 @@ int KeyTable::add(KeyWord first, KeyWord second, Command command) {
 }
 
 void KeyTable::clear() {
-    std::fill_n(mut(), area_ + 1u, uint8_t(0));
+    std::fill_n(mut(), std::min<size_t>(area_ + 1u, bytes_.size()), uint8_t(0));
     refresh();
 }
 

@@ -86,7 +86,7 @@ struct KeyEntry {
 // Read-only view of a table over a block's bytes.
 class KeyTableView {
 public:
-    // `bytes` holds the area and at least one byte after it.
+    // `bytes` holds the area and at least one byte after it (fewer bytes shrink the area).
     KeyTableView(std::span<const uint8_t> bytes, uint16_t area);
 
     uint16_t area() const { return area_; }

@@ -137,6 +137,21 @@ TEST(KeyTableTest, TableEndsAtItsAreaWithoutTerminator) {
     const KeyTableView cut(bytes, 8);
     EXPECT_EQ(cut.used(), 6);
     EXPECT_EQ(cut.entryCount(), 2u);
+    // Too few bytes for the area and its terminator: the area shrinks to fit them.
+    const KeyTableView small(std::span<const uint8_t>(bytes, 4), 100);
+    EXPECT_EQ(small.area(), 3);
+    EXPECT_EQ(small.entryCount(), 1u);
+}
+
+TEST(KeyTableTest, DamagedEntriesDoNotBlockAdditions) {
+    // An entry without key bytes (L = 1) never matches and never conflicts.
+    uint8_t bytes[12] = {1, 9, 2, 'a', 10, 0};
+    KeyTable t(bytes, 11);
+    EXPECT_EQ(t.entryCount(), 2u);
+    EXPECT_EQ(t.add(chr('b'), 11), 0);
+    KeyMatcher m;
+    EXPECT_EQ(m.feed(t, chr('b'), 0).command, 11);
+    EXPECT_EQ(t.add(chr('a'), ctl('B'), 12), key_error::Prefix);
 }
 
 TEST(KeyTableTest, AddReplacesInPlace) {
