@@ -42,8 +42,8 @@ constexpr uint16_t F1 = 0x3B00;
 // keyboard, else 00h/01h.
 uint16_t readKey(pc::Machine& m);
 bool keyWaiting(pc::Machine& m);
-// The key word waiting, without removing it (0 when none).
-uint16_t peekKey(pc::Machine& m);
+// Whether a key is waiting; its key word in *key, left in the buffer.
+bool peekKey(pc::Machine& m, uint16_t* key);
 uint8_t shiftState(pc::Machine& m);
 
 }  // namespace toolkit

@@ -47,13 +47,18 @@ void fillRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col
 void scrollRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right,
                 bool up, uint8_t attr);
 
-// A saved rectangle of cells, a block of the image heap.
+// A saved rectangle of cells, a block of the image heap: this header, then `capacity`
+// cells (character low byte, attribute high byte).
 #pragma pack(push, 1)
 struct SavedRect {
     uint8_t top, left, bottom, right;  // 1-based, inclusive, clipped to the screen when saved
-    uint16_t cells[1];                 // (bottom - top + 1) * (right - left + 1) cells
+    uint16_t capacity;                 // cells the block holds
+    uint8_t* cells() { return reinterpret_cast<uint8_t*>(this) + sizeof(SavedRect); }
+    const uint8_t* cells() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(SavedRect); }
+    bool empty() const { return bottom < top || right < left; }
 };
 #pragma pack(pop)
+static_assert(sizeof(SavedRect) == 6);
 // nullptr when the image heap is short; an empty rectangle yields a block with no cells.
 SavedRect* saveRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right);
 void restoreRect(pc::Machine& m, const SavedRect* s);

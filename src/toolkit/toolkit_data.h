@@ -61,7 +61,8 @@ struct ToolkitData {
     // Windows.
     CommandWindow* activeWindow;
     uint16_t defaultWindowOptions;
-    uint8_t reserved[16];
+    uint8_t screenTaken;         // the host was told that this program draws full-screen
+    uint8_t reserved[15];
 };
 #pragma pack(pop)
 static_assert(sizeof(MouseEventRecord) == 7);

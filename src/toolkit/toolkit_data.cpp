@@ -1,0 +1,34 @@
+#include "toolkit/toolkit_data.h"
+
+#include <cstring>
+
+#include "toolkit/command_window.h"
+#include "toolkit/screen.h"
+
+namespace toolkit {
+
+ToolkitData& toolkitData(pc::Machine& m) {
+    return m.mem().at<ToolkitData>(pc::Far(kToolkitDataOffset, m.dataSegment().value));
+}
+
+pc::Far toolkitFar(pc::Machine& m, size_t fieldOffset) {
+    return pc::Far(uint16_t(kToolkitDataOffset + fieldOffset), m.dataSegment().value);
+}
+
+void initToolkit(pc::Machine& m, pc::ImageHeap& heap) {
+    ToolkitData& d = toolkitData(m);
+    std::memset(&d, 0, sizeof d);
+    d.heapBegin = uint32_t(reinterpret_cast<uint8_t*>(&heap) - m.mem().ptr(uint32_t(0)));
+    d.normalAttr = 0x07;
+    d.highAttr = 0x0F;
+    d.pointerChar = 0x04;
+    d.pointerAttr = 0x4F;
+    d.defaultWindowOptions = kDefaultWindowOptions;
+    refreshScreen(m);
+}
+
+pc::ImageHeap& imageHeap(pc::Machine& m) {
+    return pc::ImageHeap::at(m.mem(), toolkitData(m).heapBegin);
+}
+
+}  // namespace toolkit
