@@ -11,13 +11,12 @@ uint8_t colorChoice(pc::Machine& m) { return toolkitData(m).colorChoice; }
 
 bool usingMono(pc::Machine& m) {
     ToolkitData& d = toolkitData(m);
-    if (d.colorChoice == choice::Mono) return true;
-    if (d.colorChoice == choice::Color) return false;
     if (!d.screenKnown) refreshScreen(m);
-    return d.videoMode == 0 || d.videoMode == 2 || d.videoMode == 7 || d.monoDisplay;
+    // Auto also takes the mono bytes when the BIOS reports a monochrome display.
+    return config::useMono(d.colorChoice, d.videoMode) || (d.colorChoice == choice::Auto && d.monoDisplay);
 }
 
-uint8_t attrOf(pc::Machine& m, AttrPair p) { return usingMono(m) ? monoByte(p) : p.color; }
+uint8_t attrOf(pc::Machine& m, AttrPair p) { return config::attribute(p, usingMono(m)); }
 
 namespace {
 // Pairs in the roles of colors.h: blue windows, cyan headers and selections.

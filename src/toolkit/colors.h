@@ -5,26 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/records.h"
+
 namespace pc { class Machine; }
 
 namespace toolkit {
 
-#pragma pack(push, 1)
-struct AttrPair {
-    uint8_t color = 0x07;
-    uint8_t mono = 0x07;
-    constexpr bool operator==(const AttrPair&) const = default;
-};
-static_assert(sizeof(AttrPair) == 2);
-
-constexpr int kPairsPerSet = 31;
-
-struct ColorSet {
-    AttrPair pair[kPairsPerSet];
-    AttrPair& operator[](int i) { return pair[i]; }
-    const AttrPair& operator[](int i) const { return pair[i]; }
-};
-#pragma pack(pop)
+using AttrPair = config::AttrPair;
+using ColorSet = config::ColorSet;
+constexpr int kPairsPerSet = config::kColorSetPairs;
 static_assert(sizeof(ColorSet) == 62);
 
 // Roles of the pairs of a colour set as the toolkit's components use them.
@@ -58,23 +47,10 @@ constexpr uint8_t Color = 1;
 constexpr uint8_t Mono = 2;
 }  // namespace choice
 
-// The toolkit's colour-to-mono mapping: black or blue backgrounds give normal text
-// (intense when the foreground is bright), other backgrounds reverse video; blink is kept.
-constexpr uint8_t monoOf(uint8_t color) {
-    uint8_t fg = color & 0x0F, bg = (color >> 4) & 0x07, blink = color & 0x80;
-    uint8_t mono;
-    if (bg <= 1) {
-        if ((fg & 7) == 0) mono = (fg == 0 && bg == 0) ? 0x00 : 0x07;
-        else mono = (fg & 8) ? 0x0F : 0x07;
-    } else {
-        mono = 0x70;
-    }
-    return uint8_t(mono | blink);
-}
-
-// The mono byte of a pair with 0xFF resolved.
-constexpr uint8_t monoByte(AttrPair p) { return p.mono == 0xFF ? monoOf(p.color) : p.mono; }
-constexpr AttrPair resolved(AttrPair p) { return AttrPair{p.color, monoByte(p)}; }
+// The colour-to-mono mapping shared with the configuration (a mono byte of 0xFF).
+inline uint8_t monoOf(uint8_t color) { return config::monoOf(color); }
+inline uint8_t monoByte(AttrPair p) { return config::attribute(p, true); }
+inline AttrPair resolved(AttrPair p) { return AttrPair{p.color, monoByte(p)}; }
 
 // Configured colour choice (0 Auto, 1 Color, 2 Mono), kept in the program's toolkit data.
 void setColorChoice(pc::Machine& m, uint8_t c);

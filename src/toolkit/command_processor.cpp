@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "config/key_table.h"
 #include "toolkit/command_window.h"
 #include "toolkit/errors.h"
 #include "toolkit/keyboard.h"
@@ -11,51 +12,9 @@
 namespace toolkit {
 
 namespace {
-constexpr int kMaxKeys = CommandProcessor::kMaxKeyBytes;
-
-// Key bytes of one keystroke: its character, or 0x00 and the scan code for an extended key.
-// Grey keys read through the enhanced BIOS functions carry E0h as character.
-int keyBytes(uint16_t k, uint8_t out[2]) {
-    uint8_t ch = key::chr(k);
-    if (ch == 0xE0 && key::scan(k) != 0) ch = 0;
-    if (ch) {
-        out[0] = ch;
-        return 1;
-    }
-    out[0] = 0;
-    out[1] = key::scan(k);
-    return 2;
+config::KeyTable tableOf(uint8_t* area, uint16_t size) {
+    return config::KeyTable(std::span<uint8_t>(area, size_t(size) + 1), size);
 }
-
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
-
-bool printable(uint8_t c) { return (c >= 0x20 && c <= 0x7E) || c >= 0x80; }
-
-struct Entry {
-    uint8_t* at;  // the length byte
-    int keyLen;
-    uint8_t* keys() const { return at + 1; }
-    uint8_t& command() const { return at[1 + keyLen]; }
-    int size() const { return keyLen + 2; }
-};
-
-// Walks the packed entries; fn returns true to stop.
-template <class Fn>
-void forEach(uint8_t* area, Fn fn) {
-    for (uint8_t* p = area; *p;) {
-        Entry e{p, *p - 1};
-        if (fn(e)) return;
-        p += e.size();
-    }
-}
-
-uint8_t* endOf(uint8_t* area) {
-    uint8_t* p = area;
-    while (*p) p += *p + 1;
-    return p;
-}
-
-enum class Match { None, Partial, Full };
 }  // namespace
 
 CommandProcessor* CommandProcessor::create(pc::Machine& m, std::span<const uint8_t> table,
@@ -95,7 +54,7 @@ std::span<const uint8_t> CommandProcessor::table() const {
     return std::span<const uint8_t>(area_, size_t(bytesUsed()) + 1);
 }
 
-uint16_t CommandProcessor::bytesUsed() const { return uint16_t(endOf(area_) - area_); }
+uint16_t CommandProcessor::bytesUsed() const { return tableOf(area_, areaSize_).used(); }
 
 uint16_t CommandProcessor::addCommand(uint16_t k, uint8_t command) {
     return addSequence(std::span<const uint16_t>(&k, 1), command);
@@ -108,60 +67,21 @@ uint16_t CommandProcessor::addCommand(uint16_t key1, uint16_t key2, uint8_t comm
 
 uint16_t CommandProcessor::addSequence(std::span<const uint16_t> keys, uint8_t command) {
     if (keys.empty() || keys.size() > 2) return err::BadKeySequence;
-    uint8_t seq[4];
-    int n = 0;
-    for (uint16_t k : keys) n += keyBytes(k, seq + n);
-
-    uint16_t result = err::None;
-    bool done = false;
-    forEach(area_, [&](const Entry& e) {
-        if (e.command() == 0) return false;  // disabled entries match nothing
-        int common = e.keyLen < n ? e.keyLen : n;
-        if (std::memcmp(e.keys(), seq, size_t(common)) != 0) return false;
-        if (e.keyLen == n) {
-            if (command == 0) std::memset(e.keys(), 0xFF, size_t(e.keyLen));
-            e.command() = command;
-            done = true;
-        } else {
-            result = err::KeyConflict;
-        }
-        return true;
-    });
-    if (done || result) return result;
-    if (command == 0) return err::None;  // nothing bound to disable
-
-    // Reuse a disabled entry of the same length, else append.
-    uint8_t* slot = nullptr;
-    forEach(area_, [&](const Entry& e) {
-        if (e.command() == 0 && e.keyLen == n) slot = e.at;
-        return slot != nullptr;
-    });
-    if (!slot) {
-        uint8_t* end = endOf(area_);
-        if ((end - area_) + n + 2 > areaSize_) return err::KeyTableFull;
-        slot = end;
-        slot[n + 2] = 0;  // new terminator
-    }
-    slot[0] = uint8_t(n + 1);
-    std::memcpy(slot + 1, seq, size_t(n));
-    slot[1 + n] = command;
-    return err::None;
+    config::KeyTable t = tableOf(area_, areaSize_);
+    if (keys.size() == 1) return uint16_t(t.add(config::KeyWord(keys[0]), command));
+    return uint16_t(t.add(config::KeyWord(keys[0]), config::KeyWord(keys[1]), command));
 }
 
 uint8_t CommandProcessor::lookup(std::span<const uint16_t> keys) const {
-    uint8_t seq[kMaxKeys * 2];
-    int n = 0;
+    uint8_t seq[kMaxKeyBytes];
+    size_t n = 0;
     for (uint16_t k : keys) {
-        if (n + 2 > int(sizeof seq)) return 0;
-        n += keyBytes(k, seq + n);
+        config::KeyBytes b = config::keyBytes(config::KeyWord(k));
+        if (n + b.size > sizeof seq) return 0;
+        for (int i = 0; i < b.size; ++i) seq[n++] = b.bytes[i];
     }
-    uint8_t found = 0;
-    forEach(area_, [&](const Entry& e) {
-        if (e.command() == 0 || e.keyLen != n || std::memcmp(e.keys(), seq, size_t(n)) != 0) return false;
-        found = e.command();
-        return true;
-    });
-    return found;
+    config::KeyTableView::Lookup l = tableOf(area_, areaSize_).lookup(std::span<const uint8_t>(seq, n));
+    return l.pending ? 0 : l.command;
 }
 
 bool CommandProcessor::pushCommand(uint8_t command, uint16_t k, uint8_t ch) {
@@ -187,8 +107,8 @@ Command CommandProcessor::getCommand(pc::Machine& m, CommandWindow* owner) {
         return c;
     }
     bool mouse = options_ & cpopt::Mouse;
-    uint8_t seq[kMaxKeys + 2];
-    int n = 0;
+    config::KeyTableView table = tableOf(area_, areaSize_);
+    config::KeyMatcher matcher;
     uint16_t first = 0;
     bool prefixShown = false;
     Command result;
@@ -197,38 +117,18 @@ Command CommandProcessor::getCommand(pc::Machine& m, CommandWindow* owner) {
         if (in.kind == InputKind::Drag || in.kind == InputKind::Repeat) {
             if (keysRead == 0)
                 return Command{in.kind == InputKind::Drag ? cmd::MouseDrag : cmd::MouseRepeat, in.key, 0};
-            continue;  // mouse motion does not belong to a key sequence
+            --keysRead;  // mouse motion does not belong to a key sequence
+            continue;
         }
-        uint16_t k = in.key;
-        if (keysRead == 0) first = k;
-        uint8_t bytes[2];
-        int len = keyBytes(k, bytes);
-        if (len == 1) {
-            if (options_ & cpopt::Upper) bytes[0] = upper(bytes[0]);
-            if (keysRead > 0 && (options_ & cpopt::FoldControl)) {
-                uint8_t u = upper(bytes[0]);
-                if (u >= 'A' && u <= '_') bytes[0] = uint8_t(u - 0x40);
-            }
-        }
-        std::memcpy(seq + n, bytes, size_t(len));
-        n += len;
-        result = Command{cmd::None, k, key::chr(k) == 0xE0 && key::scan(k) ? uint8_t(0) : key::chr(k)};
-
-        Match match = Match::None;
-        uint8_t command = 0;
-        forEach(area_, [&](const Entry& e) {
-            if (e.command() == 0 || e.keyLen < n || std::memcmp(e.keys(), seq, size_t(n)) != 0) return false;
-            match = e.keyLen == n ? Match::Full : Match::Partial;
-            command = e.command();
-            return true;
-        });
-        if (match == Match::Partial && n + 2 <= kMaxKeys) {
+        config::KeyWord k(in.key);
+        if (keysRead == 0) first = in.key;
+        config::KeyMatcher::Result r = matcher.feed(table, k, options_);
+        result = Command{r.command, in.key, k.isExtended() ? uint8_t(0) : k.ch()};
+        if (r.status == config::KeyMatcher::Status::Pending) {
             if (prefix_ && !prefixShown) prefix_(m, owner, first, true);
             prefixShown = true;
             continue;
         }
-        if (match == Match::Full) result.command = command;
-        else if (keysRead == 0 && len == 1 && printable(key::chr(k))) result.command = cmd::Char;
         break;
     }
     if (prefixShown && prefix_) prefix_(m, owner, first, false);
