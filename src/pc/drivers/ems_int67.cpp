@@ -1,6 +1,6 @@
 // INT 67h: the EMS functions by AH, each unpacking registers and calling Ems; AH = status.
+#include <array>
 #include <cstring>
-#include <map>
 
 #include "pc/drivers/device_header.h"
 #include "pc/drivers/ems.h"
@@ -114,16 +114,17 @@ EmsStatus reallocatePages(Machine&, Ems& e, Regs& r) {
     return s;
 }
 
-const std::map<uint8_t, Service> kServices{
-    {0x40, getStatus},   {0x41, getFrame},    {0x42, getCounts},      {0x43, allocatePages},
-    {0x44, mapPage},     {0x45, releaseHandle}, {0x46, getVersion},   {0x47, saveMap},
-    {0x48, restoreMap},  {0x4B, handleCount}, {0x4C, handlePages},    {0x4D, allHandlePages},
-    {0x4E, pageMapFunctions}, {0x51, reallocatePages},
+// Indexed by AH - 40h; an empty slot is an undefined function.
+constexpr std::array<Service, 0x12> kServices{
+    getStatus,  getFrame,    getCounts,   allocatePages, mapPage,        releaseHandle,
+    getVersion, saveMap,     restoreMap,  nullptr,       nullptr,        handleCount,
+    handlePages, allHandlePages, pageMapFunctions, nullptr, nullptr,     reallocatePages,
 };
 
 void int67(Machine& m, Regs& r) {
-    auto it = kServices.find(r.ah());
-    EmsStatus s = it == kServices.end() ? EmsStatus::BadFunction : it->second(m, m.component<Ems>(), r);
+    unsigned i = unsigned(r.ah()) - 0x40;
+    Service f = i < kServices.size() ? kServices[i] : nullptr;
+    EmsStatus s = f ? f(m, m.component<Ems>(), r) : EmsStatus::BadFunction;
     r.a.setH(uint8_t(s));
 }
 }  // namespace
