@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "pc/bios/bios_data.h"
+#include "pc/host/foreground.h"
+#include "pc/host/key_encoder.h"
+
+namespace pc::host {
+namespace {
+
+struct MirrorTest : ::testing::Test {
+    Machine m;
+    MirrorTest() { initBiosData(m, 25); }
+    Cell at(int r, int c) {
+        Far f(uint16_t((r * 80 + c) * 2), 0xB800);
+        return Cell{m.mem().read8(f), m.mem().read8(f + 1)};
+    }
+    std::string glyphs(int r, int c, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += char(at(r, c + i).ch);
+        return s;
+    }
+};
+
+TEST_F(MirrorTest, ChildOutputLandsInVideoMemoryAsCp437) {
+    Foreground fg(m, "/bin/sh");
+    fg.feed("\x1b[2J\x1b[H\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n"  // single box top
+            "\xE2\x94\x82\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88\xE2\x94\x82\r\n"  // shades
+            "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x95\xAD\xE2\x94\x80\xE2\x95\xAE\r\n"  // double, rounded
+            "caf\xC3\xA9 \xE4\xB8\xAD|");
+    EXPECT_EQ(glyphs(0, 0, 3), "\xDA\xC4\xBF");
+    EXPECT_EQ(glyphs(1, 0, 6), "\xB3\xB0\xB1\xB2\xDB\xB3");
+    EXPECT_EQ(glyphs(2, 0, 7), "\xC9\xCD\xBB \xDA\xC4\xBF");
+    // A wide character with no glyph shows as '?' and its second half blank.
+    EXPECT_EQ(glyphs(3, 0, 8), "caf\x82 ? |");
+    EXPECT_EQ(at(0, 0).attr, 0x07);
+    EXPECT_EQ(bda(m).cursorPos[0], (3 << 8) | 8);
+}
+
+TEST_F(MirrorTest, ColoursBoldReverseAndCursor) {
+    Foreground fg(m, "/bin/sh");
+    struct Case { const char* sgr; uint8_t attr; } cases[] = {
+        {"\x1b[31;44m", 0x14},          // red on blue, ANSI order swapped to the PC's
+        {"\x1b[1;31;44m", 0x1C},        // bold is the bright colour
+        {"\x1b[93;42m", 0x2E},          // bright yellow on green
+        {"\x1b[7m", 0x70},              // reverse video
+        {"\x1b[38;5;203m", 0x0C},       // 256-colour light red to the nearest PC colour
+        {"\x1b[38;2;170;85;0m", 0x06},  // RGB brown
+        {"\x1b[5;37;41m", 0xC7},        // blink with blink enabled
+        {"\x1b[39;49m", 0x07},          // defaults
+    };
+    int col = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sgr + 1);
+        fg.feed(std::string("\x1b[H\x1b[") + std::to_string(col + 1) + "G" + c.sgr + "X\x1b[0m");
+        EXPECT_EQ(at(0, col).ch, 'X');
+        EXPECT_EQ(int(at(0, col).attr), int(c.attr));
+        ++col;
+    }
+    fg.feed("\x1b[10;20H\x1b[?25l");
+    EXPECT_EQ(bda(m).cursorPos[0], (9 << 8) | 19);
+    EXPECT_TRUE(bda(m).cursorShape & 0x2000) << "hidden";
+    fg.feed("\x1b[?25h\x1b[2 q");
+    EXPECT_EQ(bda(m).cursorShape, 0x0007) << "steady block";
+}
+
+TEST_F(MirrorTest, SplitUtf8AlternateScreenAndLargeWrites) {
+    Foreground fg(m, "/bin/sh");
+    fg.feed("\x1b[H\xE2\x94");
+    fg.feed("\x80!");
+    EXPECT_EQ(glyphs(0, 0, 2), "\xC4!");
+    fg.feed("\x1b[?1049h\x1b[H\x1b[2Jfull screen");
+    EXPECT_EQ(glyphs(0, 0, 4), "full");
+    fg.feed("\x1b[?1049l");
+    EXPECT_EQ(glyphs(0, 0, 2), "\xC4!") << "the main screen comes back";
+    std::string big;
+    for (int i = 0; i < 40000; ++i) big += "\xE2\x96\x92";  // far beyond one 4 KiB chunk
+    fg.feed("\x1b[H" + big);
+    EXPECT_EQ(at(24, 79).ch, 0xB1);
+}
+
+TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
+    struct Case { uint16_t word; const char* bytes; } cases[] = {
+        {0x73E0, "\x1b[1;5D"},   // Ctrl+Left (grey)
+        {0x7300, "\x1b[1;5D"},   // Ctrl+Left (keypad)
+        {0x2D00, "\x1bx"},       // Alt+X
+        {0xA500, "\x1b\t"},      // Alt+Tab
+        {0x3F00, "\x1b[15~"},    // F5
+        {0x5800, "\x1b[15;2~"},  // Shift+F5
+        {0x6200, "\x1b[15;5~"},  // Ctrl+F5
+        {0x6C00, "\x1b[15;3~"},  // Alt+F5
+        {0x8600, "\x1b[24~"},    // F12
+        {0x0F00, "\x1b[Z"},      // Shift+Tab
+        {0x47E0, "\x1b[H"},      // Home
+        {0x4FE0, "\x1b[F"},      // End
+        {0x53E0, "\x1b[3~"},     // Delete
+        {0x49E0, "\x1b[5~"},     // PgUp
+        {0x7600, "\x1b[6;5~"},   // Ctrl+PgDn
+        {0x9800, "\x1b[1;3A"},   // Alt+Up
+        {0x1C0D, "\r"},          // Enter
+        {0xE00D, "\r"},          // keypad Enter
+        {0x0E08, "\x7f"},        // Backspace
+        {0x011B, "\x1b"},        // Esc
+        {0x1E01, "\x01"},        // Ctrl+A
+        {0x0F09, "\t"},
+        {0x1E61, "a"},
+        {0x0340, "@"},
+        {0x0082, "\xC3\xA9"},    // Alt+130: e acute
+        {0x7800, "\x1b" "1"},    // Alt+1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word);
+        VtermScreen vt(25, 80);
+        EXPECT_TRUE(sendKeyWord(c.word, vt));
+        EXPECT_EQ(vt.takeOutput(), c.bytes);
+    }
+    VtermScreen vt(25, 80);
+    vt.write("\x1b[?1h");  // the child asks for application cursor keys
+    sendKeyWord(0x48E0, vt);
+    EXPECT_EQ(vt.takeOutput(), "\x1bOA");
+    EXPECT_FALSE(sendKeyWord(0x7200, vt)) << "Ctrl+PrtSc has no terminal key";
+}
+
+}  // namespace
+}  // namespace pc::host
