@@ -94,6 +94,7 @@ void Renderer::render(const Frame& f, int termRows, int termCols, std::string& o
         rows_ = f.rows;
         cols_ = f.cols;
         shadow_.assign(size_t(rows_ * cols_), kUnknown);
+        lastCells_.assign(size_t(rows_ * cols_), Cell{0, 0});
         // Clear with the terminal's default colours so the area beyond the PC screen is blank.
         out += "\x1b[0m\x1b[H\x1b[2J";
         sgr_ = TermStyle{};
@@ -106,10 +107,19 @@ void Renderer::render(const Frame& f, int termRows, int termCols, std::string& o
 }
 
 void Renderer::paint(const Frame& f, int termCols, std::string& out) {
+    if (f.mono != lastMono_ || f.blink != lastBlink_) {
+        // The same bytes look different now: compare resolved styles everywhere.
+        std::fill(lastCells_.begin(), lastCells_.end(), Cell{0, 0});
+        lastMono_ = f.mono;
+        lastBlink_ = f.blink;
+    }
     for (int r = 0; r < rows_; ++r) {
         const uint32_t* shadowRow = &shadow_[size_t(r * cols_)];
         const Cell* row = &f.cells[size_t(r * cols_)];
+        Cell* last = &lastCells_[size_t(r * cols_)];
         for (int c = 0; c < cols_; ++c) {
+            if (row[c] == last[c] && shadowRow[c] != kUnknown) continue;
+            last[c] = row[c];
             TermStyle s = styleOf(row[c].attr, f.mono, f.blink);
             uint32_t want = pack(row[c].ch, s);
             if (shadowRow[c] == want) continue;

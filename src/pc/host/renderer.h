@@ -42,6 +42,8 @@ private:
     void writeNotice(const Frame& f, int termRows, int termCols, std::string& out);
 
     std::vector<uint32_t> shadow_;  // packed glyph and style per cell; kUnknown = not known
+    std::vector<Cell> lastCells_;   // the frame's bytes behind the shadow, to skip unchanged cells
+    bool lastMono_ = false, lastBlink_ = true;
     int rows_ = 0, cols_ = 0;
     bool valid_ = false;
     bool notice_ = false;

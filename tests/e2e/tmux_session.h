@@ -1,0 +1,97 @@
+// A private tmux server for end-to-end tests: its socket in a temporary directory, a low
+// escape-time, keys sent by name and the pane read back as text.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace e2e {
+
+inline std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a command, returns its standard output; `rc` gets the exit status.
+inline std::string run(const std::string& cmd, int* rc = nullptr) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+inline bool haveTmux() {
+    int rc = 0;
+    run("command -v tmux >/dev/null 2>&1", &rc);
+    return rc == 0;
+}
+
+class TmuxSession {
+public:
+    // Starts `command` (run by sh) in a detached session of the given size.
+    TmuxSession(const std::string& command, int cols = 100, int rows = 30) {
+        char tmpl[] = "/tmp/vpc-e2e-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        sock_ = dir_ + "/sock";
+        tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+             std::to_string(rows) + " " + shellQuote(command));
+        tmux("set -g escape-time 10");
+        tmux("set -g remain-on-exit on");
+    }
+    ~TmuxSession() {
+        tmux("kill-server");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string tmux(const std::string& args) const {
+        return run("tmux -S " + shellQuote(sock_) + " " + args + " 2>&1");
+    }
+    void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
+    void type(const std::string& text) const { tmux("send-keys -t t -l " + shellQuote(text)); }
+    std::string screen() const { return tmux("capture-pane -p -t t"); }
+    std::string panePid() const {
+        std::string s = tmux("display -p -t t '#{pane_pid}'");
+        return s.substr(0, s.find('\n'));
+    }
+    bool alternateOn() const { return tmux("display -p -t t '#{alternate_on}'").rfind("1", 0) == 0; }
+
+    // Waits until the pane shows `text` (at least `times` times); false on timeout.
+    bool waitFor(const std::string& text, int times = 1, int timeoutMs = 8000) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            std::string s = screen();
+            int n = 0;
+            for (size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
+            if (n >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    std::string dir_, sock_;
+};
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+}  // namespace e2e
