@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include "pc/bios/bios_data.h"
+#include "pc/host/live_host.h"
+
+namespace pc::host {
+namespace {
+
+std::string readAll(int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+struct PtyTest : ::testing::Test {
+    int master = -1, slave = -1;
+    termios before{};
+    void SetUp() override {
+        winsize ws{};
+        ws.ws_row = 30;
+        ws.ws_col = 100;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        tcgetattr(slave, &before);
+    }
+    void TearDown() override {
+        close(master);
+        close(slave);
+    }
+};
+
+TEST_F(PtyTest, ConsoleLinesThenTheScreenThenTheTerminalAsFound) {
+    {
+        Terminal t(slave, slave);
+        LiveHost h(t, "xterm-256color");
+        t.enterRaw();
+        termios raw{};
+        tcgetattr(slave, &raw);
+        EXPECT_FALSE(raw.c_lflag & ECHO);
+        EXPECT_FALSE(raw.c_lflag & ISIG) << "Ctrl+C is a key for the PC";
+        Machine m;
+        initBiosData(m, 25);
+        m.setHost(&h);
+        for (uint8_t c : {uint8_t('h'), uint8_t('i'), uint8_t(0x0D), uint8_t(0x0A), uint8_t(0xB1)})
+            h.teletype(m, c);
+        h.flush();
+        EXPECT_EQ(readAll(master), "hi\r\n\xE2\x96\x92") << "plain console text, CP437 as UTF-8";
+
+        h.screenTaken(m);
+        std::string attach = readAll(master);
+        EXPECT_NE(attach.find("\x1b[?1049h"), std::string::npos);
+        EXPECT_NE(attach.find("\x1b[?1006h"), std::string::npos) << "SGR mouse reports";
+        EXPECT_NE(attach.find("\x1b[?7l"), std::string::npos) << "no auto-wrap";
+
+        // A key sequence typed on the terminal becomes scan bytes for the keyboard controller.
+        ASSERT_EQ(write(master, "\x1b[1;5D", 6), 6);
+        h.idle(m, {});
+        EXPECT_TRUE(m.keyboardBusy());
+
+        // A caller's descriptor ends the wait too.
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        ASSERT_EQ(write(p[1], "x", 1), 1);
+        int fds[] = {p[0]};
+        h.idle(m, fds);
+        close(p[0]);
+        close(p[1]);
+    }
+    std::string detach = readAll(master);
+    EXPECT_NE(detach.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_NE(detach.find("\x1b[?1000l"), std::string::npos);
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
+}
+
+TEST(LiveHostPipe, ConsoleTextGoesIntoAPipeAndTheScreenIsNotTaken) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    {
+        Terminal t(in[0], out[1]);
+        LiveHost h(t, "xterm");
+        t.enterRaw();
+        Machine m;
+        initBiosData(m, 25);
+        for (char c : std::string("usage: x\r\n")) h.teletype(m, uint8_t(c));
+        h.screenTaken(m);
+        EXPECT_FALSE(h.showingScreen());
+        h.flush();
+    }
+    close(out[1]);
+    EXPECT_EQ(readAll(out[0]), "usage: x\n");
+    close(out[0]);
+    close(in[0]);
+    close(in[1]);
+}
+
+}  // namespace
+}  // namespace pc::host
