@@ -1,5 +1,6 @@
 #include "pc/boot.h"
 
+#include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/drivers/ems.h"
 #include "pc/drivers/mouse.h"
@@ -9,6 +10,7 @@ namespace pc {
 
 void boot(Machine& m, const Settings& s) {
     initBiosData(m, s.rows);
+    bios::installBios(m, s);
     drivers::installPrinters(m, s);
     drivers::installEms(m, s);
     drivers::installMouse(m, s);

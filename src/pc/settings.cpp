@@ -116,6 +116,22 @@ std::optional<Settings> Settings::fromEnvironment(
         }
         s.rows = int(rows);
     }
+    if (const char* v = getenv("VPC_VIDEO")) {
+        if (!std::strcmp(v, "vga")) s.adapter = VideoAdapter::Vga;
+        else if (!std::strcmp(v, "ega")) s.adapter = VideoAdapter::Ega;
+        else if (!std::strcmp(v, "cga")) s.adapter = VideoAdapter::Cga;
+        else if (!std::strcmp(v, "mda")) s.adapter = VideoAdapter::Mda;
+        else {
+            error = bad("VPC_VIDEO", v, "expected vga, ega, cga or mda");
+            return std::nullopt;
+        }
+    }
+    // 50 rows need a VGA (400 scan lines), 43 an EGA or VGA (350 lines); CGA and MDA have 25.
+    if ((s.rows == 50 && s.adapter != VideoAdapter::Vga) ||
+        (s.rows == 43 && s.adapter != VideoAdapter::Vga && s.adapter != VideoAdapter::Ega)) {
+        error = "VPC_ROWS=" + std::to_string(s.rows) + ": not available on this VPC_VIDEO adapter";
+        return std::nullopt;
+    }
     if (const char* v = getenv("VPC_NETWARE")) {
         if (!std::strcmp(v, "on")) s.netwareLogin = true;
         else if (!std::strcmp(v, "off")) s.netwareLogin = false;

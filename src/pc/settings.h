@@ -13,6 +13,9 @@ struct DriveMapping {
     int diskClass = -1;      // diskette class 0-4 for A:/B: style drives, -1 fixed disk
 };
 
+// The display adapter the PC has: decides the text modes, 43/50 rows and the EGA/VGA calls.
+enum class VideoAdapter : uint8_t { Vga, Ega, Cga, Mda };
+
 struct Settings {
     std::string shell;                    // VPC_SHELL, else $SHELL, else /bin/sh
     unsigned emsKb = 4096;                // VPC_EMS, 0 = no EMS driver
@@ -22,6 +25,7 @@ struct Settings {
     std::array<DriveMapping, 26> drives;  // VPC_A..VPC_Z: host dir[,class]
     uint8_t dosMajor = 5, dosMinor = 0;   // VPC_DOS=5.0|3.30|3.0|2.11 ...
     int rows = 25;                        // VPC_ROWS=25|43|50
+    VideoAdapter adapter = VideoAdapter::Vga;  // VPC_VIDEO=vga|ega|cga|mda
     bool netwareLogin = false;            // VPC_NETWARE=on: function E3h reports a login
     std::string session;                  // VPC_SESSION: socket of the enclosing session
 
