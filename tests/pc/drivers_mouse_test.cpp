@@ -105,7 +105,7 @@ TEST_F(MouseTest, ShowHideCounterDrawsAndRestoresTheCell) {
     EXPECT_EQ(cellWord(3, 7), 0x0759) << "the program's bytes are not overwritten";
     EXPECT_EQ(cellWord(4, 7), 0x4F04);
     mouse(0x0000);
-    EXPECT_EQ(cellWord(4, 7), 0x0000) << "reset hides the pointer";
+    EXPECT_EQ(cellWord(4, 7), 0x0720) << "reset hides the pointer (blank cell of the boot mode set)";
 }
 
 TEST_F(MouseTest, HandlerGetsTheEventsOfItsMask) {
@@ -224,7 +224,7 @@ TEST_F(MouseTest, SaveAndRestoreBringBackTheProgramsMouse) {
     mouse(0x000C, 0, 0, 0, 0);
     mouse(0x0017, 128, 0, buf.off, buf.seg);
     EXPECT_EQ(cellWord(4, 4), 0x7041) << "the restored pointer is drawn where it was";
-    EXPECT_EQ(cellWord(12, 40), 0x0000) << "the pop-up's pointer is gone";
+    EXPECT_EQ(cellWord(12, 40), 0x0720) << "the pop-up's pointer is gone";
     host(4, 4, button::Left);
     ASSERT_EQ(calls.size(), 1u);
     host(0, 79, 0);
