@@ -2,6 +2,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
+#include "pc/dos/dos.h"
 #include "pc/drivers/ems.h"
 #include "pc/drivers/mouse.h"
 #include "pc/drivers/printer.h"
@@ -11,9 +12,12 @@ namespace pc {
 void boot(Machine& m, const Settings& s) {
     initBiosData(m, s.rows);
     bios::installBios(m, s);
+    dos::install(m, s);
     drivers::installPrinters(m, s);
     drivers::installEms(m, s);
     drivers::installMouse(m, s);
+    // The file system installs before the first process starts.
+    dos::startCommandInterpreter(m);
 }
 
 }  // namespace pc

@@ -141,8 +141,13 @@ public:
     // --- instance data segment ----------------------------------------------------------
     Segment dataSegment() const { return ds_; }
     void setDataSegment(Segment s) { ds_ = s; }
+    // The instance's data-segment struct at DS:0. A segment is paragraph aligned, so T may
+    // have natural alignment up to 16.
     template <class T>
-    T& data() { return mem_.at<T>(Far(0, ds_.value)); }
+    T& data() {
+        static_assert(alignof(T) <= 16, "a data segment starts on a paragraph");
+        return *reinterpret_cast<T*>(mem_.ptr(Far(0, ds_.value)));
+    }
 
     // --- components (BIOS, DOS, drivers) owned by the machine ---------------------------
     template <class T, class... A>

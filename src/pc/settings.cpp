@@ -105,6 +105,8 @@ std::optional<Settings> Settings::fromEnvironment(
             error = bad("VPC_DOS", v, "expected a DOS version such as 5.0, 3.30 or 2.11");
             return std::nullopt;
         }
+        // One minor digit is tenths: 3.1 is DOS 3.10, as DOS writes it.
+        if (dot && std::strlen(dot + 1) == 1) minor *= 10;
         s.dosMajor = uint8_t(major);
         s.dosMinor = uint8_t(minor);
     }
@@ -141,6 +143,7 @@ std::optional<Settings> Settings::fromEnvironment(
         }
     }
     if (const char* v = getenv("VPC_SESSION")) s.session = v;
+    if (const char* v = getenv("PATH")) s.hostPath = v;
     return s;
 }
 

@@ -28,6 +28,7 @@ struct Settings {
     VideoAdapter adapter = VideoAdapter::Vga;  // VPC_VIDEO=vga|ega|cga|mda
     bool netwareLogin = false;            // VPC_NETWARE=on: function E3h reports a login
     std::string session;                  // VPC_SESSION: socket of the enclosing session
+    std::string hostPath;                 // the host's PATH, given to DOS in DOS form
 
     // Reads every VPC_ variable through `getenv` (tests pass their own). On a value it
     // cannot use, returns nullopt and sets `error` to a message naming variable and value.

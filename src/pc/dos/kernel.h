@@ -43,9 +43,21 @@ inline void fail(Regs& r, Error e) {
     r.a = uint16_t(e);
 }
 
+// Where an error happened, for function 59h (locus codes).
+enum class ErrorLocus : uint8_t { Unknown = 1, Block = 2, Network = 3, Serial = 4, Memory = 5 };
+
+// Records the extended error function 59h reports for the last failing call.
+void setExtendedError(Machine& m, Error e, ErrorLocus locus = ErrorLocus::Unknown);
+// fail(r, e) that also records the error for function 59h; what DOS functions use.
+inline void fail(Machine& m, Regs& r, Error e, ErrorLocus locus = ErrorLocus::Unknown) {
+    setExtendedError(m, e, locus);
+    fail(r, e);
+}
+
 // The INT 21h dispatcher, a machine component. Each function is registered by number;
-// an unregistered number answers as DOS does for an unknown function (AL = 0, CF set with
-// error 1 for the functions that use the carry convention).
+// an unregistered number answers as DOS does for a function it does not have: AL = 0 and
+// nothing else changed (flags included). Unknown subfunctions are the function's own
+// business (usually CF set with error 1).
 class Kernel {
 public:
     using Function = std::function<void(Machine&, Regs&)>;

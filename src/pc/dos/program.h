@@ -22,6 +22,11 @@ public:
     virtual ~Program() = default;
     // Returns the exit code. Program state belongs in the instance's data segment, not here.
     virtual int main(Machine& m, ProgramContext& ctx) = 0;
+    // Memory the program needs beyond its PSP, as an EXE header's minimum and maximum
+    // allocation: EXEC fails with error 8 below the minimum and gives at most the maximum
+    // (the default asks for all free memory).
+    virtual uint32_t minimumBytes() const { return 0; }
+    virtual uint32_t maximumBytes() const { return 0xFFFFF; }
 };
 
 // Unwinds a program's main to the loader: terminate and stay resident keeping `paragraphs`.
@@ -29,9 +34,13 @@ struct TerminateResident {
     uint16_t paragraphs;
     uint8_t code;
 };
+// How a program ended, as function 4Dh reports it in AH.
+enum class Termination : uint8_t { Normal = 0, CtrlC = 1, CriticalError = 2, Resident = 3 };
+
 // Unwinds a program's main to the loader: the program ended (INT 20h, 4Ch, Ctrl-C abort).
 struct ProgramHalt {
     uint8_t code;
+    Termination how = Termination::Normal;
 };
 
 // Registered programs by upper-case program file name ("MORVA.EXE"), a machine component.

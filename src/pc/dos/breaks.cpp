@@ -1,0 +1,34 @@
+#include "pc/dos/dos_data.h"
+#include "pc/dos/dos_state.h"
+#include "pc/dos/termination.h"
+
+namespace pc::dos {
+
+void terminateCurrent(Machine& m, uint8_t code, Termination how) {
+    if (dosState(m).running.empty()) return;
+    throw ProgramHalt{code, how};
+}
+
+void raiseBreak(Machine& m) {
+    DosState& st = dosState(m);
+    Regs r = st.callers.empty() ? Regs{} : st.callers.back();
+    r.setCf(false);
+    {
+        FlagScope inDos(inDosFlag(m), 0);
+        m.interrupt(0x23, r);
+    }
+    if (r.cf()) terminateCurrent(m, 0, Termination::CtrlC);
+}
+
+void installBreakHandlers(Machine& m) {
+    Far int23(dos_entry::Int23, kDosCodeSeg);
+    m.defineEntry(int23, [](Machine& mm, Regs&) { terminateCurrent(mm, 0, Termination::CtrlC); },
+                  Segment(kDosDataSeg));
+    m.setVector(0x23, int23);
+    Far int1b(dos_entry::Int1B, kDosCodeSeg);
+    m.defineEntry(int1b, [](Machine& mm, Regs&) { dosData(mm).vars.breakPending = 1; },
+                  Segment(kDosDataSeg));
+    m.setVector(0x1B, int1b);
+}
+
+}  // namespace pc::dos
