@@ -1,3 +1,5 @@
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "bios_fixture.h"
@@ -173,6 +175,12 @@ TEST_F(VideoTest, BlinkOrBrightBackground) {
     EXPECT_TRUE(bios::blinkEnabled(m)) << "CGA: only the mode register switches it";
     m.out(0x3D8, uint8_t(d().modeSelect & ~0x20));
     EXPECT_FALSE(bios::blinkEnabled(m));
+
+    // A program waiting for the vertical retrace sees it start and end.
+    int reads = 0;
+    while (m.in(0x3DA) & 0x08) ++reads;
+    while (!(m.in(0x3DA) & 0x08)) ++reads;
+    EXPECT_LE(reads, 2);
 }
 
 TEST_F(VideoTest, ScrollingMovesOnlyTheRectangle) {
@@ -294,6 +302,38 @@ TEST_F(VideoTest, WriteStringWithAndWithoutAttributes) {
     m.interrupt(0x10, r);
     EXPECT_EQ(readCell(m, Row(0), Col(1)), (Cell{'k', 0x70}));
     EXPECT_EQ(call(0x10, 0x0300).dx(), 0x0B01);
+}
+
+TEST(VideoSettings, AdapterAndRowsFromTheEnvironment) {
+    struct Case {
+        const char* video;
+        const char* rows;
+        std::optional<VideoAdapter> adapter;  // nullopt: refused
+        const char* blamed = nullptr;         // the variable the message names
+    };
+    const Case cases[] = {
+        {"vga", "50", VideoAdapter::Vga},
+        {"ega", "43", VideoAdapter::Ega},
+        {"cga", nullptr, VideoAdapter::Cga},
+        {"mda", "25", VideoAdapter::Mda},
+        {nullptr, "43", VideoAdapter::Vga},
+        {"ega", "50", std::nullopt, "VPC_ROWS"},
+        {"cga", "43", std::nullopt, "VPC_ROWS"},
+        {"VGA", nullptr, std::nullopt, "VPC_VIDEO"},
+        {"", nullptr, std::nullopt, "VPC_VIDEO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.video ? c.video : "-") + "/" + (c.rows ? c.rows : "-"));
+        std::string error;
+        auto s = Settings::fromEnvironment(error, [&](const char* name) -> const char* {
+            if (!std::strcmp(name, "VPC_VIDEO")) return c.video;
+            if (!std::strcmp(name, "VPC_ROWS")) return c.rows;
+            return nullptr;
+        });
+        ASSERT_EQ(s.has_value(), c.adapter.has_value()) << error;
+        if (s) EXPECT_EQ(s->adapter, *c.adapter);
+        else EXPECT_NE(error.find(c.blamed), std::string::npos) << error;
+    }
 }
 
 }  // namespace

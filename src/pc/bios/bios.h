@@ -39,6 +39,7 @@ struct VideoHardware {
     uint8_t crtcIndex = 0;
     std::array<uint8_t, 17> palette{};  // EGA/VGA attribute palette 0-15 and overscan
     bool blink = true;                 // attribute bit 7 blinks (false: bright background)
+    bool retrace = false;              // last state read from the input status port
     bool screenTaken = false;          // a program has called a drawing INT 10h function
 };
 

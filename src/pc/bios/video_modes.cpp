@@ -223,8 +223,19 @@ void installVideoPorts(Machine& m) {
                       if (hw.crtcIndex < hw.crtc.size()) hw.crtc[hw.crtcIndex] = v;
                   });
     }
+    // Input status: display enable and vertical retrace come and go on successive reads,
+    // so programs that wait for the retrace never wait forever.
+    for (uint16_t port : {uint16_t(0x3BA), uint16_t(0x3DA)}) {
+        m.setPort(port, [](Machine& mm) {
+            VideoHardware& hw = videoHw(mm);
+            hw.retrace = !hw.retrace;
+            return uint8_t(hw.retrace ? 0x09 : 0x00);
+        }, nullptr);
+    }
     // CGA and MDA mode control registers: bit 5 chooses blink or bright background.
     VideoAdapter a = videoHw(m).adapter;
+    m.setPort(0x3D8, nullptr, nullptr);
+    m.setPort(0x3B8, nullptr, nullptr);
     if (a == VideoAdapter::Cga || a == VideoAdapter::Mda) {
         uint16_t port = a == VideoAdapter::Cga ? 0x3D8 : 0x3B8;
         m.setPort(port, nullptr, [](Machine& mm, uint8_t v) { videoHw(mm).blink = v & 0x20; });
