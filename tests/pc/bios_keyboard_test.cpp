@@ -337,6 +337,21 @@ TEST_F(KeyboardTest, PrintScreenKeyCallsInt05) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(bios::keysBuffered(m), 0);
     EXPECT_EQ(d().kbdFlags1, 0);
+
+    // Alt+Print Screen is SysRq: INT 15h AX=8500h down, 8501h up, repeats ignored.
+    std::vector<uint16_t> sysReq;
+    Far old = m.vector(0x15);
+    m.defineEntry(Far(0, 0x2310), [&, old](Machine& mm, Regs& r) {
+        if (r.ah() == 0x85) sysReq.push_back(r.ax());
+        mm.callFar(old, r);
+    }, Segment());
+    m.setVector(0x15, Far(0, 0x2310));
+    bytes({0x38, 0x54, 0x54});
+    EXPECT_EQ(call(0x16, 0x1200).ah() & 0x80, 0x80) << "SysReq key down";
+    bytes({0xD4, 0xB8});
+    EXPECT_EQ(sysReq, (std::vector<uint16_t>{0x8500, 0x8501}));
+    EXPECT_EQ(calls, 1) << "no print screen for SysRq";
+    EXPECT_EQ(bios::keysBuffered(m), 0);
 }
 
 TEST(KeyTable, LookupGivesTheWordForAKeystroke) {
