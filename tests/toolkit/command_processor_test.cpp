@@ -1,0 +1,145 @@
+#include "toolkit/command_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "toolkit/command_window.h"
+#include "toolkit/keyboard.h"
+#include "toolkit_fixture.h"
+
+namespace toolkit::test {
+namespace {
+
+// <F1> 31, <^K><^B> 81, <Esc> 4.
+const std::vector<uint8_t> kTable = {3, 0x00, 0x3B, 31, 3, 0x0B, 0x02, 81, 2, 0x1B, 4, 0};
+constexpr uint16_t kCtrlK = 0x250B;
+
+class ProcessorTest : public ToolkitTest {
+protected:
+    CommandProcessor* processor(uint16_t area, std::vector<uint8_t> table = kTable) {
+        uint16_t e = 0xFFFF;
+        CommandProcessor* cp = CommandProcessor::create(m, table, area, cpopt::FoldControl, &e);
+        EXPECT_EQ(e, err::None);
+        return cp;
+    }
+};
+
+TEST_F(ProcessorTest, AddingReplacesInPlaceOrAppends) {
+    CommandProcessor* cp = processor(40);
+    uint16_t before = cp->bytesUsed();
+    EXPECT_EQ(cp->addCommand(key::F1, 202), err::None);
+    EXPECT_EQ(cp->bytesUsed(), before);  // replaced, not appended
+    uint16_t f1 = key::F1;
+    EXPECT_EQ(cp->lookup(std::span<const uint16_t>(&f1, 1)), 202);
+    EXPECT_EQ(cp->addCommand(0x3200, 201), err::None);  // Alt+M
+    EXPECT_EQ(cp->bytesUsed(), before + 4);
+    uint16_t seq[2] = {kCtrlK, 0x3062};  // Ctrl+K, b
+    EXPECT_EQ(cp->addCommand(seq[0], 0x3002, 90), err::None);  // same bytes as <^K><^B>
+    EXPECT_EQ(cp->table()[5], 0x0B);
+    EXPECT_EQ(cp->table()[7], 90);
+    // Command 0 disables an entry; the key then matches nothing.
+    EXPECT_EQ(cp->addCommand(0x3200, 0), err::None);
+    uint16_t altM = 0x3200;
+    EXPECT_EQ(cp->lookup(std::span<const uint16_t>(&altM, 1)), 0);
+}
+
+TEST_F(ProcessorTest, AddingReportsConflictsFullTablesAndBadSequences) {
+    CommandProcessor* cp = processor(uint16_t(kTable.size() - 1 + 4));  // room for one more 1-key extended entry
+    struct Case {
+        std::vector<uint16_t> keys;
+        uint16_t expected;
+    };
+    std::vector<Case> cases = {
+        {{kCtrlK}, err::KeyConflict},             // prefix of <^K><^B>
+        {{key::Esc, 0x1E61}, err::KeyConflict},   // <Esc> is a prefix of the new sequence
+        {{}, err::BadKeySequence},
+        {{0x1E01, 0x1E01, 0x1E01}, err::BadKeySequence},
+        {{0x3200}, err::None},                    // fills the area exactly
+        {{0x1300}, err::KeyTableFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keys " << c.keys.size() << " first " << std::hex
+                                        << (c.keys.empty() ? 0 : c.keys[0]));
+        EXPECT_EQ(cp->addSequence(c.keys, 150), c.expected);
+    }
+    EXPECT_EQ(cp->bytesUsed(), cp->areaSize());
+}
+
+TEST_F(ProcessorTest, CreateRefusesATableLargerThanItsArea) {
+    uint16_t e = 0;
+    EXPECT_EQ(CommandProcessor::create(m, kTable, 8, 0, &e), nullptr);
+    EXPECT_EQ(e, err::KeyTableFull);
+}
+
+TEST_F(ProcessorTest, StreamedCommandsComeFirstInOrder) {
+    CommandProcessor* cp = processor(40);
+    EXPECT_TRUE(cp->pushCommand(12));
+    EXPECT_TRUE(cp->pushCommand(1, 0x1E61, 'a'));
+    EXPECT_TRUE(cp->keyWaiting(m));
+    Command a = cp->getCommand(m, nullptr);
+    Command b = cp->getCommand(m, nullptr);
+    EXPECT_EQ(a.command, 12);
+    EXPECT_EQ(b.command, 1);
+    EXPECT_EQ(b.ch, 'a');
+    EXPECT_EQ(cp->streamCount(), 0);
+    for (int i = 0; i < CommandProcessor::kStreamSize; ++i) EXPECT_TRUE(cp->pushCommand(uint8_t(i)));
+    EXPECT_FALSE(cp->pushCommand(99));
+}
+
+// A window that records the commands its loop acts on.
+class RecordingWindow : public CommandWindow {
+public:
+    bool handleCommand(pc::Machine& m, uint8_t c) override {
+        handled.push_back(c);
+        return CommandWindow::handleCommand(m, c);
+    }
+    std::vector<uint8_t> handled;
+};
+
+TEST_F(ProcessorTest, ProcessHandsBackHighCommandsAndEndsOnExitCommands) {
+    CommandProcessor* cp = processor(40);
+    auto* w = make<RecordingWindow>(m);
+    ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed, cp), err::None);
+
+    for (uint8_t c : {12, 13, 199, 201, 14}) cp->pushCommand(c);
+    EXPECT_EQ(w->process(m), 201);
+    EXPECT_EQ(w->lastCommand(), 201);
+    EXPECT_EQ(w->handled, (std::vector<uint8_t>{12, 13, 199}));
+    EXPECT_EQ(cp->streamCount(), 1);  // 14 stays for the next loop
+
+    cp->clearStream();
+    w->handled.clear();
+    w->addExitCommand(13);
+    for (uint8_t c : {12, 13, 11}) cp->pushCommand(c);
+    EXPECT_EQ(w->process(m), 13);
+    EXPECT_EQ(w->handled, (std::vector<uint8_t>{12}));
+
+    cp->clearStream();
+    for (uint8_t c : {4, 11}) cp->pushCommand(c);
+    EXPECT_EQ(w->process(m), cmd::Close);
+    cp->clearStream();
+    cp->pushCommand(cmd::Error);
+    EXPECT_EQ(w->process(m), cmd::Error);
+}
+
+TEST_F(ProcessorTest, PendingFatalErrorStopsProcessUntilRead) {
+    CommandProcessor* cp = processor(40);
+    auto* w = make<CommandWindow>(m);
+    ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed, cp), err::None);
+    static std::vector<uint16_t> reported;
+    reported.clear();
+    w->setErrorProc([](pc::Machine&, CommandWindow*, uint16_t code, std::string_view) { reported.push_back(code); });
+    w->reportError(m, 27102, "Invalid number");
+    EXPECT_EQ(w->pendingError(), 0);  // class 1: cleared once reported
+    w->reportError(m, err::NoMemory);
+    EXPECT_EQ(w->pendingError(), err::NoMemory);
+    EXPECT_EQ(reported, (std::vector<uint16_t>{27102, 8}));
+    cp->pushCommand(201);
+    EXPECT_EQ(w->process(m), cmd::Error);
+    EXPECT_EQ(w->takeError(), err::NoMemory);
+    EXPECT_EQ(w->process(m), 201);
+}
+
+}  // namespace
+}  // namespace toolkit::test
