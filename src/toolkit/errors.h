@@ -15,6 +15,7 @@ constexpr uint16_t NotResizable = 18107;      // resize or zoom of a window with
 constexpr uint16_t BadKeySequence = 18501;    // only one or two keystrokes can be added
 constexpr uint16_t BadMenuItem = 18601;       // menu opened at an item it does not hold
 constexpr uint16_t NoSelectableItem = 18602;  // a pick list or menu whose items are all protected
+constexpr uint16_t NotAChoice = 18603;        // a key that chooses nothing in a menu or field
 }  // namespace err
 
 enum class ErrorClass : uint8_t { Fatal = 0, Error = 1, Warning = 2, HelpIndex = 3 };
