@@ -1,0 +1,29 @@
+// MORVA's data segment: every program-wide variable of one MORVA instance.
+#pragma once
+#include <cstdint>
+
+#include "pc/counted_string.h"
+#include "toolkit/command_window.h"
+#include "toolkit/toolkit_data.h"
+
+namespace shell {
+class Shell;
+}
+
+namespace startup {
+
+#pragma pack(push, 1)
+struct MorvaData {
+    toolkit::ToolkitData toolkit;  // must come first: the toolkit finds it at offset 0
+    uint8_t installFlag = 1;
+    uint8_t useEms = 1;
+    uint8_t mouseInUse = 0;
+    uint16_t swapAttribute = 6;    // hidden and system; /A makes it 0
+    pc::CountedString<64> swapPath;
+    shell::Shell* shell = nullptr;
+    toolkit::CommandWindow* saveWin = nullptr;
+};
+#pragma pack(pop)
+static_assert(offsetof(MorvaData, toolkit) == toolkit::kToolkitDataOffset);
+
+}  // namespace startup

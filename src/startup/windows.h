@@ -1,0 +1,16 @@
+// The windows MORVA creates once at start-up, in order, and releases at the end of a run.
+#pragma once
+#include "pc/dos/program.h"
+#include "startup/morva_data.h"
+
+namespace startup {
+
+// Creates every window in start-up order. On the first failure its message is written on
+// the bottom row and false returned (the program then ends with exit code 1).
+bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext& ctx);
+// The run-once road: the editor's pop-up routine, without the pop-up's screen handling.
+void runEditorOnce(pc::Machine& m, MorvaData& d);
+// Releases the windows in the run-once road's order.
+void releaseWindows(pc::Machine& m, MorvaData& d);
+
+}  // namespace startup
