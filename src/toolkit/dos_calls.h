@@ -1,0 +1,115 @@
+// The DOS services the toolkit's components use, as a DOS program calls them: INT 21h with
+// names and buffers in PC memory (far addresses of image objects), CF and AX for errors.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pc/machine.h"
+#include "pc/types.h"
+
+namespace toolkit::dos {
+
+// Far address of a byte of PC memory reached through a host pointer (an image object).
+pc::Far farOf(pc::Machine& m, const void* p);
+
+struct Result {
+    uint16_t error = 0;  // DOS error code, 0 = success
+    uint32_t value = 0;  // AX, or DX:AX for a seek
+    bool ok() const { return error == 0; }
+};
+
+#pragma pack(push, 1)
+// The DTA as find first/next fill it.
+struct FindData {
+    uint8_t reserved[21];
+    uint8_t attribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13];  // ASCIIZ
+};
+// An ASCIIZ path buffer for DOS calls.
+struct PathZ {
+    char text[80];
+    // Stores s (cut to 79 characters) with its terminating 0.
+    void set(std::string_view s);
+    std::string_view view() const;
+};
+// Device parameters as IOCTL 440Dh/0860h returns them (with the DOS 3.2 BIOS parameter
+// block).
+struct DeviceParams {
+    uint8_t special;
+    uint8_t deviceType;  // 0 360 KB, 1 1.2 MB, 2 720 KB, 5 fixed, 7 other (1.44 MB), ...
+    uint16_t attributes;
+    uint16_t cylinders;
+    uint8_t mediaType;
+    uint16_t bytesPerSector;
+    uint8_t sectorsPerCluster;
+    uint16_t reservedSectors;
+    uint8_t fats;
+    uint16_t rootEntries;
+    uint16_t totalSectors;
+    uint8_t media;
+    uint16_t sectorsPerFat;
+    uint16_t sectorsPerTrack;
+    uint16_t heads;
+    uint32_t hiddenSectors;
+    uint32_t bigTotalSectors;
+};
+#pragma pack(pop)
+static_assert(sizeof(DeviceParams) == 32);
+static_assert(offsetof(DeviceParams, bytesPerSector) == 7);
+static_assert(offsetof(DeviceParams, fats) == 12);
+static_assert(offsetof(DeviceParams, sectorsPerTrack) == 20);
+static_assert(sizeof(FindData) == 43);
+static_assert(offsetof(FindData, attribute) == 21);
+static_assert(offsetof(FindData, size) == 26);
+static_assert(offsetof(FindData, name) == 30);
+
+namespace attr {
+constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Volume = 0x08;
+constexpr uint8_t Directory = 0x10, Archive = 0x20;
+constexpr uint16_t All = 0x3F;
+}  // namespace attr
+
+namespace mode {
+constexpr uint8_t Read = 0x00;
+constexpr uint8_t DenyWrite = 0x20;  // sharing mode bits, DOS 3.0 and later
+}  // namespace mode
+
+struct Version {
+    uint8_t major = 0, minor = 0;
+    bool atLeast(uint8_t maj, uint8_t min = 0) const { return major > maj || (major == maj && minor >= min); }
+};
+Version version(pc::Machine& m);                                         // 30h
+
+Result open(pc::Machine& m, pc::Far name, uint8_t openMode);              // 3Dh -> handle
+Result read(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);  // 3Fh -> bytes
+Result seek(pc::Machine& m, uint16_t handle, uint32_t offset, uint8_t origin = 0);  // 42h
+Result seekEnd(pc::Machine& m, uint16_t handle);                         // 42h, 02h: file size
+Result close(pc::Machine& m, uint16_t handle);                           // 3Eh
+// Reads exactly `count` bytes at `offset`; a short read is error 30 (read fault).
+Result readAt(pc::Machine& m, uint16_t handle, uint32_t offset, pc::Far buffer, uint16_t count);
+
+pc::Far dta(pc::Machine& m);                                             // 2Fh
+void setDta(pc::Machine& m, pc::Far d);                                  // 1Ah
+Result findFirst(pc::Machine& m, pc::Far spec, uint16_t attributes);     // 4Eh
+Result findNext(pc::Machine& m);                                         // 4Fh
+
+uint8_t currentDrive(pc::Machine& m);                                    // 19h, 0 = A:
+uint8_t selectDrive(pc::Machine& m, uint8_t drive);                      // 0Eh -> drive count
+// Current directory of a drive (0 = default, 1 = A:) without drive and leading '\'.
+Result currentDirectory(pc::Machine& m, uint8_t drive, pc::Far buffer64);  // 47h
+Result changeDirectory(pc::Machine& m, pc::Far path);                    // 3Bh
+// Free space (36h): AX sectors per cluster (0xFFFF = invalid drive), BX free clusters,
+// CX bytes per sector, DX clusters.
+pc::Regs freeSpace(pc::Machine& m, uint8_t drive);
+
+Result ioctlFixed(pc::Machine& m, uint8_t drive);                        // 4408h -> 1 fixed
+Result ioctlDriveAttributes(pc::Machine& m, uint8_t drive);              // 4409h -> DX
+Result ioctlDeviceParameters(pc::Machine& m, uint8_t drive, pc::Far params);  // 440Dh/0860h
+
+pc::Segment currentPsp(pc::Machine& m);                                  // 62h
+
+}  // namespace toolkit::dos
