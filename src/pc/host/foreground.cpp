@@ -65,6 +65,7 @@ void Foreground::start() {
     }
     if (pid == 0) {
         close(report[0]);
+        signal(SIGPIPE, SIG_DFL);  // ignored by vpc; an ignored disposition survives exec
         setenv("TERM", "xterm-256color", 1);
         unsetenv("COLUMNS");
         unsetenv("LINES");
