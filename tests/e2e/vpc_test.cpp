@@ -43,6 +43,74 @@ struct VpcE2e : ::testing::Test {
     std::string work_;
 };
 
+TEST_F(VpcE2e, EchoThenExitEndsWithTheShellsStatusAndGivesTheTerminalBack) {
+    auto t = start();
+    ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+    EXPECT_TRUE(t->alternateOn()) << "the PC screen is the full 80x25 screen";
+    t->type("echo hello-$((6*7))");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("hello-42")) << t->screen();
+    t->type("exit 3");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("rc=3")) << t->screen();
+    expectTerminalGivenBack(*t);
+}
+
+TEST_F(VpcE2e, ModifiedKeysReachTheShellAsTheRightBytes) {
+    auto t = start();
+    ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+    t->type("cat -vT");
+    t->keys("Enter");
+    struct Case { const char* key; const char* shown; } cases[] = {
+        {"C-Left", "^[[1;5D"}, {"M-x", "^[x"},     {"F5", "^[[15~"}, {"S-F5", "^[[15;2~"},
+        {"C-F5", "^[[15;5~"},  {"BTab", "^[[Z"},   {"Home", "^[[H"}, {"End", "^[[F"},
+        {"M-Tab", "^[^I"},     {"C-PageDown", "^[[6;5~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        t->type("<");
+        t->keys(c.key);
+        t->type(">");
+        t->keys("Enter");
+        // cat -v shows the line it read: the bytes between the brackets.
+        EXPECT_TRUE(t->waitFor(std::string("<") + c.shown + ">", 1, 4000)) << t->screen();
+    }
+    t->keys("C-d");
+    t->type("exit");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+}
+
+TEST_F(VpcE2e, KeysShowsWhatThePcReceives) {
+    auto t = start("keys");
+    ASSERT_TRUE(t->waitFor("Esc twice")) << t->screen();
+    EXPECT_FALSE(t->alternateOn()) << "vpc keys writes plain lines";
+    t->keys("M-Tab");
+    ASSERT_TRUE(t->waitFor("key word A500")) << t->screen();
+    EXPECT_TRUE(t->waitFor("shift 08")) << t->screen();
+    t->keys("C-Left");
+    EXPECT_TRUE(t->waitFor("make E0 4B    shift 04   key word 73E0")) << t->screen();
+    t->keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    t->keys("Escape");
+    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+    expectTerminalGivenBack(*t);
+}
+
+TEST_F(VpcE2e, ResizingBelowThePcScreenShowsANoticeAndBackShowsTheScreen) {
+    auto t = start();
+    ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+    t->tmux("resize-window -t t -x 60 -y 20");
+    ASSERT_TRUE(t->waitFor("needs 80x25")) << t->screen();
+    t->type("echo still-$((1+1))");
+    t->keys("Enter");
+    t->tmux("resize-window -t t -x 100 -y 30");
+    ASSERT_TRUE(t->waitFor("still-2")) << "the PC kept running: " << t->screen();
+    t->type("exit");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+}
+
 TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
     struct Case { int sig; const char* name; } cases[] = {
         {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGSEGV, "SEGV"}, {SIGABRT, "ABRT"},

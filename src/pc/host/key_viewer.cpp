@@ -9,18 +9,24 @@
 namespace pc::host {
 
 namespace {
-// The viewer's instance data, in its own memory.
+// The viewer's instance data, in its own memory: the scan bytes that led to each key word
+// the BIOS stored, in a ring read in step with INT 16h.
 #pragma pack(push, 1)
+struct KeyRecord {
+    uint8_t count;
+    uint8_t bytes[14];
+    uint8_t shift;  // 0040:0017 right after the last make code of a non-shift key
+};
 struct ViewerData {
     Far oldInt09;
-    uint8_t count;       // scan bytes seen since the last key word was shown
-    uint8_t bytes[24];
-    uint8_t shift;       // 0040:0017 right after the last make code of a non-shift key
+    KeyRecord current;
+    uint8_t head, tail;  // ring of finished records
+    KeyRecord ring[16];
 };
 #pragma pack(pop)
-static_assert(sizeof(ViewerData) == 30);
-static_assert(offsetof(ViewerData, count) == 4);
-static_assert(offsetof(ViewerData, shift) == 29);
+static_assert(sizeof(KeyRecord) == 16);
+static_assert(sizeof(ViewerData) == 4 + 16 + 2 + 16 * 16);
+static_assert(offsetof(ViewerData, ring) == 22);
 
 constexpr uint16_t kHandlerOffset = 0x0100;  // in the program's code segment
 constexpr uint16_t kDataParagraph = 0x0020;  // data segment: PSP + 20h paragraphs
@@ -47,9 +53,20 @@ private:
     static void onKeyboard(Machine& m, Regs& r) {
         auto& d = m.data<ViewerData>();
         uint8_t b = m.in(0x60);
-        if (d.count < sizeof d.bytes) d.bytes[d.count++] = b;
+        KeyRecord& cur = d.current;
+        if (cur.count < sizeof cur.bytes) cur.bytes[cur.count++] = b;
+        uint16_t tailBefore = bda(m).kbdTail;
         m.callFar(d.oldInt09, r);
-        if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) d.shift = bda(m).kbdFlags1;
+        if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) cur.shift = bda(m).kbdFlags1;
+        if (bda(m).kbdTail != tailBefore) {  // the BIOS stored a key word for these bytes
+            uint8_t next = uint8_t((d.tail + 1) % 16);
+            if (next != d.head) {
+                d.ring[d.tail] = cur;
+                d.tail = next;
+            }
+            cur = KeyRecord{};
+            cur.shift = bda(m).kbdFlags1;
+        }
     }
     Machine& m_;
     Far handler_;
@@ -66,7 +83,7 @@ void print(Machine& m, const std::string& s) {
     }
 }
 
-std::string describe(const ViewerData& d, uint16_t word) {
+std::string describe(const KeyRecord& d, uint16_t word) {
     std::string makes;
     char buf[16];
     for (int i = 0; i < d.count; ++i) {
@@ -102,8 +119,13 @@ int KeyViewer::main(Machine& m, dos::ProgramContext& ctx) {
         for (;;) {
             Regs r = ahRegs(0x10);
             m.interrupt(0x16, r);
-            print(m, describe(d, r.ax()));
-            d.count = 0;
+            KeyRecord rec{};
+            rec.shift = bda(m).kbdFlags1;
+            if (d.head != d.tail) {
+                rec = d.ring[d.head];
+                d.head = uint8_t((d.head + 1) % 16);
+            }
+            print(m, describe(rec, r.ax()));
             bool esc = r.ax() == 0x011B;
             if (esc && lastWasEsc) break;
             lastWasEsc = esc;

@@ -7,12 +7,23 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/bios/bios_data.h"
 #include "pc/host/cp437.h"
 
 namespace pc::host {
 
 namespace {
 constexpr uint8_t kKeypadDigitMake[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+// A typist waits this long for a full keyboard buffer before typing on (and hearing the beep).
+constexpr auto kFullBufferPatience = std::chrono::milliseconds(500);
+
+// Free entries of the BIOS keyboard buffer (0040:001A-001C, bounds at 0040:0080/0082).
+int biosBufferFree(Machine& m) {
+    const BiosData& d = bda(m);
+    int size = d.kbdEnd > d.kbdStart ? (d.kbdEnd - d.kbdStart) / 2 : 16;
+    int used = ((d.kbdTail - d.kbdHead) / 2 + size) % size;
+    return size - 1 - used;
+}
 }  // namespace
 
 LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) {
@@ -65,6 +76,7 @@ void LiveHost::render(Machine& m) {
 }
 
 void LiveHost::idle(Machine& m, std::span<const int> fds) {
+    if (pump(m)) return;  // the machine has input to take first
     if (screen_) render(m);
     else flush();
 
@@ -76,6 +88,7 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     // The machine delivered all it could before calling: what is still pending waits for an
     // EOI or STI, so waiting for the next event is right.
     int timeout = m.msUntilNextTick();
+    if (!queued_.empty()) timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // buffer full: retry
     if (escWaiting_) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         escDeadline_ - std::chrono::steady_clock::now()).count();
@@ -88,10 +101,32 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     if (p[0].revents & POLLIN) handleSignals(m);
     bool inputReady = !inputClosed_ && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
     bool escDue = escWaiting_ && std::chrono::steady_clock::now() >= escDeadline_;
-    if (inputReady || escDue) readInput(m, escDue && !inputReady);
+    if (inputReady || escDue) readInput(escDue && !inputReady);
+    pump(m);
 }
 
-void LiveHost::readInput(Machine& m, bool force) {
+bool LiveHost::pump(Machine& m) {
+    int room = biosBufferFree(m);
+    bool gave = false;
+    while (!queued_.empty()) {
+        const HostInput& in = queued_.front();
+        if (in.kind != HostInput::Kind::Mouse) {
+            if (room <= 0) {
+                auto now = std::chrono::steady_clock::now();
+                if (!held_) held_ = true, heldSince_ = now;
+                if (now - heldSince_ < kFullBufferPatience) return gave;
+            }
+            --room;
+            held_ = false;
+        }
+        inject(m, in);
+        queued_.pop_front();
+        gave = true;
+    }
+    return gave;
+}
+
+void LiveHost::readInput(bool force) {
     if (!force) {
         char buf[4096];
         ssize_t n = read(term_.inFd(), buf, sizeof buf);
@@ -102,9 +137,9 @@ void LiveHost::readInput(Machine& m, bool force) {
         if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
     }
     HostInput in;
-    while (keys_.next(in)) inject(m, in);
+    while (keys_.next(in)) queued_.push_back(in);
     if (force)
-        while (keys_.next(in, true)) inject(m, in);
+        while (keys_.next(in, true)) queued_.push_back(in);
     escWaiting_ = keys_.pending();
     if (escWaiting_ && !force)
         escDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(keys_.waitMs());

@@ -2,6 +2,7 @@
 // keys, mouse, signals, the caller's file descriptors or the next timer tick.
 #pragma once
 #include <chrono>
+#include <deque>
 #include <string>
 
 #include "pc/host/frame.h"
@@ -32,8 +33,10 @@ public:
     uint64_t bytesWritten() const { return written_; }
 
 private:
-    void readInput(Machine& m, bool force);
+    void readInput(bool force);
     void inject(Machine& m, const HostInput& in);
+    // Hands queued input to the PC as fast as its keyboard buffer takes it; true if any.
+    bool pump(Machine& m);
     void handleSignals(Machine& m);
     void out(std::string_view bytes);
 
@@ -48,6 +51,9 @@ private:
     bool inputClosed_ = false;
     std::chrono::steady_clock::time_point escDeadline_{};
     bool escWaiting_ = false;
+    std::deque<HostInput> queued_;  // decoded input the PC has not been given yet
+    std::chrono::steady_clock::time_point heldSince_{};
+    bool held_ = false;
     uint64_t written_ = 0;
 };
 
