@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/bios/bios_data.h"
+#include "pc/boot.h"
 #include "pc/host/foreground.h"
 #include "pc/host/key_encoder.h"
 
@@ -9,7 +10,10 @@ namespace {
 
 struct MirrorTest : ::testing::Test {
     Machine m;
-    MirrorTest() { initBiosData(m, 25); }
+    MirrorTest() {
+        std::string error;
+        boot(m, *Settings::fromEnvironment(error, [](const char*) -> const char* { return nullptr; }));
+    }
     Cell at(int r, int c) {
         Far f(uint16_t((r * 80 + c) * 2), 0xB800);
         return Cell{m.mem().read8(f), m.mem().read8(f + 1)};

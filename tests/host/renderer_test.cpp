@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/bios/bios_data.h"
+#include "pc/boot.h"
 #include "pc/host/cp437.h"
 #include "pc/host/headless_terminal.h"
 #include "pc/host/renderer.h"
@@ -142,6 +143,34 @@ TEST_F(RendererTest, MonochromeAttributes) {
         SCOPED_TRACE(c.attr);
         EXPECT_EQ(styleOf(c.attr, true, true), c.style);
     }
+}
+
+TEST(RendererBooted, CursorAndBlinkComeFromTheVideoBios) {
+    Machine m;
+    std::string error;
+    boot(m, *Settings::fromEnvironment(error, [](const char*) -> const char* { return nullptr; }));
+    Regs r = ahRegs(0x02);
+    r.d = uint16_t(12 << 8 | 40);
+    m.interrupt(0x10, r);
+    r = ahRegs(0x01);
+    r.c = 0x0007;
+    m.interrupt(0x10, r);
+    r = ahRegs(0x10, 0x03);  // attribute bit 7: bright background
+    r.b = 0;
+    m.interrupt(0x10, r);
+    put(m, 0, 0, 'B', 0xC7);
+    HeadlessTerminal term;
+    term.show(m);
+    EXPECT_EQ(term.screen().cursorRow(), 12);
+    EXPECT_EQ(term.screen().cursorCol(), 40);
+    EXPECT_EQ(term.screen().cursorShape(), CursorShape::Block);
+    EXPECT_EQ(term.cell(0, 0).attr, 0xC7);
+    EXPECT_NE(term.lastOutput().find("101mB"), std::string::npos) << term.lastOutput().substr(0, 40);
+    r = ahRegs(0x01);
+    r.c = 0x2000;
+    m.interrupt(0x10, r);
+    term.show(m);
+    EXPECT_FALSE(term.screen().cursorVisible());
 }
 
 TEST(Cp437, GlyphsMapBothWaysAndForeignCharactersFindTheNearest) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "pc/bios/bios_data.h"
+#include "pc/bios/video.h"
 #include "pc/host/key_encoder.h"
 #include "pc/host/frame.h"
 
@@ -190,10 +191,8 @@ void Foreground::followScreenSize() {
 void Foreground::mirror() {
     if (!vt_->dirty()) return;
     vt_->clearDirty();
-    BiosData& d = bda(m_);
-    bool blink = d.modeSelect & 0x20;
-    Far page = videoPageAddress(m_);
-    uint8_t* base = m_.mem().ptr(page);
+    bool blink = bios::blinkEnabled(m_);
+    uint8_t* base = m_.mem().ptr(videoPageAddress(m_));
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < cols_; ++c) {
             Cell cell = vt_->cell(r, c, blink);
@@ -201,10 +200,22 @@ void Foreground::mirror() {
             p[0] = cell.ch;
             p[1] = cell.attr;
         }
-    d.cursorPos[d.activePage & 7] = uint16_t(vt_->cursorRow() << 8 | vt_->cursorCol());
+    // The cursor goes through the video BIOS, as a DOS program sets it.
+    BiosData& d = bda(m_);
+    uint16_t pos = uint16_t(vt_->cursorRow() << 8 | vt_->cursorCol());
+    if (d.cursorPos[d.activePage & 7] != pos) {
+        Regs r = ahRegs(0x02);
+        r.b.setH(d.activePage);
+        r.d = pos;
+        m_.interrupt(0x10, r);
+    }
     uint16_t shape = vt_->cursorShape() == CursorShape::Block ? 0x0007 : 0x0607;
-    if (!vt_->cursorVisible()) shape |= 0x2000;
-    d.cursorShape = shape;
+    if (!vt_->cursorVisible()) shape = 0x2607;
+    if (d.cursorShape != shape) {
+        Regs r = ahRegs(0x01);
+        r.c = shape;
+        m_.interrupt(0x10, r);
+    }
 }
 
 int ShellProgram::main(Machine& m, dos::ProgramContext&) {

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
+#include "pc/bios/video.h"
 
 namespace pc::host {
 
 namespace {
 bool isTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
+
+// A cursor covering half the character cell or more shows as a block.
+CursorShape shapeOf(int startLine, int endLine, int charHeight) {
+    return (endLine - startLine + 1) * 2 >= charHeight ? CursorShape::Block : CursorShape::Underline;
+}
 }  // namespace
 
 Far videoPageAddress(Machine& m) {
@@ -40,6 +47,17 @@ void captureFrame(Machine& m, Frame& f) {
         f.cells[i] = Cell{src[0], src[1]};
     }
 
+    if (m.find<bios::Bios>()) {
+        // The adapter's own cursor registers: what the display shows, even when a program
+        // programs the CRTC itself.
+        bios::CursorView v = bios::cursorView(m);
+        f.cursorVisible = v.visible && v.row.value < f.rows && v.col.value < f.cols;
+        f.cursorRow = v.row.value;
+        f.cursorCol = v.col.value;
+        f.cursorShape = shapeOf(v.startLine, v.endLine, v.charHeight);
+        f.blink = bios::blinkEnabled(m);
+        return;
+    }
     uint16_t pos = d.cursorPos[d.activePage & 7];
     f.cursorRow = pos >> 8;
     f.cursorCol = pos & 0xFF;
@@ -47,8 +65,7 @@ void captureFrame(Machine& m, Frame& f) {
     // Bits 6-5 of the start line hide the cursor; so does a start below the end line.
     f.cursorVisible = !(startLine & 0x60) && (startLine & 0x1F) <= (endLine & 0x1F) &&
                       f.cursorRow < f.rows && f.cursorCol < f.cols;
-    f.cursorShape = (startLine & 0x1F) * 2 <= (endLine & 0x1F) ? CursorShape::Block
-                                                                 : CursorShape::Underline;
+    f.cursorShape = shapeOf(startLine & 0x1F, endLine & 0x1F, 8);  // CGA-style line numbers
 }
 
 Frame captureFrame(Machine& m) {
