@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include "pc/boot.h"
+#include "pc/dos/exec.h"
 #include "pc/host/foreground.h"
-#include "pc/host/key_viewer.h"
 #include "pc/host/live_host.h"
+#include "pc/host/programs.h"
 #include "pc/host/terminal.h"
 #include "pc/settings.h"
 
@@ -36,11 +37,13 @@ struct LivePc {
     explicit LivePc(const pc::Settings& s) {
         m.setHost(&host);
         pc::boot(m, s);
+        pc::host::registerHostPrograms(m, s);
         m.setLiveClock(true);
         term.enterRaw();
     }
 };
 
+// The shell runs as the PC's command interpreter: the process DOS started at boot.
 int runSession(const pc::Settings& s) {
     LivePc pc(s);
     pc::host::Foreground fg(pc.m, s.shell);
@@ -50,12 +53,11 @@ int runSession(const pc::Settings& s) {
 
 int runKeys(const pc::Settings& s) {
     LivePc pc(s);
-    pc::host::KeyViewer viewer;
-    // Until DOS loads it as a program, the viewer runs in a block of its own choosing.
-    pc::dos::ProgramContext ctx{pc::Segment(0x8000), "", "C:\\VPC.EXE"};
-    int rc = viewer.main(pc.m, ctx);
+    pc::dos::ExecResult r = pc::dos::exec(pc.m, std::string("C:\\") + pc::host::kKeyViewerFile, "");
     pc.host.flush();
-    return rc;
+    if (!r.ok()) throw std::runtime_error("cannot run the key viewer (DOS error " +
+                                          std::to_string(int(r.error)) + ")");
+    return r.exitCode;
 }
 
 struct Command {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/bios/bios_data.h"
+#include "pc/dos/instance.h"
 
 namespace pc::host {
 
@@ -28,8 +29,8 @@ static_assert(sizeof(KeyRecord) == 16);
 static_assert(sizeof(ViewerData) == 4 + 16 + 2 + 16 * 16);
 static_assert(offsetof(ViewerData, ring) == 22);
 
-constexpr uint16_t kHandlerOffset = 0x0100;  // in the program's code segment
-constexpr uint16_t kDataParagraph = 0x0020;  // data segment: PSP + 20h paragraphs
+// The handler's code lives in the paragraph reserved right after the PSP.
+constexpr uint16_t kHandlerOffset = 0x0100;
 
 bool isShiftMake(uint8_t b) { return b == 0x1D || b == 0x2A || b == 0x36 || b == 0x38; }
 
@@ -108,9 +109,11 @@ int KeyViewer::main(Machine& m, dos::ProgramContext& ctx) {
         return 1;
     }
     Segment saved = m.dataSegment();
-    m.setDataSegment(Segment(uint16_t(ctx.psp.value + kDataParagraph)));
+    if (!dos::Instance::create<ViewerData>(m, ctx.psp, dos::InstanceLayout{1, 4096})) {
+        print(m, "vpc keys: not enough memory\n");
+        return 8;
+    }
     auto& d = m.data<ViewerData>();
-    d = ViewerData{};
     int result = 0;
     {
         Int09Hook hook(m, Far(kHandlerOffset, ctx.psp.value));

@@ -8,6 +8,7 @@ namespace pc::host {
 class KeyViewer : public dos::Program {
 public:
     int main(Machine& m, dos::ProgramContext& ctx) override;
+    uint32_t maximumBytes() const override { return 8192; }
 };
 
 }  // namespace pc::host

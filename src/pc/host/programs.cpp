@@ -1,0 +1,16 @@
+#include "pc/host/programs.h"
+
+#include "pc/dos/program.h"
+#include "pc/host/foreground.h"
+#include "pc/host/key_viewer.h"
+
+namespace pc::host {
+
+void registerHostPrograms(Machine& m, const Settings& s) {
+    auto& reg = m.component<dos::ProgramRegistry>();
+    std::string shell = s.shell;
+    reg.add(kShellProgramFile, [shell] { return std::make_unique<ShellProgram>(shell); });
+    reg.add(kKeyViewerFile, [] { return std::make_unique<KeyViewer>(); });
+}
+
+}  // namespace pc::host
