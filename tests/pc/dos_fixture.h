@@ -1,13 +1,18 @@
-// A booted headless PC for the DOS tests, with a scripted keyboard service.
+// A booted headless PC for the DOS tests: real BIOS, keys typed through the keyboard
+// controller, console output recorded from BIOS teletype.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "pc/boot.h"
-#include "pc/dos/dos_data.h"
+#include "pc/dos/exec.h"
 #include "pc/dos/program.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 
 namespace pc::test {
@@ -21,11 +26,16 @@ inline Settings dosSettings(uint8_t major = 5, uint8_t minor = 0) {
     return s;
 }
 
+struct TeletypeHost : ScriptHost {
+    void teletype(Machine&, uint8_t ch) override { tty += char(ch); }
+    std::string tty;
+};
+
 // A program whose main is a lambda.
 class LambdaProgram : public dos::Program {
 public:
     using Body = std::function<int(Machine&, dos::ProgramContext&)>;
-    explicit LambdaProgram(Body b, uint32_t minBytes = 0, uint32_t maxBytes = 0xFFFFF)
+    LambdaProgram(Body b, uint32_t minBytes, uint32_t maxBytes)
         : body_(std::move(b)), min_(minBytes), max_(maxBytes) {}
     int main(Machine& m, dos::ProgramContext& ctx) override { return body_(m, ctx); }
     uint32_t minimumBytes() const override { return min_; }
@@ -36,45 +46,42 @@ private:
     uint32_t min_, max_;
 };
 
+// Set-1 make code and shift for a character of the US layout (letters, digits, a few marks).
+inline KeyPress keyFor(char c) {
+    static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
+    static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
+    static const char* shifted = "!@#$%^&*()_+";
+    if (c == ' ') return {0x39, false, 0};
+    if (c == '\r') return {0x1C, false, 0};
+    if (c == '\b') return {0x0E, false, 0};
+    if (c == 0x1B) return {0x01, false, 0};
+    if (c == '\\') return {0x2B, false, 0};
+    if (c == ':') return {0x27, false, mods::Shift};
+    if (const char* p = std::strchr(shifted, c)) return {uint8_t(0x02 + (p - shifted)), false, mods::Shift};
+    bool upper = std::isupper(uint8_t(c));
+    char lower = char(std::tolower(uint8_t(c)));
+    for (int r = 0; r < 4; ++r)
+        if (const char* p = std::strchr(rows[r], lower))
+            return {uint8_t(starts[r] + (p - rows[r])), false, uint8_t(upper ? mods::Shift : 0)};
+    ADD_FAILURE() << "no key for '" << c << "'";
+    return {};
+}
+
+constexpr KeyPress kCtrlC{0x2E, false, mods::Ctrl};
+constexpr KeyPress kCtrlBreak{0x46, true, mods::Ctrl};
+
 class DosTest : public ::testing::Test {
 protected:
-    explicit DosTest(Settings s = dosSettings()) : settings_(std::move(s)) {
-        boot(m, settings_);
-        installKeyboard();
-    }
-
-    // INT 16h functions 00h/01h over `keys`: what the BIOS would return.
-    void installKeyboard() {
-        Far at(0x0100, 0xF000);
-        m.defineEntry(at, [this](Machine& mm, Regs& r) {
-            switch (r.ah()) {
-            case 0x00: case 0x10:
-                while (keys.empty()) mm.idle();
-                r.a = keys.front();
-                keys.pop_front();
-                break;
-            case 0x01: case 0x11:
-                r.setZf(keys.empty());
-                if (!keys.empty()) r.a = keys.front();
-                break;
-            default: break;
-            }
-        }, Segment());
-        m.setVector(0x16, at);
-        Far video(0x0200, 0xF000);
-        m.defineEntry(video, [this](Machine&, Regs& r) {
-            if (r.ah() == 0x0E) screen.push_back(char(r.al()));
-        }, Segment());
-        m.setVector(0x10, video);
+    explicit DosTest(Settings s = dosSettings()) : settings(std::move(s)) {
+        m.setHost(&host);
+        boot(m, settings);
     }
 
     // Keys arriving while the machine waits: one script step each.
     void type(const std::string& text) {
-        for (char c : text) m.script().call([this, c](Machine&) { keys.push_back(uint8_t(c)); });
+        for (char c : text) host.key(keyFor(c));
     }
-    void typeWord(uint16_t word) {
-        m.script().call([this, word](Machine&) { keys.push_back(word); });
-    }
+    void press(KeyPress k) { host.key(k); }
 
     void addProgram(const std::string& name, LambdaProgram::Body body, uint32_t minBytes = 0,
                     uint32_t maxBytes = 0xFFFFF) {
@@ -89,10 +96,9 @@ protected:
     }
     Regs int21(uint8_t ah, uint8_t al = 0) { return int21(ahRegs(ah, al)); }
 
-    Settings settings_;
+    Settings settings;
+    TeletypeHost host;
     Machine m;
-    std::deque<uint16_t> keys;
-    std::string screen;
 };
 
 }  // namespace pc::test

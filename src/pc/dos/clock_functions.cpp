@@ -1,7 +1,8 @@
-// INT 21h date and time, 2Ah-2Dh: the host's local clock plus whatever offset programs set.
-#include <chrono>
+// INT 21h date and time, 2Ah-2Dh.
 #include <ctime>
 
+#include "pc/bios/bios.h"
+#include "pc/bios/bios_data.h"
 #include "pc/dos/dos_state.h"
 #include "pc/dos/functions.h"
 
@@ -12,15 +13,16 @@ struct DosClock {
     int year, month, day, weekday, hour, minute, second, hundredths;
 };
 
+// The host's wall clock as the BIOS keeps it (tests may fix it), plus the offset programs
+// set; hundredths from the timer ticks, as DOS counts them.
 DosClock now(Machine& m) {
-    using namespace std::chrono;
-    auto t = system_clock::now() + seconds(dosState(m).clockOffset);
-    std::time_t tt = system_clock::to_time_t(t);
-    auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000;
+    bios::Bios* b = m.find<bios::Bios>();
+    std::time_t tt = (b ? b->now() : std::time(nullptr)) + std::time_t(dosState(m).clockOffset);
     std::tm tm{};
     localtime_r(&tt, &tm);
+    auto hundredths = int(uint64_t(double(bda(m).ticks) * 100.0 / 18.2065) % 100);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-            tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms / 10)};
+            tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths};
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
