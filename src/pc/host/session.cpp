@@ -1,0 +1,187 @@
+#include "pc/host/session.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "pc/host/session_wire.h"
+
+namespace pc::host {
+
+namespace {
+constexpr int kRequestTimeoutMs = 2000;  // a requester sends at once; none may stall the PC
+
+std::string sysError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool peerUid(int fd, uid_t& uid) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    uid = cred.uid;
+    return true;
+}
+
+// A directory for the session's socket: the runtime directory when it is the user's own.
+std::string baseDirectory() {
+    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* v = std::getenv(var);
+        struct stat st{};
+        if (v && *v == '/' && stat(v, &st) == 0 && S_ISDIR(st.st_mode) && access(v, W_OK | X_OK) == 0)
+            return v;
+    }
+    return "/tmp";
+}
+
+bool fillAddress(sockaddr_un& a, const std::string& path) {
+    a = sockaddr_un{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) return false;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+SessionPeer::~SessionPeer() {
+    if (!done_) fail("the session ended the request");
+    ::close(fd_);
+}
+
+bool SessionPeer::output(std::string_view bytes) {
+    if (gone_ || done_) return false;
+    if (!wire::send(fd_, wire::Frame::Output, bytes)) gone_ = true;
+    return !gone_;
+}
+
+void SessionPeer::finish(int exitCode) {
+    if (done_) return;
+    done_ = true;
+    if (!gone_) wire::send(fd_, wire::Frame::Exit, std::to_string(exitCode));
+}
+
+void SessionPeer::fail(std::string_view message) {
+    if (done_) return;
+    done_ = true;
+    if (!gone_) wire::send(fd_, wire::Frame::Error, message);
+}
+
+// ---------------------------------------------------------------------------------------
+SessionServer::SessionServer() : SessionServer(geteuid()) {}
+
+SessionServer::SessionServer(uid_t owner) : owner_(owner) {
+    std::string tmpl = baseDirectory() + "/vpc-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error(sysError("cannot create the session directory"));
+    dir_ = tmpl;
+    chmod(dir_.c_str(), 0700);  // mkdtemp makes it so; say it where it matters
+    path_ = dir_ + "/socket";
+    sockaddr_un addr;
+    if (!fillAddress(addr, path_)) {
+        remove();
+        throw std::runtime_error("the session socket path is too long: " + path_);
+    }
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0) {
+        std::string msg = sysError("cannot listen on the session socket " + path_);
+        remove();
+        throw std::runtime_error(msg);
+    }
+}
+
+SessionServer::~SessionServer() { remove(); }
+
+void SessionServer::remove() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!dir_.empty()) ::rmdir(dir_.c_str());
+    path_.clear();
+    dir_.clear();
+}
+
+std::unique_ptr<SessionPeer> SessionServer::accept(std::string* why) {
+    auto say = [why](const char* s) {
+        if (why) *why = s;
+        return nullptr;
+    };
+    if (fd_ < 0) return say("the session has ended");
+    int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return say("no requester waits");
+    uid_t uid = 0;
+    if (!peerUid(c, uid) || uid != owner_) {
+        wire::send(c, wire::Frame::Error, "refused: the session belongs to another user");
+        ::close(c);
+        return say("refused a requester of another user");
+    }
+    wire::Frame type{};
+    std::string payload;
+    std::optional<SessionRequest> req;
+    if (wire::receive(c, type, payload, kRequestTimeoutMs, wire::kMaxRequest) && type == wire::Frame::Request)
+        req = wire::decode(payload);
+    if (!req) {
+        wire::send(c, wire::Frame::Error, "refused: not a valid request");
+        ::close(c);
+        return say("a requester sent no valid request");
+    }
+    return std::make_unique<SessionPeer>(c, std::move(*req));
+}
+
+// ---------------------------------------------------------------------------------------
+std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request,
+                                int outFd, std::string& error) {
+    sockaddr_un addr;
+    if (!fillAddress(addr, socketPath)) {
+        error = "the session socket path is too long: " + socketPath;
+        return std::nullopt;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        error = sysError("cannot reach the session at " + socketPath);
+        if (fd >= 0) ::close(fd);
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    uid_t uid = 0;
+    if (!peerUid(fd, uid) || uid != geteuid()) {
+        error = "the session at " + socketPath + " belongs to another user";
+        return std::nullopt;
+    }
+    // A refusal may already wait when the request cannot be sent: read the answers anyway.
+    bool sent = wire::send(fd, wire::Frame::Request, wire::encode(request));
+    for (;;) {
+        wire::Frame type{};
+        std::string payload;
+        if (!wire::receive(fd, type, payload, sent ? -1 : 1000, wire::kMaxFrame)) {
+            error = sent ? "the session ended before the program did" : "the session closed the connection";
+            return std::nullopt;
+        }
+        switch (type) {
+        case wire::Frame::Output:
+            for (size_t done = 0; done < payload.size();) {
+                ssize_t w = ::write(outFd, payload.data() + done, payload.size() - done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) break;  // our output is gone; keep reading to the exit code
+                done += size_t(w);
+            }
+            break;
+        case wire::Frame::Exit:
+            return std::atoi(payload.c_str());
+        case wire::Frame::Error:
+            error = payload;
+            return std::nullopt;
+        default:
+            error = "the session sent an unknown answer";
+            return std::nullopt;
+        }
+    }
+}
+
+}  // namespace pc::host

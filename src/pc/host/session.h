@@ -1,0 +1,83 @@
+// The session socket: how programs started in the shell inside a running PC reach that PC.
+// The server lives in a directory only the user can enter; every connection's peer must be
+// the session's user. A request names a program (with its arguments and working directory)
+// to run as a child of the foreground, or asks for the PC's memory map or a directory
+// listing; the answer is the program's console output and its exit code.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace pc::host {
+
+// Names the session's socket in the environment of the programs run inside it.
+constexpr char kSessionVariable[] = "VPC_SESSION";
+
+struct SessionRequest {
+    enum class Kind : uint8_t { Run = 1, Memory = 2, Directory = 3 };
+    Kind kind = Kind::Run;
+    std::string program;            // Run: host path of the program; its file name picks it
+    std::string cwd;                // the requester's host working directory
+    std::vector<std::string> args;  // Run: its arguments; Directory: at most one path
+    bool operator==(const SessionRequest&) const = default;
+};
+
+// One accepted, checked connection and its request.
+class SessionPeer {
+public:
+    SessionPeer(int fd, SessionRequest r) : fd_(fd), request_(std::move(r)) {}
+    ~SessionPeer();
+    SessionPeer(const SessionPeer&) = delete;
+    SessionPeer& operator=(const SessionPeer&) = delete;
+
+    const SessionRequest& request() const { return request_; }
+    // Console output for the requester; false once it has gone (the request still runs).
+    bool output(std::string_view bytes);
+    void finish(int exitCode);               // the last answer: the exit code
+    void fail(std::string_view message);     // the last answer: the request could not run
+    bool answered() const { return done_; }
+
+private:
+    int fd_;
+    SessionRequest request_;
+    bool gone_ = false;
+    bool done_ = false;
+};
+
+class SessionServer {
+public:
+    // Creates the private directory (mode 0700) under $XDG_RUNTIME_DIR, else $TMPDIR, else
+    // /tmp, and listens in it. `owner` is the only uid let in. Throws std::runtime_error.
+    explicit SessionServer(uid_t owner);
+    SessionServer();  // owner: this process's effective user
+    ~SessionServer(); // closes and removes the socket and its directory
+    SessionServer(const SessionServer&) = delete;
+    SessionServer& operator=(const SessionServer&) = delete;
+
+    const std::string& path() const { return path_; }  // the value of VPC_SESSION
+    int fd() const { return fd_; }                      // readable when a requester waits
+
+    // Takes one waiting connection without blocking. nullptr when none waits, and when the
+    // peer was refused or sent no valid request in time (`why` then says which).
+    std::unique_ptr<SessionPeer> accept(std::string* why = nullptr);
+
+    // Removes the socket and directory now (also safe to call again from the destructor).
+    void remove();
+
+private:
+    uid_t owner_;
+    int fd_ = -1;
+    std::string dir_, path_;
+};
+
+// Sends a request to the session whose socket is `socketPath`, copies its output to `outFd`
+// and returns the exit code; nullopt with `error` set when the session cannot be reached,
+// is not this user's, or refused the request.
+std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request,
+                                int outFd, std::string& error);
+
+}  // namespace pc::host

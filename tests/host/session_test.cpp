@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "pc/host/session.h"
+#include "pc/host/session_wire.h"
+
+namespace pc::host {
+namespace {
+
+// Runs a requester on its own thread; its output lands in an in-memory file.
+struct Requester {
+    explicit Requester(const std::string& socket, SessionRequest r) : out(memfd_create("out", MFD_CLOEXEC)) {
+        EXPECT_GE(out, 0);
+        result = std::async(std::launch::async, [this, socket, r] { return runInSession(socket, r, out, error); });
+    }
+    ~Requester() { ::close(out); }
+    std::string output() {
+        std::string s;
+        char buf[4096];
+        ssize_t n;
+        lseek(out, 0, SEEK_SET);
+        while ((n = ::read(out, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
+        return s;
+    }
+    int out;
+    std::string error;
+    std::future<std::optional<int>> result;
+};
+
+std::unique_ptr<SessionPeer> acceptOne(SessionServer& s, std::string& why) {
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) return nullptr;
+    return s.accept(&why);
+}
+
+SessionRequest sample() {
+    SessionRequest r;
+    r.program = "/opt/bin/morva";
+    r.cwd = "/home/user/texts";
+    r.args = {"/U", "a file with spaces", ""};
+    return r;
+}
+
+TEST(Session, SocketLivesInAPrivateDirectoryRemovedAtTheEnd) {
+    std::string dir, path;
+    {
+        SessionServer s;
+        path = s.path();
+        dir = path.substr(0, path.rfind('/'));
+        struct stat st{};
+        ASSERT_EQ(stat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, geteuid());
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        std::string why;
+        EXPECT_EQ(s.accept(&why), nullptr) << "nobody waits";
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.c_str(), F_OK), 0);
+}
+
+TEST(Session, RequestOutputAndExitCodeMakeTheRoundTrip) {
+    SessionServer s;
+    Requester req(s.path(), sample());
+    std::string why;
+    auto peer = acceptOne(s, why);
+    ASSERT_NE(peer, nullptr) << why;
+    EXPECT_EQ(peer->request(), sample());
+    EXPECT_TRUE(peer->output("MORVA unloaded\r\n"));
+    EXPECT_TRUE(peer->output(std::string(100000, 'x')));
+    peer->finish(7);
+    auto rc = req.result.get();
+    ASSERT_TRUE(rc) << req.error;
+    EXPECT_EQ(*rc, 7);
+    EXPECT_EQ(req.output(), "MORVA unloaded\r\n" + std::string(100000, 'x'));
+}
+
+TEST(Session, FailureReachesTheRequesterAsAnError) {
+    SessionServer s;
+    Requester req(s.path(), sample());
+    std::string why;
+    auto peer = acceptOne(s, why);
+    ASSERT_NE(peer, nullptr) << why;
+    peer->fail("MORVA.EXE: program not found");
+    EXPECT_FALSE(req.result.get());
+    EXPECT_EQ(req.error, "MORVA.EXE: program not found");
+}
+
+TEST(Session, AnotherUsersConnectionIsRefused) {
+    SessionServer s(geteuid() + 1);  // the session's owner is someone else than this peer
+    Requester req(s.path(), sample());
+    std::string why;
+    EXPECT_EQ(acceptOne(s, why), nullptr);
+    EXPECT_EQ(why, "refused a requester of another user");
+    EXPECT_FALSE(req.result.get());
+    EXPECT_EQ(req.error, "refused: the session belongs to another user");
+}
+
+TEST(Session, MalformedRequestsAreRefused) {
+    struct Case {
+        const char* what;
+        wire::Frame type;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"not a request frame", wire::Frame::Output, wire::encode(sample())},
+        {"unknown kind", wire::Frame::Request, std::string("\x09/p\0/c\0", 7)},
+        {"unterminated field", wire::Frame::Request, std::string("\x01/p\0/c", 6)},
+        {"no working directory", wire::Frame::Request, std::string("\x01/p\0", 4)},
+    };
+    SessionServer s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, s.path().c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_TRUE(wire::send(fd, c.type, c.payload));
+        std::string why;
+        EXPECT_EQ(acceptOne(s, why), nullptr);
+        EXPECT_EQ(why, "a requester sent no valid request");
+        wire::Frame t{};
+        std::string answer;
+        EXPECT_TRUE(wire::receive(fd, t, answer, 1000, 1000));
+        EXPECT_EQ(t, wire::Frame::Error);
+        ::close(fd);
+    }
+}
+
+TEST(Session, UnreachableSessionIsAnError) {
+    std::string error;
+    EXPECT_FALSE(runInSession("/nonexistent/vpc/socket", sample(), 1, error));
+    EXPECT_NE(error.find("cannot reach the session"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace pc::host
