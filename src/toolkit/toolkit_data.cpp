@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pc/dos/instance.h"
 #include "toolkit/command_window.h"
 #include "toolkit/screen.h"
 
@@ -26,6 +27,8 @@ void initToolkit(pc::Machine& m, pc::ImageHeap& heap) {
     d.defaultWindowOptions = kDefaultWindowOptions;
     refreshScreen(m);
 }
+
+void initToolkit(pc::Machine& m) { initToolkit(m, pc::dos::Instance::heap(m)); }
 
 pc::ImageHeap& imageHeap(pc::Machine& m) {
     return pc::ImageHeap::at(m.mem(), toolkitData(m).heapBegin);

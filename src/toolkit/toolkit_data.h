@@ -77,6 +77,8 @@ pc::Far toolkitFar(pc::Machine& m, size_t fieldOffset);
 // Prepares the current instance's toolkit data: heap, screen and default options. The
 // data segment must already hold room for a ToolkitData at kToolkitDataOffset.
 void initToolkit(pc::Machine& m, pc::ImageHeap& heap);
+// The same with the image heap of the current DOS program instance.
+void initToolkit(pc::Machine& m);
 // The program's image heap.
 pc::ImageHeap& imageHeap(pc::Machine& m);
 

@@ -181,3 +181,71 @@ TEST_F(InputTest, ClickChoosesAPickListItemAndThePointerTakesTheWindowColour) {
 
 }  // namespace
 }  // namespace toolkit::test
+
+namespace toolkit::test {
+namespace {
+
+TEST_F(InputTest, UpperCaseOptionFoldsLettersBeforeMatching) {
+    CommandProcessor* cp = processorFor(config::BlockId::CalculatorKeys, cpopt::FoldControl);
+    type("c");
+    type("c");
+    EXPECT_EQ(cp->getCommand(m, nullptr).command, cmd::Char);  // the table holds "C" only
+    cp->setOption(cpopt::Upper, true);
+    Command c = cp->getCommand(m, nullptr);
+    EXPECT_EQ(c.command, 171);  // "Clear all"
+    EXPECT_EQ(c.key, 0x2E63);
+}
+
+TEST_F(InputTest, ClickOutsideEndsProcessOnlyWithItsOption) {
+    ASSERT_TRUE(initMouse(m));
+    CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, cpopt::FoldControl | cpopt::Mouse);
+    auto* w = make<CommandWindow>(m);
+    ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed | wopt::ClickOutsideEnds, cp), err::None);
+    w->setScrollBars(true, false);
+    click(7, 31, pc::button::Left);  // scroll bar: consumed by the window
+    click(20, 60, pc::button::Left);  // outside
+    EXPECT_EQ(w->process(m), cmd::MouseSelect);
+    w->setOption(wopt::ClickOutsideEnds, false);
+    click(20, 60, pc::button::Left);
+    press(kEsc);  // unbound in the editor table: the loop goes on
+    m.script().key(pc::KeyPress{0x2D, false, pc::mods::Alt});  // <AltX>: not in the table either
+    m.script().key(pc::KeyPress{0x25, false, pc::mods::Ctrl});
+    m.script().key(pc::KeyPress{0x10, false, pc::mods::Ctrl});  // <^K><^Q> 117, below 200
+    cp->addCommand(0x2D00, 204);
+    m.script().key(pc::KeyPress{0x2D, false, pc::mods::Alt});
+    EXPECT_EQ(w->process(m), 204);
+}
+
+TEST_F(InputTest, MouseStateSizeFollowsTheDriver) {
+    ASSERT_TRUE(initMouse(m));
+    uint16_t size = mouseStateSize(m);
+    EXPECT_GE(size, 64);
+    pc::Far buf(0, 0x5000);
+    moveMouse(m, pc::Row(3), pc::Col(4));
+    saveMouseState(m, buf, size);
+    moveMouse(m, pc::Row(10), pc::Col(40));
+    restoreMouseState(m, buf, size);
+    EXPECT_EQ(mouseState(m).row.value, 3);
+    EXPECT_EQ(mouseState(m).col.value, 4);
+
+    pc::Machine none;
+    pc::Settings s;
+    s.mouseStateSize = 0;
+    pc::boot(none, s);
+    none.setDataSegment(pc::Segment(kDataSeg));
+    initToolkit(none, pc::ImageHeap::create(none.mem(), kHeapBegin, kHeapEnd));
+    ASSERT_TRUE(initMouse(none));
+    EXPECT_EQ(mouseStateSize(none), 0);
+
+    pc::Machine noDriver;
+    s.mouse = false;
+    pc::boot(noDriver, s);
+    noDriver.setDataSegment(pc::Segment(kDataSeg));
+    initToolkit(noDriver, pc::ImageHeap::create(noDriver.mem(), kHeapBegin, kHeapEnd));
+    EXPECT_FALSE(initMouse(noDriver));
+    EXPECT_FALSE(mouseInUse(noDriver));
+    EXPECT_EQ(mouseStateSize(noDriver), 0);
+}
+
+}  // namespace
+}  // namespace toolkit::test
