@@ -65,8 +65,12 @@ public:
     }
     void type(const std::string& s) { (void)!write(master_, s.data(), s.size()); }
 
-    // CPU seconds vpc has used so far (user + system).
+    // CPU seconds vpc has used so far (user + system), to the nanosecond where the kernel
+    // keeps scheduler statistics.
     double cpuSeconds() const {
+        std::ifstream sched("/proc/" + std::to_string(pid_) + "/schedstat");
+        unsigned long long ns = 0;
+        if (sched >> ns) return double(ns) / 1e9;
         std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
         std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         std::istringstream in(all.substr(all.rfind(')') + 2));

@@ -132,7 +132,8 @@ void LiveHost::readInput(bool force) {
         ssize_t n = read(term_.inFd(), buf, sizeof buf);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             inputClosed_ = true;
-            throw HostSignalled{SIGHUP};  // the terminal went away
+            if (term_.inputIsTty()) throw HostSignalled{SIGHUP};  // the terminal went away
+            return;  // input from a file or pipe has ended: no more keys
         }
         if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
     }
