@@ -70,6 +70,7 @@ void Foreground::start() {
         setenv("TERM", "xterm-256color", 1);
         unsetenv("COLUMNS");
         unsetenv("LINES");
+        for (const auto& [name, value] : childEnv_) setenv(name.c_str(), value.c_str(), 1);
         std::string argv0 = baseName(shell_);
         execlp(shell_.c_str(), argv0.c_str(), static_cast<char*>(nullptr));
         int e = errno;

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     int run();
 
     void addService(ForegroundService* s) { services_.push_back(s); }
+    // An environment variable for the shell (set before start()), e.g. the session socket.
+    void setChildEnvironment(std::string name, std::string value) {
+        childEnv_.emplace_back(std::move(name), std::move(value));
+    }
     pid_t pid() const { return pid_; }
     int masterFd() const { return master_; }
     VtermScreen& screen() { return *vt_; }
@@ -68,6 +73,7 @@ private:
     bool eof_ = false;
     std::string toChild_;
     std::vector<ForegroundService*> services_;
+    std::vector<std::pair<std::string, std::string>> childEnv_;
 };
 
 // The foreground as a DOS program: what DOS starts as its command interpreter.
