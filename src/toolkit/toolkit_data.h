@@ -79,6 +79,9 @@ pc::Far toolkitFar(pc::Machine& m, size_t fieldOffset);
 void initToolkit(pc::Machine& m, pc::ImageHeap& heap);
 // The same with the image heap of the current DOS program instance.
 void initToolkit(pc::Machine& m);
+// The program's default window options (kDefaultWindowOptions until changed).
+uint16_t defaultWindowOptions(pc::Machine& m);
+void setDefaultWindowOptions(pc::Machine& m, uint16_t options);
 // The program's image heap.
 pc::ImageHeap& imageHeap(pc::Machine& m);
 
