@@ -1,6 +1,7 @@
 #include "toolkit/toolkit_data.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "pc/dos/instance.h"
 #include "toolkit/command_window.h"
@@ -9,6 +10,8 @@
 namespace toolkit {
 
 ToolkitData& toolkitData(pc::Machine& m) {
+    // Segment 0 holds the interrupt vectors: a program must have its data segment first.
+    if (m.dataSegment().value == 0) throw std::logic_error("toolkit used without a program data segment");
     return m.mem().at<ToolkitData>(pc::Far(kToolkitDataOffset, m.dataSegment().value));
 }
 
