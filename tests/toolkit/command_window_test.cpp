@@ -199,6 +199,33 @@ TEST_F(CommandWindowTest, MonoChoiceUsesMonoBytesAndMapsFF) {
     EXPECT_TRUE(usingMono(m));
 }
 
+TEST_F(CommandWindowTest, FrameExtendedAboveTheTextArea) {
+    paintPattern();
+    auto before = snapshot();
+    CommandWindow* w = framed(Rect{13, 5, 20, 33});
+    ASSERT_EQ(w->extendFrame(m, 3, 0, 0, 0), err::None);
+    w->addSeparator(3);
+    w->setScrollBars(true, false);
+    EXPECT_EQ(w->interior(), (Rect{10, 5, 20, 33}));
+    EXPECT_EQ(w->frameRect().top, 9);
+    EXPECT_EQ(w->textRowOffset(), 3);
+    w->draw(m);
+    w->writePair(m, 1, 1, "heading", pair::Text);
+    EXPECT_EQ(text(10, 5, 11), "heading");
+    EXPECT_EQ(charAt(12, 4), 0xC3);
+    EXPECT_EQ(charAt(12, 34), 0xB4);  // the bar runs beside the text area only
+    EXPECT_EQ(charAt(13, 34), 0x18);
+    EXPECT_EQ(w->evaluateClick(m, pc::Row(11), pc::Col(6)).area, ClickArea::Interior);
+    Click k = w->evaluateClick(m, pc::Row(14), pc::Col(6));
+    EXPECT_EQ(k.area, ClickArea::Text);
+    EXPECT_EQ(k.row, 2);
+    // An extension that would leave the screen is refused.
+    EXPECT_EQ(w->extendFrame(m, 13, 0, 0, 0), err::ScreenTooSmall);
+    EXPECT_EQ(w->interior().top, 10);
+    w->erase(m);
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(CommandWindowTest, WritesAreClippedToTheInterior) {
     CommandWindow* w = framed(Rect{5, 10, 7, 14});
     w->draw(m);
