@@ -70,7 +70,8 @@ struct DosData {
     uint16_t firstMcb;           // 024 word before the list of lists: first arena header
     uint8_t listOfLists[0x5A];   // 026 function 52h points here (fields DOS keeps elsewhere)
     KernelVars vars;             // 080
-    uint8_t pad090[0x10B];       // 090
+    char scratchPath[0x80];      // 090 a path buffer for DOS's own calls
+    uint8_t pad110[0x8B];        // 110
     SwappableData sda;           // 19B critical-error flag at 019Bh, in-DOS flag at 019Ch
 };
 #pragma pack(pop)

@@ -50,6 +50,31 @@ std::string_view fileNamePart(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
+// A full DOS path for a name the file system did not find (a program that exists only in
+// the registry): the current drive and directory as functions 19h and 47h give them.
+std::string fullPathOf(Machine& m, std::string_view path) {
+    std::string p = upperName(path);
+    uint8_t drive = dosData(m).sda.currentDrive;
+    if (p.size() >= 2 && p[1] == ':' && std::isalpha(uint8_t(p[0]))) {
+        drive = uint8_t(p[0] - 'A');
+        p.erase(0, 2);
+    }
+    std::string dir;
+    if (p.empty() || p[0] != '\\') {
+        DosData& d = dosData(m);
+        std::memset(d.scratchPath, 0, sizeof d.scratchPath);
+        Regs r = ahRegs(0x47);
+        r.d = uint16_t(drive + 1);
+        r.ds = kDosDataSeg;
+        r.si = uint16_t(offsetof(DosData, scratchPath));
+        m.component<Kernel>().dispatch(m, r);
+        d.scratchPath[sizeof d.scratchPath - 1] = 0;
+        dir = d.scratchPath;
+        dir = "\\" + dir + (dir.empty() ? "" : "\\");
+    }
+    return std::string(1, char('A' + drive)) + ":" + dir + p;
+}
+
 // The program a path names and the full path it runs under.
 struct Located {
     Error error = Error::None;
@@ -66,12 +91,7 @@ Located locate(Machine& m, std::string_view path) {
         fileError = f.error;
         loc.fullPath = f.fullPath;
     }
-    if (loc.fullPath.empty()) {
-        // No resolution from the file system: a bare name lives in the root of C:.
-        std::string p = upperName(path);
-        if (p.size() < 2 || p[1] != ':') p = (p.empty() || p[0] != '\\' ? "C:\\" : "C:") + p;
-        loc.fullPath = p;
-    }
+    if (loc.fullPath.empty()) loc.fullPath = fullPathOf(m, path);
     std::string name = upperName(fileNamePart(loc.fullPath));
     if (name.empty()) {
         loc.error = Error::FileNotFound;
