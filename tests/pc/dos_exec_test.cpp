@@ -108,7 +108,7 @@ TEST_F(ExecTest, BuildsThePspTheTailAndTheEnvironment) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.fcb2 + 1), 11), "X???????C  ");
     // Environment: the master's strings with the host PATH in DOS form, then the path.
     EXPECT_NE(std::find(seen.env.begin(), seen.env.end(),
-                        "PATH=C:\\USR\\LOCAL\\BIN;C:\\USR\\BIN;C:\\BIN"), seen.env.end());
+                        "PATH=C:\\USR\\BIN;C:\\USR\\BIN"), seen.env.end());
     EXPECT_NE(std::find(seen.env.begin(), seen.env.end(), "COMSPEC=C:\\COMMAND.COM"), seen.env.end());
     EXPECT_EQ(seen.programPath, "C:\\TOOLS\\PROBE.EXE");
     EXPECT_EQ(seen.envOwner, seen.psp.value);

@@ -22,7 +22,7 @@ inline Settings dosSettings(uint8_t major = 5, uint8_t minor = 0) {
     s.drives[2].hostDir = "/";
     s.dosMajor = major;
     s.dosMinor = minor;
-    s.hostPath = "/usr/local/bin:/usr/bin:/bin";
+    s.hostPath = "/usr/bin:relative/bin:/usr/bin/";  // relative entries are left out
     return s;
 }
 
