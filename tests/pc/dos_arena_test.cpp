@@ -170,3 +170,48 @@ TEST_F(ArenaTest, BestAndLastFitStrategies) {
 
 }  // namespace
 }  // namespace pc::test
+
+namespace pc::test {
+namespace {
+
+// The memory map names owners from the arena name (DOS 4+) or the environment's program
+// path (DOS 3), and tells program, environment and data blocks apart.
+class MemoryMapTest : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(MemoryMapTest, ListsAResidentProgramWithItsBlocks) {
+    Machine m;
+    boot(m, dosSettings(GetParam(), GetParam() == 3 ? 30 : 0));
+    m.component<dos::ProgramRegistry>().add("KEEPER.EXE", [] {
+        return std::make_unique<LambdaProgram>([](Machine& mm, dos::ProgramContext& ctx) {
+            Regs shrink = ahRegs(0x4A);
+            shrink.es = ctx.psp.value;
+            shrink.b = 0x80;
+            mm.interrupt(0x21, shrink);
+            Regs more = ahRegs(0x48);
+            more.b = 0x20;
+            mm.interrupt(0x21, more);
+            Regs r = ahRegs(0x31);
+            r.d = 0x80;
+            mm.interrupt(0x21, r);
+            return 0;
+        }, 0, 0xFFFFF);
+    });
+    ASSERT_TRUE(dos::exec(m, "C:\\UTIL\\KEEPER.EXE", "").ok());
+    dos::MemoryMap map = dos::memoryMap(m);
+    ASSERT_TRUE(map.intact);
+    std::vector<std::pair<dos::BlockKind, std::string>> got;
+    for (const auto& b : map.blocks)
+        if (b.kind != dos::BlockKind::Free) got.push_back({b.kind, b.ownerName});
+    using K = dos::BlockKind;
+    std::vector<std::pair<dos::BlockKind, std::string>> want = {
+        {K::Program, "COMMAND"}, {K::Environment, "COMMAND"},
+        {K::Environment, "KEEPER"}, {K::Program, "KEEPER"}, {K::Data, "KEEPER"}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(map.freeBytes, map.largestFreeBytes) << "one free block above the resident one";
+    EXPECT_EQ(map.largestFreeBytes, dos::freeConventionalMemory(m).largestBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, MemoryMapTest, ::testing::Values(uint8_t(5), uint8_t(3)));
+
+}  // namespace
+}  // namespace pc::test
