@@ -207,3 +207,32 @@ INSTANTIATE_TEST_SUITE_P(Dos, VersionTest, ::testing::Values(
 
 }  // namespace
 }  // namespace pc::test
+
+namespace pc::test {
+namespace {
+
+TEST(DosVersionSetting, ReadsAsDosWritesVersions) {
+    struct Case {
+        const char* value;
+        bool ok;
+        uint8_t major, minor;
+    } cases[] = {{"5.0", true, 5, 0}, {"3.30", true, 3, 30}, {"3.1", true, 3, 10},
+                 {"2.11", true, 2, 11}, {"6", true, 6, 0}, {"1.0", false, 0, 0}, {"x", false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string error;
+        auto s = Settings::fromEnvironment(error, [&](const char* n) -> const char* {
+            return std::string(n) == "VPC_DOS" ? c.value : nullptr;
+        });
+        ASSERT_EQ(s.has_value(), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("VPC_DOS"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(s->dosMajor, c.major);
+        EXPECT_EQ(s->dosMinor, c.minor);
+    }
+}
+
+}  // namespace
+}  // namespace pc::test
