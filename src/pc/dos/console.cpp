@@ -112,11 +112,13 @@ bool checkBreak(Machine& m) {
         v.breakPending = 0;
         seen = true;
     } else if (!v.hasPendingScan) {
-        uint16_t word = 0;
-        while (peekKey(m, word) && word == 0x0000) takeKey(m);
-        if (peekKey(m, word) && uint8_t(word) == kCtrlC) {
+        for (uint16_t word = 0; peekKey(m, word);) {
+            if (word != 0x0000 && uint8_t(word) != kCtrlC) break;  // an ordinary key stays
             takeKey(m);
-            seen = true;
+            if (word != 0x0000) {
+                seen = true;
+                break;
+            }
         }
     }
     if (seen) {

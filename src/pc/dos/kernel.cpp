@@ -42,11 +42,11 @@ void setExtendedError(Machine& m, Error e, ErrorLocus locus) {
 }
 
 void Kernel::dispatch(Machine& m, Regs& r) const {
-    const Function& f = table_[r.ah()];
-    if (!f) {
+    if (!table_[r.ah()]) {
         r.a.setL(0);
         return;
     }
+    Function f = table_[r.ah()];  // a call may replace its own table entry (EXEC runs programs)
     f(m, r);
 }
 
