@@ -76,12 +76,15 @@ TEST(Session, RequestOutputAndExitCodeMakeTheRoundTrip) {
     ASSERT_NE(peer, nullptr) << why;
     EXPECT_EQ(peer->request(), sample());
     EXPECT_TRUE(peer->output("MORVA unloaded\r\n"));
-    EXPECT_TRUE(peer->output(std::string(100000, 'x')));
+    EXPECT_TRUE(peer->output(std::string(300000, 'x')));  // more than the socket holds
+    EXPECT_TRUE(peer->output("\r\nlast\r"));
     peer->finish(7);
+    EXPECT_TRUE(peer->drain(5000));
     auto rc = req.result.get();
     ASSERT_TRUE(rc) << req.error;
     EXPECT_EQ(*rc, 7);
-    EXPECT_EQ(req.output(), "MORVA unloaded\r\n" + std::string(100000, 'x'));
+    EXPECT_EQ(req.output(), "MORVA unloaded\n" + std::string(300000, 'x') + "\nlast\r")
+        << "DOS line ends become host line ends";
 }
 
 TEST(Session, FailureReachesTheRequesterAsAnError) {
@@ -91,6 +94,7 @@ TEST(Session, FailureReachesTheRequesterAsAnError) {
     auto peer = acceptOne(s, why);
     ASSERT_NE(peer, nullptr) << why;
     peer->fail("MORVA.EXE: program not found");
+    EXPECT_TRUE(peer->drain(5000));
     EXPECT_FALSE(req.result.get());
     EXPECT_EQ(req.error, "MORVA.EXE: program not found");
 }

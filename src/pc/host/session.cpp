@@ -1,9 +1,13 @@
 #include "pc/host/session.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,27 +52,69 @@ bool fillAddress(sockaddr_un& a, const std::string& path) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+SessionPeer::SessionPeer(int fd, SessionRequest r) : fd_(fd), request_(std::move(r)) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
 SessionPeer::~SessionPeer() {
-    if (!done_) fail("the session ended the request");
+    if (!answered_) fail("the session ended before the request did");
+    drain(1000);
     ::close(fd_);
 }
 
+void SessionPeer::queue(char type, std::string_view payload) {
+    if (gone_) return;
+    outbox_ += wire::frame(wire::Frame(type), payload);
+    pump();
+}
+
+bool SessionPeer::pump() {
+    while (!gone_ && !outbox_.empty()) {
+        ssize_t w = ::send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w > 0) {
+            outbox_.erase(0, size_t(w));
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        gone_ = true;  // the requester has gone
+        outbox_.clear();
+    }
+    return !gone_ && !outbox_.empty();
+}
+
+bool SessionPeer::drain(int timeoutMs) {
+    using namespace std::chrono;
+    auto end = steady_clock::now() + milliseconds(timeoutMs);
+    while (pump()) {
+        auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, int(left));
+    }
+    return !gone_;
+}
+
 bool SessionPeer::output(std::string_view bytes) {
-    if (gone_ || done_) return false;
-    if (!wire::send(fd_, wire::Frame::Output, bytes)) gone_ = true;
+    if (answered_) return false;
+    while (bytes.size() > wire::kMaxFrame) {
+        queue(char(wire::Frame::Output), bytes.substr(0, wire::kMaxFrame));
+        bytes.remove_prefix(wire::kMaxFrame);
+    }
+    queue(char(wire::Frame::Output), bytes);
     return !gone_;
 }
 
 void SessionPeer::finish(int exitCode) {
-    if (done_) return;
-    done_ = true;
-    if (!gone_) wire::send(fd_, wire::Frame::Exit, std::to_string(exitCode));
+    if (answered_) return;
+    answered_ = true;
+    queue(char(wire::Frame::Exit), std::to_string(exitCode));
 }
 
 void SessionPeer::fail(std::string_view message) {
-    if (done_) return;
-    done_ = true;
-    if (!gone_) wire::send(fd_, wire::Frame::Error, message);
+    if (answered_) return;
+    answered_ = true;
+    queue(char(wire::Frame::Error), message);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -156,6 +202,15 @@ std::optional<int> runInSession(const std::string& socketPath, const SessionRequ
     }
     // A refusal may already wait when the request cannot be sent: read the answers anyway.
     bool sent = wire::send(fd, wire::Frame::Request, wire::encode(request));
+    bool pendingCr = false;  // DOS ends lines with CR LF; the host with LF alone
+    auto put = [outFd](const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            ssize_t w = ::write(outFd, text.data() + done, text.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return;  // our output is gone; keep reading to the exit code
+            done += size_t(w);
+        }
+    };
     for (;;) {
         wire::Frame type{};
         std::string payload;
@@ -164,15 +219,18 @@ std::optional<int> runInSession(const std::string& socketPath, const SessionRequ
             return std::nullopt;
         }
         switch (type) {
-        case wire::Frame::Output:
-            for (size_t done = 0; done < payload.size();) {
-                ssize_t w = ::write(outFd, payload.data() + done, payload.size() - done);
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) break;  // our output is gone; keep reading to the exit code
-                done += size_t(w);
+        case wire::Frame::Output: {
+            std::string text;
+            for (char c : payload) {
+                if (pendingCr && c != '\n') text += '\r';
+                pendingCr = c == '\r';
+                if (!pendingCr) text += c;
             }
+            put(text);
             break;
+        }
         case wire::Frame::Exit:
+            if (pendingCr) put("\r");
             return std::atoi(payload.c_str());
         case wire::Frame::Error:
             error = payload;
@@ -182,6 +240,26 @@ std::optional<int> runInSession(const std::string& socketPath, const SessionRequ
             return std::nullopt;
         }
     }
+}
+
+}  // namespace pc::host
+
+namespace pc::host {
+
+std::optional<int> runInEnclosingSession(int argc, char** argv, const char* name) {
+    const char* socket = std::getenv(kSessionVariable);
+    if (!socket || !*socket) return std::nullopt;
+    SessionRequest r;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    r.program = n > 0 ? std::string(buf, size_t(n)) : std::string(argc > 0 ? argv[0] : name);
+    if (::getcwd(buf, sizeof buf)) r.cwd = buf;
+    for (int i = 1; i < argc; ++i) r.args.emplace_back(argv[i]);
+    std::string error;
+    auto rc = runInSession(socket, r, STDOUT_FILENO, error);
+    if (rc) return rc;
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
 }
 
 }  // namespace pc::host

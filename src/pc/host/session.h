@@ -26,10 +26,11 @@ struct SessionRequest {
     bool operator==(const SessionRequest&) const = default;
 };
 
-// One accepted, checked connection and its request.
+// One accepted, checked connection and its request. Answers are queued and sent as the
+// requester takes them (`pump`), so a requester that reads slowly never stalls the PC.
 class SessionPeer {
 public:
-    SessionPeer(int fd, SessionRequest r) : fd_(fd), request_(std::move(r)) {}
+    SessionPeer(int fd, SessionRequest r);
     ~SessionPeer();
     SessionPeer(const SessionPeer&) = delete;
     SessionPeer& operator=(const SessionPeer&) = delete;
@@ -39,13 +40,22 @@ public:
     bool output(std::string_view bytes);
     void finish(int exitCode);               // the last answer: the exit code
     void fail(std::string_view message);     // the last answer: the request could not run
-    bool answered() const { return done_; }
+    bool answered() const { return answered_; }
+
+    // Sends what the socket takes now. True while something is left to send to a requester
+    // that is still there.
+    bool pump();
+    // Sends everything, waiting at most `timeoutMs`; false when it could not.
+    bool drain(int timeoutMs);
+    int fd() const { return fd_; }
 
 private:
+    void queue(char type, std::string_view payload);
     int fd_;
     SessionRequest request_;
+    std::string outbox_;
     bool gone_ = false;
-    bool done_ = false;
+    bool answered_ = false;
 };
 
 class SessionServer {
@@ -79,5 +89,11 @@ private:
 // is not this user's, or refused the request.
 std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request,
                                 int outFd, std::string& error);
+
+// For a program of this project: inside a session (VPC_SESSION set) it runs there, with
+// this executable as the program, the working directory and argv[1..]; returns its exit
+// code (1 after a message on stderr naming `name` when the session cannot run it).
+// nullopt outside a session: the caller boots its own PC.
+std::optional<int> runInEnclosingSession(int argc, char** argv, const char* name);
 
 }  // namespace pc::host

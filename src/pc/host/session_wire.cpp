@@ -45,12 +45,18 @@ bool readAll(int fd, char* p, size_t n, int64_t deadline) {
 }
 }  // namespace
 
+std::string frame(Frame type, std::string_view payload) {
+    std::string out(5, char(type));
+    uint32_t n = uint32_t(payload.size());
+    for (int i = 0; i < 4; ++i) out[size_t(1 + i)] = char((n >> (8 * i)) & 0xFF);
+    out += payload;
+    return out;
+}
+
 bool send(int fd, Frame type, std::string_view payload) {
     if (payload.size() > kMaxFrame) return false;
-    char head[5] = {char(type)};
-    uint32_t n = uint32_t(payload.size());
-    for (int i = 0; i < 4; ++i) head[1 + i] = char((n >> (8 * i)) & 0xFF);
-    return sendAll(fd, head, sizeof head) && sendAll(fd, payload.data(), payload.size());
+    std::string f = frame(type, payload);
+    return sendAll(fd, f.data(), f.size());
 }
 
 bool receive(int fd, Frame& type, std::string& payload, int timeoutMs, size_t maxPayload) {

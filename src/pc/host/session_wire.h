@@ -14,6 +14,8 @@ enum class Frame : uint8_t { Request = 'Q', Output = 'O', Exit = 'X', Error = 'E
 constexpr size_t kMaxRequest = 64 * 1024;
 constexpr size_t kMaxFrame = 1024 * 1024;
 
+// A frame's bytes.
+std::string frame(Frame type, std::string_view payload);
 // Both never raise SIGPIPE; false when the other side has gone or an error occurred.
 bool send(int fd, Frame type, std::string_view payload);
 // Waits at most `timeoutMs` (-1 = no limit) for the whole frame. false on timeout, end of

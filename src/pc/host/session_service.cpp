@@ -1,0 +1,243 @@
+#include "pc/host/session_service.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pc/bios/bios_data.h"
+#include "pc/dos/environment.h"
+#include "pc/dos/exec.h"
+#include "pc/host/pc_reports.h"
+
+namespace pc::host {
+
+namespace {
+// Wraps the machine's host while a request runs: console text goes to the requester,
+// everything else to the host as before.
+class RelayHost : public Host {
+public:
+    RelayHost(Machine& m, SessionPeer& peer) : m_(m), inner_(m.host()), peer_(peer) { m.setHost(this); }
+    ~RelayHost() override {
+        flush();
+        m_.setHost(&inner_);
+    }
+    RelayHost(const RelayHost&) = delete;
+    RelayHost& operator=(const RelayHost&) = delete;
+
+    void idle(Machine& m, std::span<const int> fds) override {
+        flush();
+        inner_.idle(m, fds);
+    }
+    void teletype(Machine&, uint8_t ch) override {
+        text_ += char(ch);
+        if (text_.size() >= 4096) flush();
+    }
+    void screenTaken(Machine& m) override { inner_.screenTaken(m); }
+    void beep(Machine& m) override { inner_.beep(m); }
+    bool live() const override { return inner_.live(); }
+
+private:
+    void flush() {
+        if (text_.empty()) return;
+        peer_.output(text_);
+        text_.clear();
+    }
+    Machine& m_;
+    Host& inner_;
+    SessionPeer& peer_;
+    std::string text_;
+};
+
+// The foreground's screen while a request runs: a program that takes the screen or changes
+// the mode gets it back as the shell had it.
+class ScreenKeeper {
+public:
+    explicit ScreenKeeper(Machine& m) : m_(m) {
+        m.mem().copyOut(kVideo, video_.get(), kVideoBytes);
+        m.mem().copyOut(kBiosVideo, bios_, sizeof bios_);
+        m.mem().copyOut(kBiosEga, ega_, sizeof ega_);
+    }
+    ~ScreenKeeper() {
+        const BiosData& d = bda(m_);
+        uint8_t mode = bios_[0], rows = ega_[0];
+        if (d.videoMode != mode || d.rowsMinus1 != rows) {
+            Regs r = ahRegs(0x00, mode);
+            m_.interrupt(0x10, r);
+            if (rows + 1 != 25) {
+                r = ahRegs(0x11, 0x12);  // the 8x8 font gives 43 or 50 rows
+                m_.interrupt(0x10, r);
+            }
+        }
+        m_.mem().copyIn(kVideo, video_.get(), kVideoBytes);
+        m_.mem().copyIn(kBiosVideo, bios_, sizeof bios_);
+        m_.mem().copyIn(kBiosEga, ega_, sizeof ega_);
+        BiosData& now = bda(m_);
+        Regs r = ahRegs(0x01);
+        r.c = now.cursorShape;
+        m_.interrupt(0x10, r);
+        r = ahRegs(0x02);
+        r.b.setH(now.activePage);
+        r.d = now.cursorPos[now.activePage & 7];
+        m_.interrupt(0x10, r);
+    }
+    ScreenKeeper(const ScreenKeeper&) = delete;
+    ScreenKeeper& operator=(const ScreenKeeper&) = delete;
+
+private:
+    static constexpr uint32_t kVideo = 0xB0000, kVideoBytes = 0x10000;
+    static constexpr uint32_t kBiosVideo = 0x449, kBiosEga = 0x484;
+    Machine& m_;
+    std::unique_ptr<uint8_t[]> video_ = std::make_unique<uint8_t[]>(kVideoBytes);
+    uint8_t bios_[0x1E];  // 0040:0049-0066: mode, columns, pages, cursors, CRTC
+    uint8_t ega_[6];      // 0040:0084-0089: rows, character height, EGA/VGA flags
+};
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(uint8_t(c)));
+    return s;
+}
+
+std::string hostDirOf(const std::string& path) {
+    size_t cut = path.rfind('/');
+    return cut == std::string::npos || cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// The DOS path a host executable runs under: its directory's DOS form and its upper-case
+// name, with ".EXE" when it has no extension.
+std::optional<std::string> dosProgramPath(Machine& m, const std::string& host) {
+    std::string name = upper(host.substr(host.rfind('/') + 1));
+    if (name.empty()) return std::nullopt;
+    if (name.find('.') == std::string::npos) name += ".EXE";
+    auto dir = dos::dosDirectoryOf(m, hostDirOf(host));
+    if (!dir) return std::nullopt;
+    return *dir + (dir->back() == '\\' ? "" : "\\") + name;
+}
+
+// The command tail DOS hands the program: " arg arg", arguments with blanks quoted.
+std::optional<std::string> commandTail(const std::vector<std::string>& args) {
+    std::string tail;
+    for (const auto& a : args) {
+        tail += ' ';
+        bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+        tail += quote ? "\"" + a + "\"" : a;
+    }
+    if (tail.size() > 126) return std::nullopt;
+    return tail;
+}
+
+// Scratch paragraphs from DOS for a string passed to an INT 21h function.
+class DosString {
+public:
+    DosString(Machine& m, const std::string& s) : m_(m) {
+        Regs r = ahRegs(0x48);
+        r.b = uint16_t((s.size() + 16) / 16);
+        m.interrupt(0x21, r);
+        if (r.cf()) return;
+        seg_ = r.ax();
+        m.mem().writeString(Far(0, seg_), s);
+    }
+    ~DosString() {
+        if (!seg_) return;
+        Regs r = ahRegs(0x49);
+        r.es = seg_;
+        m_.interrupt(0x21, r);
+    }
+    DosString(const DosString&) = delete;
+    DosString& operator=(const DosString&) = delete;
+    bool ok() const { return seg_ != 0; }
+    uint16_t seg() const { return seg_; }
+
+private:
+    Machine& m_;
+    uint16_t seg_ = 0;
+};
+
+// Makes the requester's working directory the PC's current drive and directory, when a
+// drive reaches it.
+void enterDirectory(Machine& m, const std::string& hostCwd) {
+    auto dir = dos::dosDirectoryOf(m, hostCwd);
+    if (!dir || dir->size() < 2 || (*dir)[1] != ':') return;
+    Regs r = ahRegs(0x0E);
+    r.d = uint16_t(std::toupper(uint8_t((*dir)[0])) - 'A');
+    m.interrupt(0x21, r);
+    DosString path(m, *dir);
+    if (!path.ok()) return;
+    r = ahRegs(0x3B);
+    r.ds = path.seg();
+    r.d = 0;
+    m.interrupt(0x21, r);
+}
+
+std::string dosErrorText(dos::Error e) {
+    switch (e) {
+    case dos::Error::FileNotFound: return "file not found";
+    case dos::Error::PathNotFound: return "path not found";
+    case dos::Error::InsufficientMemory: return "not enough memory";
+    case dos::Error::BadEnvironment: return "bad environment";
+    case dos::Error::BadFormat: return "not a program this PC can run";
+    case dos::Error::AccessDenied: return "access denied";
+    default: return "DOS error " + std::to_string(int(e));
+    }
+}
+
+void runProgram(Machine& m, SessionPeer& peer) {
+    const SessionRequest& req = peer.request();
+    auto path = dosProgramPath(m, req.program);
+    if (!path) return peer.fail("no drive of the PC reaches " + req.program);
+    auto tail = commandTail(req.args);
+    if (!tail) return peer.fail("the command line is longer than DOS allows (126 characters)");
+    enterDirectory(m, req.cwd);
+    dos::ExecResult r;
+    {
+        ScreenKeeper screen(m);
+        RelayHost relay(m, peer);
+        r = dos::exec(m, *path, *tail);
+    }
+    if (!r.ok()) return peer.fail("cannot run " + *path + ": " + dosErrorText(r.error));
+    peer.finish(r.exitCode);
+}
+}  // namespace
+
+void handleSessionRequest(Machine& m, SessionPeer& peer) {
+    switch (peer.request().kind) {
+    case SessionRequest::Kind::Run:
+        runProgram(m, peer);
+        break;
+    case SessionRequest::Kind::Memory:
+        peer.output(memoryReport(m));
+        peer.finish(0);
+        break;
+    case SessionRequest::Kind::Directory:
+        peer.fail("directory listings are not available in this session");
+        break;
+    }
+}
+
+void SessionService::fds(std::vector<int>& out) {
+    if (server_.fd() >= 0) out.push_back(server_.fd());
+}
+
+void SessionService::serve(Machine& m) {
+    for (auto it = sending_.begin(); it != sending_.end();)
+        it = (*it)->pump() ? it + 1 : sending_.erase(it);
+    while (auto peer = server_.accept()) {
+        handleSessionRequest(m, *peer);
+        if (peer->pump()) sending_.push_back(std::move(peer));
+    }
+}
+
+int runShellSession(Machine& m, const Settings& s) {
+    SessionServer server;
+    // The shell and everything it starts find the session through its environment.
+    setenv(kSessionVariable, server.path().c_str(), 1);
+    SessionService service(server);
+    Foreground fg(m, s.shell);
+    fg.addService(&service);
+    fg.start();
+    int rc = fg.run();
+    unsetenv(kSessionVariable);
+    return rc;
+}
+
+}  // namespace pc::host
