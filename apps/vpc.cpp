@@ -1,11 +1,16 @@
 // vpc: the virtual PC on the host terminal.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "pc/boot.h"
 #include "pc/dos/exec.h"
 #include "pc/host/live_pc.h"
 #include "pc/host/programs.h"
+#include "pc/host/session.h"
+#include "pc/host/session_service.h"
 #include "pc/settings.h"
 
 namespace {
@@ -17,10 +22,16 @@ constexpr char kUsage[] =
     "  vpc          start a session: the PC on this terminal, running your shell\n"
     "  vpc keys     show what the PC receives for each key pressed: make code,\n"
     "               shift byte and BIOS key word (Esc twice in a row ends)\n"
+    "  vpc mem      the PC's memory map: memory blocks with their owners and sizes,\n"
+    "               free conventional memory, EMS pages in use\n"
+    "  vpc dir [PATH]\n"
+    "               a directory as DOS sees it: 8.3 names, aliases of longer host\n"
+    "               names, attributes, sizes (PATH is a DOS path; default: current)\n"
     "  vpc --help   show this help\n"
     "\n"
-    "The PC's settings come from VPC_ environment variables (see the README);\n"
-    "the shell is VPC_SHELL, else $SHELL, else /bin/sh.\n";
+    "Inside a session (VPC_SESSION is set) mem and dir show that session's PC,\n"
+    "elsewhere a freshly booted one. The PC's settings come from VPC_ environment\n"
+    "variables (see the README); the shell is VPC_SHELL, else $SHELL, else /bin/sh.\n";
 
 // The shell runs as the PC's command interpreter: the process DOS started at boot.
 int runSession(pc::host::LivePc& pc) { return pc.runShell(); }
@@ -34,15 +45,47 @@ int runKeys(pc::host::LivePc& pc) {
     return r.exitCode;
 }
 
+// A listing: the session's PC answers it when there is one; else a PC booted for it.
+int listing(pc::host::SessionRequest::Kind kind, const pc::Settings& s,
+            const std::vector<std::string>& args) {
+    pc::host::SessionRequest r;
+    r.kind = kind;
+    r.args = args;
+    if (char cwd[4096]; getcwd(cwd, sizeof cwd)) r.cwd = cwd;
+    std::string error;
+    if (!s.session.empty()) {
+        auto rc = pc::host::runInSession(s.session, r, STDOUT_FILENO, error);
+        if (!rc) std::fprintf(stderr, "vpc: %s\n", error.c_str());
+        return rc.value_or(1);
+    }
+    pc::Machine m;
+    pc::boot(m, s);
+    pc::host::registerHostPrograms(m, s);
+    std::string out;
+    int rc = pc::host::listingOf(m, r, out, error);
+    std::fputs(out.c_str(), stdout);
+    if (rc) std::fprintf(stderr, "vpc: %s\n", error.c_str());
+    return rc;
+}
+
+int runMem(const pc::Settings& s, const std::vector<std::string>& args) {
+    return listing(pc::host::SessionRequest::Kind::Memory, s, args);
+}
+int runDir(const pc::Settings& s, const std::vector<std::string>& args) {
+    return listing(pc::host::SessionRequest::Kind::Directory, s, args);
+}
+
 struct Command {
     const char* name;
-    int (*run)(pc::host::LivePc&);
-    bool needsTerminal;  // keys from a raw terminal (listings that only print do not)
+    int (*run)(pc::host::LivePc&);  // on a PC on this terminal (keys from a raw terminal)
+    int (*print)(const pc::Settings&, const std::vector<std::string>&);  // listings
+    size_t maxArgs;
 };
-// Further commands (the memory map, a DOS directory listing) join this table.
 constexpr Command kCommands[] = {
-    {"", runSession, true},
-    {"keys", runKeys, true},
+    {"", runSession, nullptr, 0},
+    {"keys", runKeys, nullptr, 0},
+    {"mem", nullptr, runMem, 0},
+    {"dir", nullptr, runDir, 1},
 };
 
 int fail(const std::string& msg, int code = 1) {
@@ -62,12 +105,15 @@ int main(int argc, char** argv) {
     for (const auto& c : kCommands)
         if (name == c.name) cmd = &c;
     if (!cmd) return fail("unknown command '" + name + "' (try vpc --help)", 2);
-    if (argc > 2) return fail(std::string("unexpected argument '") + argv[2] + "' (try vpc --help)", 2);
+    std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+    if (args.size() > cmd->maxArgs)
+        return fail("unexpected argument '" + args[cmd->maxArgs] + "' (try vpc --help)", 2);
 
     std::string error;
     auto settings = pc::Settings::fromEnvironment(error);
     if (!settings) return fail(error);
-    if (cmd->needsTerminal && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
+    if (cmd->print) return cmd->print(*settings, args);
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return fail("needs a terminal: standard input and output must be a terminal");
     return pc::host::runLive("vpc", *settings, cmd->run);
 }

@@ -113,7 +113,7 @@ TEST_F(SessionServiceTest, MemoryMapOfTheSessionsPc) {
     ASSERT_TRUE(rc) << error;
     EXPECT_EQ(*rc, 0);
     EXPECT_NE(output.find("Conventional memory:"), std::string::npos) << output;
-    EXPECT_NE(output.find("EMS memory:  0 of 256 pages in use"), std::string::npos) << output;
+    EXPECT_NE(output.find("256 pages of 16K, 0 in use"), std::string::npos) << output;
 }
 
 }  // namespace

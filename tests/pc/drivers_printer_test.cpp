@@ -59,10 +59,8 @@ TEST_F(PrinterTest, Int17AppendsToAFileDestination) {
     EXPECT_EQ(int17(0x02, 0, 0), lptStatus::Ready);
     EXPECT_EQ(int17(0x01, 0, 0), lptStatus::Ready);
     EXPECT_EQ(print("line one\r\n"), lptStatus::Ready);
-    EXPECT_EQ(readFile(file), "earlier\nline one\r\n") << "a line is written when it ends";
     EXPECT_EQ(print("\x1B" "E tail"), lptStatus::Ready);
-    m->component<PrinterPorts>().closeAll();
-    EXPECT_EQ(readFile(file), "earlier\nline one\r\n\x1B" "E tail");
+    EXPECT_EQ(readFile(file), "earlier\nline one\r\n\x1B" "E tail") << "every byte is out at once";
 }
 
 TEST_F(PrinterTest, CommandDestinationGetsTheBytesThroughAPipe) {

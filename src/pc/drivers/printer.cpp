@@ -93,27 +93,13 @@ bool PrinterPort::writeAll(const uint8_t* p, size_t n) {
     return true;
 }
 
-bool PrinterPort::flush() {
-    if (used_ == 0) return !fault_;
-    if (!open()) {
-        used_ = 0;  // the destination cannot take them; the caller saw the fault status
-        return false;
-    }
-    bool ok = writeAll(buf_.data(), used_);
-    used_ = 0;
-    if (!ok) {
-        fault_ = true;
-        close();
-    }
-    return ok;
-}
-
 uint8_t PrinterPort::write(uint8_t byte) {
     if (!configured()) return lptStatus::NoPrinter | lptStatus::TimeOut;
     if (!open()) return status() | lptStatus::TimeOut;
-    buf_[used_++] = byte;
-    if (used_ == buf_.size() || byte == '\n' || byte == '\f') {
-        if (!flush()) return status() | lptStatus::TimeOut;
+    if (!writeAll(&byte, 1)) {
+        fault_ = true;
+        close();
+        return status() | lptStatus::TimeOut;
     }
     return status();
 }
@@ -125,16 +111,11 @@ uint8_t PrinterPort::status() const {
 }
 
 uint8_t PrinterPort::init() {
-    flush();
     fault_ = false;
     return status();
 }
 
 void PrinterPort::close() {
-    if (fd_ >= 0 && used_) {
-        if (!writeAll(buf_.data(), used_)) fault_ = true;
-    }
-    used_ = 0;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (child_ > 0) {
@@ -163,11 +144,6 @@ uint8_t PrinterPorts::status(int n) const {
 uint8_t PrinterPorts::init(int n) {
     PrinterPort* p = port(n);
     return p ? p->init() : lptStatus::NoPrinter;
-}
-
-bool PrinterPorts::flush(int n) {
-    PrinterPort* p = port(n);
-    return p && p->flush();
 }
 
 void PrinterPorts::closeAll() {

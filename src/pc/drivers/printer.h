@@ -32,7 +32,8 @@ constexpr bool printerFailed(uint8_t status) {
 uint8_t printerCriticalError(uint8_t status);
 
 // One printer port writing to a host destination: a file (appended to) or "|command", a pipe
-// into `/bin/sh -c command`. Opened at the first byte, line-buffered, closed at power-off.
+// into `/bin/sh -c command`. Opened at the first byte, closed at power-off. Every byte goes
+// out when it is printed: DOS tells a printer nothing when a program is done with it.
 class PrinterPort {
 public:
     PrinterPort() = default;
@@ -43,9 +44,8 @@ public:
 
     uint8_t write(uint8_t byte);  // status after the byte
     uint8_t status() const;
-    uint8_t init();   // flushes, clears a fault so the destination is tried again
-    bool flush();     // false when the destination refused the bytes (the port is then faulty)
-    void close();     // flushes; a command's input is closed and the command waited for
+    uint8_t init();   // clears a fault so the destination is tried again
+    void close();     // a command's input is closed and the command waited for
     const std::string& destination() const { return destination_; }
     void setDestination(std::string d) {
         close();
@@ -63,8 +63,6 @@ private:
     int fd_ = -1;
     pid_t child_ = -1;
     bool fault_ = false;
-    std::array<uint8_t, 4096> buf_{};
-    size_t used_ = 0;
 };
 
 // The three ports, a machine component.
@@ -77,7 +75,6 @@ public:
     uint8_t write(int port, uint8_t byte);
     uint8_t status(int port) const;
     uint8_t init(int port);
-    bool flush(int port);
     void closeAll();
     PrinterPort* port(int port);
 

@@ -9,6 +9,7 @@
 #include "pc/boot.h"
 #include "pc/host/foreground.h"
 #include "pc/host/programs.h"
+#include "pc/host/session_service.h"
 
 namespace pc::host {
 
@@ -21,11 +22,7 @@ LivePc::LivePc(const Settings& s)
     term_.enterRaw();
 }
 
-int LivePc::runShell() {
-    Foreground fg(m_, settings_.shell);
-    fg.start();
-    return fg.run();
-}
+int LivePc::runShell() { return runShellSession(m_, settings_.shell); }
 
 int runLive(const char* program, const Settings& s, const std::function<int(LivePc&)>& body) {
     int signalled = 0;

@@ -21,7 +21,8 @@ public:
     Machine& machine() { return m_; }
     LiveHost& host() { return host_; }
     Terminal& terminal() { return term_; }
-    // Runs the user's shell as the foreground program until it ends; its exit status.
+    // Runs the user's shell as the foreground program until it ends; its exit status. The
+    // shell runs in a session: programs of this project started in it run in this PC.
     int runShell();
 
 private:

@@ -46,27 +46,30 @@ std::string memoryReport(Machine& m) {
     out += line("  %04Xh    %10s  %-8s  %s\n", 0u, grouped(map.dosBytes).c_str(), "DOS",
                 "system (vectors, BIOS data, kernel)");
     for (const auto& b : map.blocks) {
-        std::string owner = b.kind == dos::BlockKind::Free ? "" : b.ownerName;
+        std::string owner = b.kind == dos::BlockKind::Free ? "(free)" : b.ownerName;
         if (owner.empty() && b.kind != dos::BlockKind::Free) owner = line("%04Xh", unsigned(b.owner));
         out += line("  %04Xh    %10s  %-8s  %s\n", unsigned(b.header.value),
                     grouped(uint32_t(b.paragraphs) * 16).c_str(), owner.c_str(), kindName(b.kind));
     }
     if (!map.intact) out += "  (the chain of memory blocks is broken here)\n";
     uint32_t used = map.conventionalBytes - map.freeBytes;
+    auto figure = [&out](const char* what, uint64_t bytes, bool inK) {
+        out += line("%-22s %11s bytes", what, grouped(bytes).c_str());
+        out += inK ? " (" + kb(bytes) + ")\n" : "\n";
+    };
     out += "\n";
-    out += line("Conventional memory:  %s bytes total (%s), %s used, %s free (%s)\n",
-                grouped(map.conventionalBytes).c_str(), kb(map.conventionalBytes).c_str(),
-                grouped(used).c_str(), grouped(map.freeBytes).c_str(), kb(map.freeBytes).c_str());
-    out += line("Largest executable program size:  %s bytes (%s)\n",
-                grouped(map.largestFreeBytes).c_str(), kb(map.largestFreeBytes).c_str());
+    figure("Conventional memory:", map.conventionalBytes, true);
+    figure("  used:", used, false);
+    figure("  free:", map.freeBytes, true);
+    figure("Largest program:", map.largestFreeBytes, true);
     if (auto* ems = m.find<drivers::Ems>()) {
-        unsigned total = ems->totalPages(), free = ems->freePages();
-        out += line("EMS memory:  %u of %u pages in use (%s of %s), %u handles, page frame at %04Xh\n",
-                    total - free, total, kb(uint64_t(total - free) * drivers::kEmsPageSize).c_str(),
-                    kb(uint64_t(total) * drivers::kEmsPageSize).c_str(), ems->activeHandles(),
-                    unsigned(ems->pageFrame().value));
+        unsigned total = ems->totalPages(), free = ems->freePages(), handles = ems->activeHandles();
+        figure("EMS memory:", uint64_t(total) * drivers::kEmsPageSize, true);
+        out += line("%-22s %11u pages of 16K, %u in use, %u free; %u handle%s\n", "", total,
+                    total - free, free, handles, handles == 1 ? "" : "s");
+        out += line("%-22s %10Xh\n", "  page frame:", unsigned(ems->pageFrame().value));
     } else {
-        out += "EMS memory:  no EMS driver\n";
+        out += line("%-22s %s\n", "EMS memory:", "no EMS driver");
     }
     return out;
 }

@@ -199,19 +199,28 @@ void runProgram(Machine& m, SessionPeer& peer) {
 }
 }  // namespace
 
-void handleSessionRequest(Machine& m, SessionPeer& peer) {
-    switch (peer.request().kind) {
-    case SessionRequest::Kind::Run:
-        runProgram(m, peer);
-        break;
+int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string& error) {
+    switch (r.kind) {
     case SessionRequest::Kind::Memory:
-        peer.output(memoryReport(m));
-        peer.finish(0);
-        break;
+        out = memoryReport(m);
+        return 0;
     case SessionRequest::Kind::Directory:
-        peer.fail("directory listings are not available in this session");
+        error = "directory listings are not available in this PC";
+        return 1;
+    case SessionRequest::Kind::Run:
         break;
     }
+    error = "not a listing";
+    return 1;
+}
+
+void handleSessionRequest(Machine& m, SessionPeer& peer) {
+    if (peer.request().kind == SessionRequest::Kind::Run) return runProgram(m, peer);
+    std::string out, error;
+    int rc = listingOf(m, peer.request(), out, error);
+    if (!out.empty()) peer.output(out);
+    if (rc) peer.fail(error);
+    else peer.finish(0);
 }
 
 void SessionService::fds(std::vector<int>& out) {
@@ -227,17 +236,15 @@ void SessionService::serve(Machine& m) {
     }
 }
 
-int runShellSession(Machine& m, const Settings& s) {
+int runShellSession(Machine& m, const std::string& shell) {
     SessionServer server;
-    // The shell and everything it starts find the session through its environment.
-    setenv(kSessionVariable, server.path().c_str(), 1);
     SessionService service(server);
-    Foreground fg(m, s.shell);
+    Foreground fg(m, shell);
+    // The shell and everything it starts find the session through their environment.
+    fg.setChildEnvironment(kSessionVariable, server.path());
     fg.addService(&service);
     fg.start();
-    int rc = fg.run();
-    unsetenv(kSessionVariable);
-    return rc;
+    return fg.run();
 }
 
 }  // namespace pc::host

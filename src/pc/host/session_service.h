@@ -6,7 +6,7 @@
 
 #include "pc/host/foreground.h"
 #include "pc/host/session.h"
-#include "pc/settings.h"
+#include <string>
 
 namespace pc::host {
 
@@ -21,12 +21,16 @@ private:
     std::vector<std::unique_ptr<SessionPeer>> sending_;  // answered, output still queued
 };
 
+// The text of a Memory or Directory request on this machine; returns the exit code (with
+// `error` set when not 0).
+int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string& error);
+
 // Carries out one request on the machine and answers it.
 void handleSessionRequest(Machine& m, SessionPeer& peer);
 
 // The whole session: a socket named by VPC_SESSION in the shell's environment, the shell as
 // the foreground serving it. Returns the shell's exit status; socket and directory are gone
 // when it returns.
-int runShellSession(Machine& m, const Settings& s);
+int runShellSession(Machine& m, const std::string& shell);
 
 }  // namespace pc::host
