@@ -1,0 +1,411 @@
+// The editor engine: one text in image-heap lines, its view, block, markers, search state and
+// every editing command. The window that shows it (Edwin) supplies the screen, keys and
+// prompts through the protected virtual operations; everything else is here.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "editor/counted.h"
+#include "editor/ed_line.h"
+#include "editor/options.h"
+#include "pc/image_heap.h"
+#include "pc/types.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace editor {
+
+// Error codes of the editor's messages (class = code / 10000).
+namespace err {
+constexpr uint16_t OutOfMemoryFatal = 8;
+constexpr uint16_t LoadNewFile = 161;
+constexpr uint16_t UnableToOpen = 10000;  // + DOS error
+constexpr uint16_t NotFound = 10002;
+constexpr uint16_t Memory = 10008;
+constexpr uint16_t WriteBlock = 10160;
+constexpr uint16_t Reading = 10161;
+constexpr uint16_t NoMatch = 17100;
+constexpr uint16_t Screen = 17101;
+constexpr uint16_t LineTooLong = 17102;
+constexpr uint16_t NoBlock = 17116;
+constexpr uint16_t LowMemory = 20008;  // warning class
+constexpr uint16_t LinesCut = 20161;   // warning class
+constexpr uint16_t InvalidNumber = 27102;
+}  // namespace err
+
+// Command numbers the engine acts on.
+namespace cmd {
+constexpr uint8_t None = 0, Char = 1, InsertCtrl = 2, Select = 3, Quit = 4, Error = 5,
+                  Mouse = 6, LineStart = 8, LineEnd = 9, Left = 10, Right = 11, Up = 12,
+                  Down = 13, ScrollUp = 14, ScrollDown = 15, WordLeft = 16, WordRight = 17,
+                  PageUp = 18, PageDown = 19, ScreenTop = 20, ScreenBottom = 21, FileTop = 22,
+                  FileEnd = 23, DelPrev = 24, DelChar = 25, DelEol = 26, DelLine = 28,
+                  DelWord = 29, ToggleInsert = 30, Tab = 32, ToggleIndent = 34,
+                  ToggleWrap = 35, Reformat = 36, GlobalReformat = 37, SetMarker0 = 60,
+                  JumpMarker0 = 70, ToggleMarkers = 80, BlockBegin = 81, BlockEnd = 82,
+                  ToggleBlock = 84, ReadBlock = 85, WriteBlock = 86, CopyBlock = 87,
+                  MoveBlock = 88, DeleteBlock = 89, MarkWord = 90, UpperBlock = 91,
+                  LowerBlock = 92, ToggleCaseBlock = 93, IndentBlock = 94, UnindentBlock = 95,
+                  IndentLevel = 96, JumpBlockBegin = 98, JumpBlockEnd = 99, JumpLine = 100,
+                  InsertLine = 101, Center = 102, Search = 103, Replace = 104,
+                  SearchAgain = 105, ToggleTabs = 108, TabSize = 109, Margin = 110,
+                  ReadNewFile = 112, Save = 113, SaveAs = 114, SaveSwitch = 116,
+                  Abandon = 117, PrintBlock = 118, Paste = 252, Cut = 253, Copy = 254;
+}  // namespace cmd
+
+constexpr int kMarkers = 10;        // markers 0 to 9
+constexpr int kMaxCursorCol = 254;  // the last column the keyboard reaches
+constexpr uint32_t kFileBuffer = 16384;
+
+#pragma pack(push, 1)
+struct AttrPair {
+    uint8_t colour = 0x07;
+    uint8_t mono = 0x07;
+    bool operator==(const AttrPair&) const = default;
+};
+
+struct EdColours {
+    AttrPair text, control, highlight, block, marker;
+};
+
+// A position in the text: a line and a column whose meaning depends on the anchor's role.
+struct Anchor {
+    EdLine* line = nullptr;
+    int16_t col = 0;
+    bool set() const { return line != nullptr; }
+};
+
+// Values shared by the whole program rather than one window.
+struct EdShared {
+    LineList* clipboard = nullptr;
+    uint8_t fixedTabSize = 8;
+    uint8_t printerPort = 1;
+    uint8_t blockIndent = 2;
+    uint8_t searchSwitches = 0;  // SearchSwitch bits
+};
+#pragma pack(pop)
+
+namespace sw {
+constexpr uint8_t Backward = 0x01, Global = 0x02, Local = 0x04, NoAsk = 0x08, IgnoreCase = 0x10;
+}
+
+// What a mouse click hit, as the window evaluates it.
+struct MouseHit {
+    enum Kind : uint8_t {
+        Text, ArrowUp, ArrowDown, ArrowLeft, ArrowRight, VTrack, HTrack, Frame, Outside
+    };
+    Kind kind = Outside;
+    int row = 0, col = 0;  // Text: 0-based row and 1-based column in the text area
+    int32_t value = 0;     // tracks: the clicked position in the bar's range
+};
+
+// Hands out the pieces (lines) of a block being pasted, in order.
+struct PieceSource {
+    virtual std::string_view next() = 0;
+
+protected:
+    ~PieceSource() = default;
+};
+
+// Where the characters of one line go when the line is rebuilt: columns up to `split` stay on
+// `first` shifted by firstDelta, the others go to `rest` shifted by restDelta.
+struct ColumnMap {
+    EdLine* from = nullptr;
+    int split = 1000;
+    EdLine* first = nullptr;
+    int firstDelta = 0;
+    EdLine* rest = nullptr;
+    int restDelta = 0;
+};
+
+// What a character is for word movement.
+enum class CharKind { Space, Delimiter, Word };
+CharKind charKind(uint8_t c);
+bool isDelimiter(uint8_t c);  // the delimiter set, space and tab included
+uint8_t upCase(uint8_t c);
+uint8_t lowCase(uint8_t c);
+
+// R = free heap - reserve; true when the low-memory warning is due for R.
+constexpr bool lowMemoryWarningDue(int32_t r) {
+    return (r < 4096 && r % 64 == 0) || (r < 1024 && r % 16 == 0);
+}
+
+class EdwinCore {
+public:
+    using PostRedrawHook = void (*)(pc::Machine&, EdwinCore&);
+    using MessageHook = void (*)(pc::Machine&, EdwinCore&, std::string_view);
+    using StringHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt,
+                                uint8_t flags, uint8_t maxLen, Counted<255>& text);
+    using NumberHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt,
+                                int32_t& value, int32_t lowest, int32_t highest);
+    using FileNameHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help,
+                                  std::string_view prompt, bool mustNotExist, bool mustExist,
+                                  Counted<79>& name);
+    using YesNoHook = uint8_t (*)(pc::Machine&, EdwinCore&, uint16_t help,
+                                  std::string_view prompt, bool defaultYes, bool allowAll);
+    enum Answer : uint8_t { No = 0, Yes = 1, QuitAnswer = 2, All = 3 };
+
+    EdwinCore() = default;
+    EdwinCore(const EdwinCore&) = delete;
+    EdwinCore& operator=(const EdwinCore&) = delete;
+    virtual ~EdwinCore();
+
+    // Creates the text and scratch lists (false when memory is short). The window's text
+    // area is width x height cells.
+    bool initCore(pc::ImageHeap& heap, EdShared& shared, int width, int height,
+                  uint32_t options, const EdColours& colours, uint8_t tabSize,
+                  std::string_view defaultExtension);
+    void doneCore();
+
+    // --- hooks -------------------------------------------------------------------------
+    void setPostRedrawHook(PostRedrawHook h) { postRedraw_ = h; }
+    void setMessageHook(MessageHook h) { message_ = h; }
+    void setStringHook(StringHook h) { stringInput_ = h; }
+    void setNumberHook(NumberHook h) { numberInput_ = h; }
+    void setFileNameHook(FileNameHook h) { fileNameInput_ = h; }
+    void setYesNoHook(YesNoHook h) { yesNo_ = h; }
+
+    // --- the window's virtual operations -----------------------------------------------
+    virtual void ShowMessage(pc::Machine& m, std::string_view text);
+    virtual bool ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
+                            uint8_t flags, uint8_t maxLen, Counted<255>& text);
+    virtual bool ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt,
+                            int32_t& value, int32_t lowest, int32_t highest);
+    virtual uint8_t AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
+                             bool defaultYes, bool allowAll);
+    virtual bool ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
+                              bool mustNotExist, bool mustExist, Counted<79>& name);
+    virtual void ReadNewFile(pc::Machine& m);
+
+    // --- options -----------------------------------------------------------------------
+    void setOption(uint32_t bits) { options_ |= bits & ~opt::InternalMask; }
+    void clearOption(uint32_t bits) { options_ &= ~(bits & ~opt::InternalMask); }
+    bool testOption(uint32_t bits) const { return options_ & bits; }
+    uint32_t options() const { return options_; }
+
+    // --- text ----------------------------------------------------------------------------
+    void clearText();
+    bool load(pc::Machine& m, std::string_view name, bool reportMissing);
+    bool save(pc::Machine& m, std::string_view name);
+    bool print(pc::Machine& m);
+    void setPrinterPort(uint8_t port) {
+        if (port >= 1 && port <= 3) shared_->printerPort = port;
+    }
+    std::string_view fileName() const { return fileName_; }
+    void setFileName(std::string_view name);
+    bool unixLineEnds() const { return unixLineEnds_; }
+
+    // --- the command loop --------------------------------------------------------------
+    // Runs commands until one ends the loop; the last command tells which.
+    void runLoop(pc::Machine& m);
+    // Carries out one command; false when the command ends the loop.
+    bool execute(pc::Machine& m, uint8_t command, uint8_t ch = 0);
+    void updateView(pc::Machine& m);
+    void requestRedraw() { redrawAll_ = true; }
+    uint8_t lastCommand() const { return lastCommand_; }
+    uint8_t currentCommand() const { return currentCommand_; }
+
+    // --- state, as the window around the engine and the tests read it ------------------
+    const LineList& text() const { return *text_; }
+    int32_t lineCount() const { return text_->count; }
+    EdLine* cursorLine() const { return cursorLine_; }
+    EdLine* topLine() const { return topLine_; }
+    int32_t cursorLineNo() const { return topLineNo_ + cursorRow_; }
+    // The line the status line shows: the line being searched while a search runs.
+    int32_t statusLineNo() const { return testOption(opt::Searching) ? searchLineNo_ : cursorLineNo(); }
+    int32_t topLineNo() const { return topLineNo_; }
+    int cursorRow() const { return cursorRow_; }
+    int cursorCol() const { return cursorCol_; }  // window column, 1-based
+    int hOffset() const { return hOffset_; }
+    int col() const { return cursorCol_ + hOffset_; }  // absolute column
+    int width() const { return width_; }
+    int height() const { return lastRow_ + 1; }
+    int rightMargin() const { return rightMargin_; }
+    void setRightMargin(int m) { rightMargin_ = int16_t(m); }
+    int tabSize() const { return tabSize_; }
+    const Anchor& blockBegin() const { return blockBegin_; }
+    const Anchor& blockEnd() const { return blockEnd_; }
+    const Anchor& marker(int n) const { return markers_[n]; }
+    uint16_t markerMask() const { return markerMask_; }
+    EdShared& shared() { return *shared_; }
+    pc::ImageHeap& heap() { return *heap_; }
+    uint32_t freeHeap() const { return heap_->freeTotal(); }
+    std::string_view searchString() const { return searchStr_; }
+    std::string_view replaceString() const { return replaceStr_; }
+    std::string_view searchOptions() const { return searchOpts_; }
+    void setSearch(std::string_view s, std::string_view r, std::string_view o);
+    int replacementCount() const { return replaceCount_; }
+    const LineList& scratch() const { return *scratch_; }
+
+    // Places the cursor (line number, absolute column) as a jump does.
+    void gotoLine(int32_t lineNo, int col = 1);
+    // Block and clipboard operations used by the menu and the file commands.
+    bool copyBlockToList(pc::Machine& m, LineList& list);
+    void pasteList(pc::Machine& m, const LineList& list);
+    void clearBlock(bool withMarkers);
+    void mouseSelect(pc::Machine& m, const MouseHit& hit);
+
+protected:
+    // --- what the window supplies (defaults suit a window that is not on screen) --------
+    virtual void putRow(pc::Machine&, int /*row*/, const uint8_t* /*chars*/,
+                        const uint8_t* /*attrs*/) {}
+    virtual bool keyWaiting(pc::Machine&) { return false; }
+    virtual uint8_t readCommand(pc::Machine&, uint8_t& ch) {
+        ch = 0;
+        return cmd::Quit;
+    }
+    virtual uint16_t readRawKey(pc::Machine&) { return 0; }
+    virtual void waitForKey(pc::Machine&) {}
+    virtual void reportError(pc::Machine&, uint16_t /*code*/, std::string_view /*msg*/) {}
+    virtual void placeCursor(pc::Machine&, int /*row*/, int /*col*/, bool /*insertShape*/) {}
+    virtual void setBlockCursor(pc::Machine&) {}
+    virtual void setScrollRanges(pc::Machine&, int /*hMax*/, int32_t /*vMax*/) {}
+    virtual void setScrollPositions(pc::Machine&, int /*h*/, int32_t /*v*/) {}
+    virtual uint8_t attribute(AttrPair p) const { return p.colour; }
+    // Characters waiting in the command stream, taken as a prompt's answer.
+    virtual bool takeStreamText(Counted<255>&) { return false; }
+    virtual void setLastCommand(uint8_t c) { lastCommand_ = c; }
+    virtual bool beginLoop(pc::Machine&) { return true; }
+    virtual void endLoop(pc::Machine&) {}
+    virtual void beep(pc::Machine&) {}
+    virtual MouseHit evaluateClick(pc::Machine&) { return MouseHit{MouseHit::Frame}; }
+
+    // --- internals shared by the command files ----------------------------------------
+    LineStore store() { return LineStore(*heap_); }
+    void loadLineBuffer();
+    // Line buffer -> cursor line; "Out of memory" when the line cannot take the new text.
+    bool storeLine(pc::Machine& m) { return storeText(m, cursorLine_, lineBuf_); }
+    bool storeText(pc::Machine& m, EdLine* l, std::string_view s);
+    void modified() { options_ |= opt::Modified; }
+    void warnIfLow(pc::Machine& m);
+    void outOfMemory(pc::Machine& m) { reportError(m, err::Memory, "Out of memory"); }
+    void tooLong(pc::Machine& m) { reportError(m, err::LineTooLong, "Line too long"); }
+    void removeLine(EdLine* l);    // unlink and free, anchors follow; never the only line
+    EdLine* newLineAfter(EdLine* at, std::string_view s);
+
+    // anchors
+    void shiftAnchors(EdLine* l, int c, int s);
+    void splitAnchors(EdLine* l, int c, EdLine* to, int delta);
+    void joinAnchors(EdLine* from, EdLine* to, int add);
+    void mapAnchors(const ColumnMap& map);
+    void shiftMarkers(EdLine* l, int c, int s);
+    void lineGoing(EdLine* l);
+    bool workOutBlock();           // sets or clears BlockValid; hides an invalid block
+    void reflagBlock();
+    bool blockReady() const { return testOption(opt::BlockValid) && testOption(opt::BlockShown); }
+    void clearMarkers();
+
+    // view and cursor
+    void setCol(int abs);
+    void moveRight(int n);
+    void cursorLeft();
+    void placeForJump(EdLine* l, int32_t lineNo);
+    void realign(int32_t cursorNo, int row);  // cursor line by number, wanted row
+    void keepCursorVisible();
+    void drawRow(pc::Machine& m, int row, EdLine* l);
+    void cmdDown();
+    void cmdUp();
+    void scrollUp();
+    void scrollDown();
+    void fileTop();
+    void fileEnd();
+
+    // commands by group
+    bool dispatch(pc::Machine& m, uint8_t command, uint8_t ch);
+    bool moveCommand(pc::Machine& m, uint8_t command);
+    bool editCommand(pc::Machine& m, uint8_t command, uint8_t ch);
+    bool blockCommand(pc::Machine& m, uint8_t command);
+    bool fileCommand(pc::Machine& m, uint8_t command);
+    bool formatCommand(pc::Machine& m, uint8_t command);
+    void wordLeft();
+    void wordRight();
+    void typeChar(pc::Machine& m, uint8_t ch);
+    void splitLine(pc::Machine& m, bool moveCursor);
+    void insertTab(pc::Machine& m);
+    void deletePrev(pc::Machine& m);
+    void deleteChar(pc::Machine& m);
+    void deleteWord(pc::Machine& m);
+    void deleteLine(pc::Machine& m);
+    bool joinNext(pc::Machine& m, EdLine* l);
+    void insertControl(pc::Machine& m);
+
+    void markBegin();
+    void markEnd();
+    void markWord();
+    void jumpBlock(pc::Machine& m, bool end);
+    void setMarker(int n);
+    void jumpMarker(int n);
+    void copyBlock(pc::Machine& m);
+    void moveBlock(pc::Machine& m);
+    void deleteBlock(pc::Machine& m);
+    void changeCase(pc::Machine& m, uint8_t command);
+    void indentBlock(pc::Machine& m, bool indent);
+    uint32_t blockCost() const;
+    bool pasteFrom(pc::Machine& m, PieceSource& src, int32_t count);
+
+    void search(pc::Machine& m, bool ask, bool replace);
+
+    void wrapLine(pc::Machine& m);
+    bool reformatParagraph(pc::Machine& m);
+    void globalReformat(pc::Machine& m);
+    void centerLine(pc::Machine& m);
+
+    void readBlock(pc::Machine& m);
+    void writeBlock(pc::Machine& m, bool printer);
+    void saveFile(pc::Machine& m);
+    void saveAs(pc::Machine& m);
+    bool makeBackup(pc::Machine& m, std::string_view name);
+
+    // --- state, in the order the window keeps it ------------------------------------------
+    LineList* text_ = nullptr;
+    LineList* scratch_ = nullptr;
+    EdLine* topLine_ = nullptr;
+    EdLine* cursorLine_ = nullptr;
+    int32_t topLineNo_ = 1;
+    int16_t cursorRow_ = 0;
+    int16_t hOffset_ = 0;
+    int16_t cursorCol_ = 1;
+    Counted<255> lineBuf_;
+    Counted<255> work_;
+    int16_t rightMargin_ = 76;
+    int16_t width_ = 78;
+    int16_t lastRow_ = 18;
+    Counted<79> fileName_;
+    Counted<4> defaultExt_;
+    EdLine* lastFound_ = nullptr;
+    Counted<30> searchStr_;
+    Counted<30> replaceStr_;
+    Counted<5> searchOpts_;
+    int16_t replaceCount_ = 0;
+    EdColours colours_;
+    PostRedrawHook postRedraw_ = nullptr;
+    MessageHook message_ = nullptr;
+    StringHook stringInput_ = nullptr;
+    NumberHook numberInput_ = nullptr;
+    FileNameHook fileNameInput_ = nullptr;
+    YesNoHook yesNo_ = nullptr;
+    uint32_t options_ = opt::Initial;
+    uint8_t redrawAll_ = 1;
+    int16_t tabSize_ = 8;
+    int32_t scrollBarCount_ = 32767;
+    Anchor blockBegin_;
+    Anchor blockEnd_;
+    Anchor markers_[kMarkers];
+    uint16_t markerMask_ = 0;
+
+    // engine bookkeeping
+    pc::ImageHeap* heap_ = nullptr;
+    EdShared* shared_ = nullptr;
+    int16_t matchCol_ = 0;        // first column of the shown search match
+    int32_t searchLineNo_ = 0;
+    uint8_t lastCommand_ = 0;
+    uint8_t currentCommand_ = 0;
+    bool unixLineEnds_ = false;   // the text was loaded with bare LF line ends
+    bool stopLoop_ = false;       // the command just carried out ends the loop
+    uint8_t smallBuffer_[128];    // file buffer when the heap has no room for one
+    char dosName_[2][80];         // ASCIIZ names handed to DOS
+};
+
+}  // namespace editor

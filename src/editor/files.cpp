@@ -1,0 +1,417 @@
+// Loading, saving with backups, printing, reading and writing blocks, the file commands.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/dos_io.h"
+#include "editor/edwin_core.h"
+#include "editor/text_file.h"
+#include "editor/text_util.h"
+
+namespace editor {
+
+namespace {
+
+using Name = Counted<79>;
+
+Name upper(std::string_view s) {
+    Name n;
+    n = s;
+    for (unsigned i = 0; i < n.len; ++i) n.chars[i] = char(upCase(uint8_t(n.chars[i])));
+    return n;
+}
+
+// A file buffer in the heap, or the window's small one when the heap has no room.
+struct FileBuffer {
+    FileBuffer(pc::ImageHeap& heap, uint8_t* small, uint32_t smallSize, bool leaveRoom)
+        : heap_(heap) {
+        uint32_t largest = heap.largestFree();
+        uint32_t usable = largest > pc::ImageHeap::kHeaderSize ? largest - pc::ImageHeap::kHeaderSize : 0;
+        if (largest >= kFileBuffer + kReserve + pc::ImageHeap::kHeaderSize) size = kFileBuffer;
+        else if (largest > 6144) size = (leaveRoom ? usable / 2 : usable) & ~7u;
+        if (size) data = static_cast<uint8_t*>(heap.allocate(size));
+        if (!data) {
+            data = small;
+            size = smallSize;
+            owned_ = false;
+        }
+    }
+    ~FileBuffer() {
+        if (owned_) heap_.release(data);
+    }
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+
+private:
+    pc::ImageHeap& heap_;
+    bool owned_ = true;
+};
+
+std::string_view lineEnd(bool unix) { return unix ? "\n" : "\r\n"; }
+
+}  // namespace
+
+// --- loading ---------------------------------------------------------------------------
+
+bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing) {
+    Name name = upper(nameIn);
+    char msg[120];
+    clearText();
+    if (freeHeap() <= kReserve) {
+        reportError(m, err::Memory, "Not enough memory to load any file");
+        return false;
+    }
+    bool result = false;
+    {
+        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, true);
+        options_ |= opt::NameChanged;
+        dosio::Result r = dosio::open(m, dosio::putName(m, dosName_[0], name), 0x00);
+        if (!r.ok) {
+            if (r.value == 2 || r.value == 3) {  // a new file
+                if (reportMissing) {
+                    std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
+                    reportError(m, err::NotFound, msg);
+                } else {
+                    setFileName(name);
+                    result = true;
+                }
+            } else {
+                std::snprintf(msg, sizeof msg, "Error reading %.*s (%.*s)", int(name.len),
+                              name.chars, int(dosio::errorText(r.value).size()),
+                              dosio::errorText(r.value).data());
+                reportError(m, err::Reading, msg);
+            }
+        } else {
+            std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);
+            ShowMessage(m, msg);
+            uint16_t handle = r.value;
+            TextReader rd(m, handle, buf.data, buf.size);
+            LineStore st = store();
+            Counted<255> raw, line;
+            int32_t cutLines = 0;
+            bool cut = false;
+            for (;;) {
+                TextReader::Status s = rd.next(raw, cut);
+                if (s == TextReader::End) {
+                    setFileName(name);
+                    unixLineEnds_ = rd.lineFeedEnds();
+                    result = true;
+                    break;
+                }
+                if (s == TextReader::Error) {
+                    std::snprintf(msg, sizeof msg, "Error reading %.*s", int(name.len), name.chars);
+                    reportError(m, err::Reading, msg);
+                    unixLineEnds_ = rd.lineFeedEnds();
+                    break;
+                }
+                if (raw.len == 1 && raw.chars[0] == ' ') raw.len = 0;
+                if (testOption(opt::StripHighBit))
+                    for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
+                std::string_view text = raw;
+                if (testOption(opt::DetabOnLoad) && text.find('\t') != text.npos) {
+                    if (!expandTabs(text, unsigned(tabSize_), line)) cut = true;
+                    text = line;
+                }
+                if (cut) ++cutLines;
+                EdLine* l = st.create(text, kReserve + 1);
+                if (l) {
+                    text_->insertBefore(text_->last, l);
+                    continue;
+                }
+                if (testOption(opt::KeepPartial)) {
+                    reportError(m, err::Memory, "Out of memory, keeping partial file");
+                    setFileName(name);
+                    unixLineEnds_ = rd.lineFeedEnds();
+                    result = true;
+                } else {
+                    reportError(m, err::OutOfMemoryFatal, "Out of memory");
+                    clearText();
+                }
+                break;
+            }
+            dosio::close(m, handle);
+            if (cutLines && text_->count > 1) {
+                if (cutLines == 1)
+                    std::snprintf(msg, sizeof msg, "A line longer than 255 characters was cut");
+                else
+                    std::snprintf(msg, sizeof msg, "%d lines longer than 255 characters were cut",
+                                  int(cutLines));
+                reportError(m, err::LinesCut, msg);
+            }
+        }
+    }
+    fileTop();
+    clearBlock(true);
+    options_ &= ~opt::Modified;
+    ShowMessage(m, "");
+    redrawAll_ = 1;
+    return result;
+}
+
+// --- saving and printing ---------------------------------------------------------------
+
+bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
+    if (fileName_.empty() || !dosio::exists(m, dosio::putName(m, dosName_[0], fileName_)))
+        return true;
+    std::string_view base = baseName(name);
+    size_t dot = base.rfind('.');
+    size_t keep = name.size() - base.size() + (dot == base.npos ? base.size() : dot);
+    Name bak;
+    bak = name.substr(0, keep);
+    bak.append(".BAK");
+    pc::Far bakFar = dosio::putName(m, dosName_[1], bak);
+    dosio::Result r{true, 0};
+    if (dosio::exists(m, bakFar)) r = dosio::remove(m, bakFar);
+    pc::Far nameFar = dosio::putName(m, dosName_[0], name);
+    if (r.ok && dosio::exists(m, nameFar)) r = dosio::rename(m, nameFar, bakFar);
+    if (r.ok) return true;
+    char msg[140];
+    std::string_view why = dosio::errorText(r.value);
+    std::snprintf(msg, sizeof msg, "Unable to make backup %.*s: %.*s", int(bak.len), bak.chars,
+                  int(why.size()), why.data());
+    reportError(m, uint16_t(err::UnableToOpen + r.value), msg);
+    return false;
+}
+
+namespace {
+
+// Writes every line of the text but an empty final line behind others; a final line that
+// holds text is written with its line end, so typed text is never lost.
+uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf,
+                    uint32_t size, bool entab, unsigned tabSize, bool unix) {
+    TextWriter w(m, handle, buf, size);
+    Counted<255> packed;
+    for (const EdLine* l = text.first; l && !w.failed(); l = l->next) {
+        if (l == text.last && l != text.first && l->length() == 0) break;
+        std::string_view s = l->view();
+        if (entab) {
+            compressTabs(s, tabSize, packed);
+            s = packed;
+        }
+        w.put(s);
+        w.put(lineEnd(unix));
+    }
+    w.flush();
+    return w.error();
+}
+
+}  // namespace
+
+bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
+    Name name = upper(nameIn);
+    if (testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;
+    uint16_t error;
+    char msg[140];
+    {
+        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
+        dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], name));
+        if (!r.ok) {
+            error = r.value;
+        } else {
+            std::snprintf(msg, sizeof msg, "Saving %.*s...", int(name.len), name.chars);
+            ShowMessage(m, msg);
+            error = writeLines(m, *text_, r.value, buf.data, buf.size,
+                               testOption(opt::EntabOnSave), unsigned(tabSize_), unixLineEnds_);
+            dosio::Result c = dosio::close(m, r.value);
+            if (!error && !c.ok) error = c.value;
+        }
+    }
+    ShowMessage(m, "");
+    if (!error) return true;
+    std::string_view why = dosio::errorText(error);
+    std::snprintf(msg, sizeof msg, "Error saving %.*s: %.*s", int(name.len), name.chars,
+                  int(why.size()), why.data());
+    reportError(m, uint16_t(err::UnableToOpen + error), msg);
+    return false;
+}
+
+bool EdwinCore::print(pc::Machine& m) {
+    char device[5] = {'L', 'P', 'T', char('0' + shared_->printerPort), 0};
+    uint16_t error;
+    char msg[80];
+    {
+        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
+        dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], device));
+        if (!r.ok) {
+            error = r.value;
+        } else {
+            std::snprintf(msg, sizeof msg, "Saving %s...", device);
+            ShowMessage(m, msg);
+            error = writeLines(m, *text_, r.value, buf.data, buf.size,
+                               testOption(opt::EntabOnSave), unsigned(tabSize_), false);
+            dosio::close(m, r.value);
+        }
+    }
+    ShowMessage(m, "");
+    if (!error) return true;
+    std::string_view why = dosio::errorText(error);
+    std::snprintf(msg, sizeof msg, "Unable to print on %s: %.*s", device, int(why.size()),
+                  why.data());
+    reportError(m, uint16_t(err::UnableToOpen + error), msg);
+    return false;
+}
+
+// --- blocks from and to files ----------------------------------------------------------
+
+void EdwinCore::readBlock(pc::Machine& m) {
+    Name name;
+    if (!ReadFileName(m, 0, "File to read: ", false, true, name)) return;
+    name = upper(name);
+    dosio::Result r = dosio::open(m, dosio::putName(m, dosName_[0], name), 0x00);
+    if (!r.ok) {
+        reportError(m, err::NotFound, "File not found");
+        return;
+    }
+    uint16_t handle = r.value;
+    if (dosio::isConsole(m, handle)) {
+        dosio::close(m, handle);
+        reportError(m, err::Screen, "Cannot read file from screen");
+        return;
+    }
+    LineStore st = store();
+    st.clear(*scratch_);
+    bool readError = false, memory = false;
+    {
+        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, true);
+        TextReader rd(m, handle, buf.data, buf.size);
+        Counted<255> raw, line;
+        bool cut;
+        for (;;) {
+            TextReader::Status s = rd.next(raw, cut);
+            if (s != TextReader::Line) {
+                readError = s == TextReader::Error;
+                break;
+            }
+            if (raw.len == 1 && raw.chars[0] == ' ') raw.len = 0;
+            if (testOption(opt::StripHighBit))
+                for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
+            std::string_view text = raw;
+            if (testOption(opt::DetabOnLoad) && text.find('\t') != text.npos) {
+                expandTabs(text, unsigned(tabSize_), line);
+                text = line;
+            }
+            EdLine* l = st.create(text, kReserve);
+            if (!l) {
+                memory = true;
+                break;
+            }
+            scratch_->append(l);
+        }
+    }
+    dosio::close(m, handle);
+    if (memory) {
+        st.clear(*scratch_);
+        outOfMemory(m);
+        return;
+    }
+    pasteList(m, *scratch_);
+    redrawAll_ = 1;
+    if (readError) {
+        char msg[100];
+        std::snprintf(msg, sizeof msg, "Error reading %.*s", int(name.len), name.chars);
+        reportError(m, err::Reading, msg);
+    }
+}
+
+void EdwinCore::writeBlock(pc::Machine& m, bool printer) {
+    if (!testOption(opt::BlockValid)) return;
+    Name name;
+    if (printer) {
+        char device[5] = {'L', 'P', 'T', char('0' + shared_->printerPort), 0};
+        name = device;
+    } else if (!ReadFileName(m, 0, "File to write to: ", true, false, name)) {
+        return;
+    }
+    name = upper(name);
+    dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], name));
+    if (!r.ok) {
+        reportError(m, uint16_t(err::UnableToOpen + r.value), "Unable to open file");
+        return;
+    }
+    uint16_t handle = r.value;
+    if (dosio::isConsole(m, handle)) {
+        reportError(m, err::Screen, "Cannot write file to screen");
+    } else if (copyBlockToList(m, *scratch_) && !scratch_->empty()) {
+        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
+        TextWriter w(m, handle, buf.data, buf.size);
+        for (const EdLine* l = scratch_->first; l && !w.failed(); l = l->next) {
+            w.put(l->view());
+            w.put(lineEnd(unixLineEnds_ && !printer));
+        }
+        if (!w.flush()) reportError(m, err::WriteBlock, "Error writing block");
+        ShowMessage(m, "");
+    }
+    dosio::close(m, handle);
+}
+
+// --- the file commands -----------------------------------------------------------------
+
+void EdwinCore::ReadNewFile(pc::Machine& m) {
+    if (testOption(opt::Modified)) {
+        uint8_t a = AskYesNo(m, 0, "File modified.  Save it?", true, false);
+        if (a == Yes && !fileName_.empty() && save(m, fileName_)) options_ &= ~opt::Modified;
+    }
+    Name name = fileName_;
+    if (!ReadFileName(m, 0, "New file: ", false, false, name)) return;
+    name = upper(name);
+    if (name.view() != fileName_.view()) {
+        if (!hasExtension(name)) name.append(".PAS");
+        ShowMessage(m, "Working...");
+        if (!load(m, name, false)) {
+            reportError(m, err::LoadNewFile, "Error loading new file");
+            setLastCommand(cmd::Error);
+            stopLoop_ = true;
+        }
+    }
+    redrawAll_ = 1;
+    ShowMessage(m, "");
+}
+
+void EdwinCore::saveFile(pc::Machine& m) {
+    if (!fileName_.empty() && save(m, fileName_)) options_ &= ~opt::Modified;
+}
+
+void EdwinCore::saveAs(pc::Machine& m) {
+    Name name = fileName_;
+    if (!ReadFileName(m, 0, "Save file as: ", true, false, name) || name.empty()) return;
+    name = upper(name);
+    if (!hasExtension(name)) name.append(".");
+    ShowMessage(m, "Working...");
+    if (save(m, name)) {  // a failed save has told why
+        options_ &= ~opt::Modified;
+        setFileName(name);
+        options_ |= opt::NameChanged;
+    }
+}
+
+bool EdwinCore::fileCommand(pc::Machine& m, uint8_t c) {
+    switch (c) {
+    case cmd::ReadBlock:
+        readBlock(m);
+        break;
+    case cmd::WriteBlock:
+        writeBlock(m, false);
+        break;
+    case cmd::PrintBlock:
+        writeBlock(m, true);
+        break;
+    case cmd::ReadNewFile:
+        ReadNewFile(m);
+        break;
+    case cmd::Save:
+        saveFile(m);
+        break;
+    case cmd::SaveAs:
+        saveAs(m);
+        break;
+    case cmd::SaveSwitch:
+        saveFile(m);
+        ReadNewFile(m);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+}  // namespace editor

@@ -1,0 +1,164 @@
+// The command loop, command dispatch and the prompts the commands ask through.
+#include <charconv>
+#include <cstdio>
+
+#include "editor/edwin_core.h"
+#include "editor/text_util.h"
+
+namespace editor {
+
+namespace {
+
+// Commands that change the text, ignored while ReadOnly is set.
+bool changesText(uint8_t c) {
+    switch (c) {
+    case 1: case 2: case 3: case 7: case 24: case 25: case 26: case 28: case 29: case 30:
+    case 32: case 34: case 35: case 36: case 37: case 101:
+    // block, clipboard and formatting commands change the text as well
+    case 85: case 87: case 88: case 89: case 91: case 92: case 93: case 94: case 95:
+    case 102: case 104: case 252: case 253:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Commands the loop reads and passes over.
+bool ignored(uint8_t c) {
+    return c == 0 || c == 7 || c == 27 || c == 31 || c == 33 || (c >= 38 && c <= 59) ||
+           c == 83 || c == 97 || c == 106 || c == 107 || c == 111 || c == 115 ||
+           (c >= 119 && c <= 199);
+}
+
+}  // namespace
+
+void EdwinCore::runLoop(pc::Machine& m) {
+    if (!beginLoop(m)) return;
+    options_ |= opt::InProcess;
+    for (;;) {
+        updateView(m);
+        uint8_t ch = 0;
+        uint8_t c = readCommand(m, ch);
+        if (!execute(m, c, ch)) break;
+    }
+    options_ &= ~opt::InProcess;
+    endLoop(m);
+}
+
+bool EdwinCore::execute(pc::Machine& m, uint8_t command, uint8_t ch) {
+    if (testOption(opt::ReadOnly) && changesText(command)) command = cmd::None;
+    if (command == cmd::InsertCtrl) {
+        if (attribute(colours_.control) == attribute(colours_.text)) {
+            command = cmd::None;
+        } else {
+            setBlockCursor(m);
+            uint8_t code = uint8_t(readRawKey(m) & 0xFF);
+            placeCursor(m, cursorRow_, cursorCol_, testOption(opt::InsertMode));
+            if (code == 10 || code == 26) {
+                command = cmd::None;
+            } else if (code == 13) {
+                command = cmd::Select;
+            } else {
+                command = cmd::Char;
+                ch = code;
+            }
+        }
+    }
+    currentCommand_ = command;
+    setLastCommand(command);
+    loadLineBuffer();
+    stopLoop_ = false;
+    bool goOn = dispatch(m, command, ch);
+    return goOn && !stopLoop_;
+}
+
+bool EdwinCore::dispatch(pc::Machine& m, uint8_t c, uint8_t ch) {
+    if (ignored(c)) return true;
+    if (c == cmd::Mouse) {
+        MouseHit hit = evaluateClick(m);
+        if (hit.kind == MouseHit::Outside) return false;
+        mouseSelect(m, hit);
+        return true;
+    }
+    if (c == cmd::Abandon) return false;
+    if (c == cmd::Search || c == cmd::Replace || c == cmd::SearchAgain) {
+        search(m, c != cmd::SearchAgain, c == cmd::Replace);
+        return true;
+    }
+    if (moveCommand(m, c) || editCommand(m, c, ch) || blockCommand(m, c) ||
+        fileCommand(m, c) || formatCommand(m, c))
+        return true;
+    return false;  // 4 Quit, 5 and the commands for the caller (200 and above)
+}
+
+// --- prompts ---------------------------------------------------------------------------
+
+void EdwinCore::ShowMessage(pc::Machine& m, std::string_view text) {
+    if (message_) message_(m, *this, text);
+}
+
+bool EdwinCore::ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
+                           uint8_t flags, uint8_t maxLen, Counted<255>& text) {
+    if (takeStreamText(work_)) {
+        text = work_.view().substr(0, maxLen);
+        return true;
+    }
+    if (!stringInput_) return false;
+    return stringInput_(m, *this, help, prompt, flags, maxLen, text);
+}
+
+bool EdwinCore::ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt,
+                           int32_t& value, int32_t lowest, int32_t highest) {
+    if (numberInput_) return numberInput_(m, *this, help, prompt, value, lowest, highest);
+    for (;;) {
+        Counted<255> t;
+        char digits[16];
+        int n = std::snprintf(digits, sizeof digits, "%d", int(value));
+        t = std::string_view(digits, size_t(n));
+        if (!ReadString(m, help, prompt, 0x02, 10, t)) return false;
+        std::string_view s = t;
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        if (s.empty()) return false;
+        int32_t v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec == std::errc() && end == s.data() + s.size() && v >= lowest && v <= highest) {
+            value = v;
+            return true;
+        }
+        reportError(m, err::InvalidNumber, "Invalid number");
+    }
+}
+
+uint8_t EdwinCore::AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
+                            bool defaultYes, bool allowAll) {
+    if (takeStreamText(work_)) {
+        char c = work_.empty() ? 0 : char(upCase(uint8_t(work_.chars[0])));
+        if (c == 'Y') return Yes;
+        if (c == 'N') return No;
+        if (c == 'Q') return QuitAnswer;
+        if (c == 'A' && allowAll) return All;
+        return defaultYes ? Yes : No;
+    }
+    if (!yesNo_) return QuitAnswer;
+    return yesNo_(m, *this, help, prompt, defaultYes, allowAll);
+}
+
+bool EdwinCore::ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
+                             bool mustNotExist, bool mustExist, Counted<79>& name) {
+    if (takeStreamText(work_)) {
+        name = work_.view();
+        std::string_view ext = defaultExt_;
+        if (!hasExtension(name) && !ext.empty() && ext.find_first_of("*?") == ext.npos) {
+            Counted<79> full = name;
+            if (ext.front() != '.') full.append(".");
+            full.append(ext);
+            name = full;
+        }
+        return true;
+    }
+    if (!fileNameInput_) return false;
+    return fileNameInput_(m, *this, help, prompt, mustNotExist, mustExist, name);
+}
+
+}  // namespace editor

@@ -1,0 +1,185 @@
+// Search, search and replace, search again.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/edwin_core.h"
+
+namespace editor {
+
+namespace {
+
+struct Position {
+    int32_t lineNo;
+    int row, col, offset;
+};
+
+struct Match {
+    EdLine* line = nullptr;
+    int32_t lineNo = 0;
+    int col = 0;
+};
+
+// First column p of `pattern` in `text` searching from p = start upward (forward) or
+// downward (backward); 0 when there is none.
+int findIn(std::string_view text, std::string_view pattern, int start, bool forward) {
+    int len = int(text.size()), plen = int(pattern.size());
+    int lastStart = len - plen + 1;
+    if (lastStart < 1) return 0;
+    if (forward) {
+        if (start < 1) start = 1;
+        const char* base = text.data();
+        for (int p = start; p <= lastStart;) {
+            auto* hit = static_cast<const char*>(
+                std::memchr(base + p - 1, pattern[0], size_t(lastStart - p + 1)));
+            if (!hit) return 0;
+            p = int(hit - base) + 1;
+            if (std::memcmp(hit, pattern.data(), size_t(plen)) == 0) return p;
+            ++p;
+        }
+        return 0;
+    }
+    for (int p = std::min(start, lastStart); p > 0; --p)
+        if (text[size_t(p - 1)] == pattern[0] &&
+            std::memcmp(text.data() + p - 1, pattern.data(), size_t(plen)) == 0)
+            return p;
+    return 0;
+}
+
+}  // namespace
+
+void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
+    uint8_t& switches = shared_->searchSwitches;
+    if (!ask && searchStr_.empty()) return;
+    if (ask) {
+        Counted<255> t;
+        t = searchStr_.view();
+        if (!ReadString(m, 0, "Search for: ", 0, 30, t)) return;
+        Counted<30> s;
+        s = t.view();
+        if (replace) {
+            t = replaceStr_.view();
+            if (!ReadString(m, 0, "Replace with: ", 0, 30, t)) return;
+            replaceStr_ = t.view();
+        }
+        t = searchOpts_.view();
+        if (!ReadString(m, 0, "Options: ", 0x03, 5, t)) return;
+        searchStr_ = s.view();
+        searchOpts_ = t.view();
+        switches = 0;
+        for (char c : searchOpts_.view()) {
+            switch (upCase(uint8_t(c))) {
+            case 'B': switches |= sw::Backward; break;
+            case 'G': switches |= sw::Global; break;
+            case 'L': switches |= sw::Local; break;
+            case 'N': switches |= sw::NoAsk; break;
+            case 'U': switches |= sw::IgnoreCase; break;
+            default: break;
+            }
+        }
+    }
+    if (searchStr_.empty()) return;  // an empty string matches nothing
+    bool forward = !(switches & sw::Backward);
+    bool ignoreCase = switches & sw::IgnoreCase;
+    replaceCount_ = 0;
+    Position back{cursorLineNo(), cursorRow_, cursorCol_, hOffset_};
+    options_ |= opt::Searching;
+    if (forward) options_ |= opt::SearchForward;
+    else options_ &= ~opt::SearchForward;
+    Counted<30> pattern = searchStr_;
+    if (ignoreCase)
+        for (unsigned i = 0; i < pattern.len; ++i)
+            pattern.chars[i] = char(upCase(uint8_t(pattern.chars[i])));
+    int plen = pattern.len;
+    int rlen = replace ? replaceStr_.len : 0;
+
+    Match at{cursorLine_, cursorLineNo(), forward ? col() : col() - 1};
+    if (ask && (switches & sw::Global)) {
+        if (forward) at = Match{text_->first, 1, 1};
+        else at = Match{text_->last, text_->count, int(text_->last->length())};
+    }
+    auto find = [&](Match from) -> Match {
+        EdLine* l = from.line;
+        int32_t no = from.lineNo;
+        int p = from.col;
+        uint8_t upper[kMaxLine];
+        while (l) {
+            std::string_view t = l->view();
+            if (ignoreCase) {
+                for (size_t i = 0; i < t.size(); ++i) upper[i] = upCase(uint8_t(t[i]));
+                t = std::string_view(reinterpret_cast<const char*>(upper), t.size());
+            }
+            int hit = findIn(t, pattern, p, forward);
+            if (hit) return Match{l, no, hit};
+            l = forward ? l->next : l->previous;
+            if (!l) break;
+            no += forward ? 1 : -1;
+            p = forward ? 1 : int(l->length());
+            searchLineNo_ = no;
+            if (postRedraw_) postRedraw_(m, *this);
+        }
+        return Match{};
+    };
+    bool noAsk = switches & sw::NoAsk;
+    for (;;) {
+        Match hit = find(at);
+        if (!hit.line || ((switches & sw::Local) &&
+                          !(testOption(opt::BlockValid) && hit.line->inBlock()))) {
+            reportError(m, err::NoMatch, "No match found");
+            break;
+        }
+        lastFound_ = hit.line;
+        matchCol_ = int16_t(hit.col);
+        placeForJump(hit.line, hit.lineNo);
+        setCol(forward ? hit.col + plen : hit.col);
+        redrawAll_ = 1;
+        ShowMessage(m, "");
+        options_ |= opt::MatchShown;
+        updateView(m);
+        back = Position{cursorLineNo(), cursorRow_, cursorCol_, hOffset_};
+        if (!replace) {
+            waitForKey(m);
+            break;
+        }
+        bool doIt = true;
+        if (!noAsk) {
+            uint8_t a = AskYesNo(m, 0, "Replace?", false, true);
+            if (a == QuitAnswer) break;
+            if (a == All) {
+                noAsk = true;
+                switches |= sw::NoAsk;
+            }
+            doIt = a != No;
+        }
+        if (doIt) {
+            std::string_view t = hit.line->view();
+            if (t.size() - plen + rlen <= kMaxLine) {
+                Counted<255> fresh;
+                fresh = t.substr(0, size_t(hit.col - 1));
+                fresh.append(replaceStr_);
+                fresh.append(t.substr(size_t(hit.col - 1 + plen)));
+                if (storeText(m, hit.line, fresh)) {
+                    ++replaceCount_;
+                    options_ &= ~opt::MatchShown;
+                    updateView(m);
+                }
+            }
+        }
+        at = Match{hit.line, hit.lineNo, forward ? hit.col + std::max(plen, rlen) : hit.col - 1};
+    }
+    // Back to the last match (or where the search began), from the top of the text.
+    realign(back.lineNo, back.row);
+    cursorCol_ = int16_t(back.col);
+    hOffset_ = int16_t(back.offset);
+    clearBlock(true);
+    if (replaceCount_ > 0) modified();
+    if (replace && replaceCount_ > 0) {
+        char msg[40];
+        std::snprintf(msg, sizeof msg, "  Replacements: %d", int(replaceCount_));
+        ShowMessage(m, msg);
+    }
+    options_ &= ~opt::Searching;
+    updateView(m);
+}
+
+}  // namespace editor

@@ -1,0 +1,136 @@
+#include "editor/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/dos_io.h"
+
+namespace editor {
+
+bool TextReader::fill() {
+    dosio::Result r = dosio::read(m_, handle_, dosio::farOf(m_, buf_), uint16_t(size_));
+    if (!r.ok) {
+        error_ = r.value ? r.value : 0x1E;
+        return false;
+    }
+    pos_ = 0;
+    len_ = r.value;
+    return len_ > 0;
+}
+
+TextReader::Status TextReader::next(Counted<255>& line, bool& cut) {
+    line.clear();
+    cut = false;
+    bool any = false;
+    for (;;) {
+        if (pos_ == len_) {
+            if (ended_ || !fill()) {
+                ended_ = true;
+                if (error_) return Error;
+                return any ? Line : End;
+            }
+        }
+        // Copy plain characters up to the next byte that needs a decision.
+        const uint8_t* p = buf_ + pos_;
+        const uint8_t* end = buf_ + len_;
+        if (skipLf_) {
+            skipLf_ = false;
+            if (*p == 10) {
+                ++pos_;
+                continue;
+            }
+        }
+        const uint8_t* q = p;
+        while (q < end && *q != 13 && *q != 10 && *q != 26) ++q;
+        if (q > p) {
+            any = true;
+            size_t room = 255u - line.len;
+            size_t n = std::min<size_t>(room, size_t(q - p));
+            std::memcpy(line.chars + line.len, p, n);
+            line.len = uint8_t(line.len + n);
+            if (n < size_t(q - p)) cut = true;
+            pos_ += uint32_t(q - p);
+            if (q == end) continue;
+        }
+        uint8_t c = buf_[pos_++];
+        if (c == 26) {
+            ended_ = true;
+            pos_ = len_;
+            return any ? Line : End;
+        }
+        if (!decided_) {
+            decided_ = true;
+            unix_ = c == 10;
+        }
+        if (c == 13 && !unix_) {
+            skipLf_ = true;
+            return Line;
+        }
+        if (c == 10 && unix_) return Line;
+        any = true;  // a line feed or carriage return that is part of the line
+        if (line.len < 255) line.chars[line.len++] = char(c);
+        else cut = true;
+    }
+}
+
+void TextWriter::put(std::string_view s) {
+    while (!s.empty() && !error_) {
+        size_t n = std::min<size_t>(s.size(), size_ - used_);
+        std::memcpy(buf_ + used_, s.data(), n);
+        used_ += uint32_t(n);
+        s.remove_prefix(n);
+        if (used_ == size_) flush();
+    }
+}
+
+bool TextWriter::flush() {
+    if (used_ && !error_) {
+        dosio::Result r = dosio::write(m_, handle_, dosio::farOf(m_, buf_), uint16_t(used_));
+        if (!r.ok) error_ = r.value ? r.value : dosio::kDiskFull;
+    }
+    used_ = 0;
+    return !error_;
+}
+
+bool expandTabs(std::string_view in, unsigned tabSize, Counted<255>& out) {
+    out.clear();
+    if (tabSize == 0) tabSize = 1;
+    for (char c : in) {
+        if (c != '\t') {
+            if (out.len == 255) return false;
+            out.chars[out.len++] = c;
+            continue;
+        }
+        do {
+            if (out.len == 255) return false;
+            out.chars[out.len++] = ' ';
+        } while (out.len % tabSize != 0);
+    }
+    return true;
+}
+
+void compressTabs(std::string_view in, unsigned tabSize, Counted<255>& out) {
+    out.clear();
+    if (tabSize < 2) {
+        out = in;
+        return;
+    }
+    unsigned column = 0, pending = 0;
+    for (char c : in) {
+        if (c == ' ') {
+            ++pending;
+            ++column;
+            if (column % tabSize == 0) {
+                out.chars[out.len++] = pending > 1 ? '\t' : ' ';
+                pending = 0;
+            }
+            continue;
+        }
+        for (; pending; --pending) out.chars[out.len++] = ' ';
+        out.chars[out.len++] = c;
+        column = c == '\t' ? (column / tabSize + 1) * tabSize : column + 1;
+    }
+    for (; pending; --pending) out.chars[out.len++] = ' ';
+}
+
+}  // namespace editor
