@@ -27,6 +27,7 @@ struct Script {
     int keysWaiting = 0;  // keyWaiting() answers true while this is above 0
     int waitsForKey = 0;
     int postRedraws = 0;
+    std::vector<int32_t> statusLines;  // line numbers the status line showed during a search
     // The text area as last drawn.
     std::vector<std::string> chars;
     std::vector<std::vector<uint8_t>> attrs;
