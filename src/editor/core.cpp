@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "editor/edwin_core.h"
+#include "toolkit/string_utils.h"
 
 namespace editor {
 
@@ -17,8 +18,8 @@ CharKind charKind(uint8_t c) {
     return isDelimiter(c) ? CharKind::Delimiter : CharKind::Word;
 }
 
-uint8_t upCase(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-uint8_t lowCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
+uint8_t upCase(uint8_t c) { return uint8_t(toolkit::str::upper(char(c))); }
+uint8_t lowCase(uint8_t c) { return uint8_t(toolkit::str::lower(char(c))); }
 
 EdwinCore::~EdwinCore() = default;
 

@@ -8,6 +8,7 @@
 #include "editor/counted.h"
 #include "editor/ed_line.h"
 #include "editor/options.h"
+#include "config/records.h"
 #include "pc/image_heap.h"
 #include "pc/types.h"
 
@@ -16,6 +17,8 @@ class Machine;
 }
 
 namespace editor {
+
+using AttrPair = config::AttrPair;
 
 // Error codes of the editor's messages (class = code / 10000).
 namespace err {
@@ -60,12 +63,6 @@ constexpr int kMaxCursorCol = 254;  // the last column the keyboard reaches
 constexpr uint32_t kFileBuffer = 16384;
 
 #pragma pack(push, 1)
-struct AttrPair {
-    uint8_t colour = 0x07;
-    uint8_t mono = 0x07;
-    bool operator==(const AttrPair&) const = default;
-};
-
 struct EdColours {
     AttrPair text, control, highlight, block, marker;
 };
@@ -263,9 +260,9 @@ protected:
     virtual void setBlockCursor(pc::Machine&) {}
     virtual void setScrollRanges(pc::Machine&, int /*hMax*/, int32_t /*vMax*/) {}
     virtual void setScrollPositions(pc::Machine&, int /*h*/, int32_t /*v*/) {}
-    virtual uint8_t attribute(AttrPair p) const { return p.colour; }
+    virtual uint8_t attribute(pc::Machine&, AttrPair p) const { return p.color; }
     // Characters waiting in the command stream, taken as a prompt's answer.
-    virtual bool takeStreamText(Counted<255>&) { return false; }
+    virtual bool takeStreamText(pc::Machine&, Counted<255>&) { return false; }
     virtual void setLastCommand(uint8_t c) { lastCommand_ = c; }
     virtual bool beginLoop(pc::Machine&) { return true; }
     virtual void endLoop(pc::Machine&) {}

@@ -7,6 +7,7 @@
 #include "editor/edwin_core.h"
 #include "editor/text_file.h"
 #include "editor/text_util.h"
+#include "toolkit/string_utils.h"
 
 namespace editor {
 
@@ -109,7 +110,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
                     for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
                 std::string_view text = raw;
                 if (testOption(opt::DetabOnLoad) && text.find('\t') != text.npos) {
-                    if (!expandTabs(text, unsigned(tabSize_), line)) cut = true;
+                    if (!toolkit::str::expandTabs(line, text, tabSize_)) cut = true;
                     text = line;
                 }
                 if (cut) ++cutLines;
@@ -185,7 +186,7 @@ uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8
         if (l == text.last && l != text.first && l->length() == 0) break;
         std::string_view s = l->view();
         if (entab) {
-            compressTabs(s, tabSize, packed);
+            toolkit::str::compressTabs(packed, s, int(tabSize));
             s = packed;
         }
         w.put(s);
@@ -287,7 +288,7 @@ void EdwinCore::readBlock(pc::Machine& m) {
                 for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
             std::string_view text = raw;
             if (testOption(opt::DetabOnLoad) && text.find('\t') != text.npos) {
-                expandTabs(text, unsigned(tabSize_), line);
+                toolkit::str::expandTabs(line, text, tabSize_);
                 text = line;
             }
             EdLine* l = st.create(text, kReserve);

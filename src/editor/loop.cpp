@@ -48,7 +48,7 @@ void EdwinCore::runLoop(pc::Machine& m) {
 bool EdwinCore::execute(pc::Machine& m, uint8_t command, uint8_t ch) {
     if (testOption(opt::ReadOnly) && changesText(command)) command = cmd::None;
     if (command == cmd::InsertCtrl) {
-        if (attribute(colours_.control) == attribute(colours_.text)) {
+        if (attribute(m, colours_.control) == attribute(m, colours_.text)) {
             command = cmd::None;
         } else {
             setBlockCursor(m);
@@ -99,7 +99,7 @@ void EdwinCore::ShowMessage(pc::Machine& m, std::string_view text) {
 
 bool EdwinCore::ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
                            uint8_t flags, uint8_t maxLen, Counted<255>& text) {
-    if (takeStreamText(work_)) {
+    if (takeStreamText(m, work_)) {
         text = work_.view().substr(0, maxLen);
         return true;
     }
@@ -132,7 +132,7 @@ bool EdwinCore::ReadNumber(pc::Machine& m, uint16_t help, std::string_view promp
 
 uint8_t EdwinCore::AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
                             bool defaultYes, bool allowAll) {
-    if (takeStreamText(work_)) {
+    if (takeStreamText(m, work_)) {
         char c = work_.empty() ? 0 : char(upCase(uint8_t(work_.chars[0])));
         if (c == 'Y') return Yes;
         if (c == 'N') return No;
@@ -146,7 +146,7 @@ uint8_t EdwinCore::AskYesNo(pc::Machine& m, uint16_t help, std::string_view prom
 
 bool EdwinCore::ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
                              bool mustNotExist, bool mustExist, Counted<79>& name) {
-    if (takeStreamText(work_)) {
+    if (takeStreamText(m, work_)) {
         name = work_.view();
         std::string_view ext = defaultExt_;
         if (!hasExtension(name) && !ext.empty() && ext.find_first_of("*?") == ext.npos) {

@@ -92,45 +92,4 @@ bool TextWriter::flush() {
     return !error_;
 }
 
-bool expandTabs(std::string_view in, unsigned tabSize, Counted<255>& out) {
-    out.clear();
-    if (tabSize == 0) tabSize = 1;
-    for (char c : in) {
-        if (c != '\t') {
-            if (out.len == 255) return false;
-            out.chars[out.len++] = c;
-            continue;
-        }
-        do {
-            if (out.len == 255) return false;
-            out.chars[out.len++] = ' ';
-        } while (out.len % tabSize != 0);
-    }
-    return true;
-}
-
-void compressTabs(std::string_view in, unsigned tabSize, Counted<255>& out) {
-    out.clear();
-    if (tabSize < 2) {
-        out = in;
-        return;
-    }
-    unsigned column = 0, pending = 0;
-    for (char c : in) {
-        if (c == ' ') {
-            ++pending;
-            ++column;
-            if (column % tabSize == 0) {
-                out.chars[out.len++] = pending > 1 ? '\t' : ' ';
-                pending = 0;
-            }
-            continue;
-        }
-        for (; pending; --pending) out.chars[out.len++] = ' ';
-        out.chars[out.len++] = c;
-        column = c == '\t' ? (column / tabSize + 1) * tabSize : column + 1;
-    }
-    for (; pending; --pending) out.chars[out.len++] = ' ';
-}
-
 }  // namespace editor

@@ -55,9 +55,4 @@ private:
     uint16_t error_ = 0;
 };
 
-// Tabs expanded to the next multiple of tabSize; false when the result had to be cut at 255.
-bool expandTabs(std::string_view in, unsigned tabSize, Counted<255>& out);
-// Runs of spaces that reach a tab stop (a multiple of tabSize) become tabs.
-void compressTabs(std::string_view in, unsigned tabSize, Counted<255>& out);
-
 }  // namespace editor

@@ -9,13 +9,13 @@ namespace editor {
 void EdwinCore::drawRow(pc::Machine& m, int row, EdLine* l) {
     uint8_t ch[kMaxLine + 1], at[kMaxLine + 1];
     bool highlight = l && l == cursorLine_ && testOption(opt::HighlightCursorLine);
-    uint8_t base = attribute(highlight ? colours_.highlight : colours_.text);
+    uint8_t base = attribute(m, highlight ? colours_.highlight : colours_.text);
     std::memset(ch, ' ', sizeof ch);
     std::memset(at, base, sizeof at);
     if (l) {
         std::memcpy(ch, l->chars(), l->length());
         if (l->inBlock() && testOption(opt::BlockShown) && testOption(opt::BlockValid)) {
-            uint8_t blk = attribute(colours_.block);
+            uint8_t blk = attribute(m, colours_.block);
             int from = 1, to = kMaxLine;
             if (l == blockBegin_.line) {
                 from = blockBegin_.col;
@@ -26,7 +26,7 @@ void EdwinCore::drawRow(pc::Machine& m, int row, EdLine* l) {
             for (int c = std::max(from, 1); c <= std::min(to, int(kMaxLine)); ++c) at[c - 1] = blk;
         }
         if (testOption(opt::MarkersShown)) {
-            uint8_t mk = attribute(colours_.marker);
+            uint8_t mk = attribute(m, colours_.marker);
             for (int n = 0; n < kMarkers; ++n) {
                 const Anchor& k = markers_[n];
                 if (k.line != l || k.col < 1 || k.col > int(kMaxLine)) continue;
@@ -35,13 +35,13 @@ void EdwinCore::drawRow(pc::Machine& m, int row, EdLine* l) {
             }
         }
         if (l == lastFound_ && testOption(opt::Searching) && testOption(opt::MatchShown)) {
-            uint8_t mk = attribute(colours_.marker);
+            uint8_t mk = attribute(m, colours_.marker);
             int end = std::min<int>(matchCol_ + searchStr_.len - 1, kMaxLine);
             for (int c = std::max<int>(matchCol_, 1); c <= end; ++c) at[c - 1] = mk;
         }
     }
     uint8_t outCh[kMaxLine + 1], outAt[kMaxLine + 1];
-    uint8_t ctl = attribute(colours_.control);
+    uint8_t ctl = attribute(m, colours_.control);
     bool controls = testOption(opt::ShowControls);
     for (int i = 0; i < width_; ++i) {
         int src = hOffset_ + i;

@@ -141,11 +141,11 @@ inline void postRedrawHook(pc::Machine&, EdwinCore&) { ++hookScript()->postRedra
 
 inline EdColours testColours() {
     EdColours c;
-    c.text = {0x1E, 0x0F};
-    c.control = {0x1C, 0x07};
-    c.highlight = {0x4F, 0x70};
-    c.block = {0x3E, 0x70};
-    c.marker = {0x5F, 0x70};
+    c.text = AttrPair{0x1E, 0x0F};
+    c.control = AttrPair{0x1C, 0x07};
+    c.highlight = AttrPair{0x4F, 0x70};
+    c.block = AttrPair{0x3E, 0x70};
+    c.marker = AttrPair{0x5F, 0x70};
     return c;
 }
 
