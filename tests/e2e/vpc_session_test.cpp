@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tmux_session.h"
+
+namespace {
+
+using e2e::shellQuote;
+using e2e::TmuxSession;
+
+const std::string kVpc = std::string(MORVA_BIN_DIR) + "/vpc";
+
+// The free conventional memory a memory map shows, in KB (-1 when it shows none).
+int freeKb(const std::string& text) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(R"(free:\s+[0-9,]+ bytes \(([0-9,]+)K\))"))) return -1;
+    std::string digits = m[1];
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    return std::stoi(digits);
+}
+
+struct VpcSessionE2e : ::testing::Test {
+    void SetUp() override {
+        char tmpl[] = "/tmp/vpc-e2e-listing-XXXXXX";
+        work_ = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(work_); }
+    std::string work_;
+};
+
+TEST_F(VpcSessionE2e, MemInsideASessionShowsThatSessionsPc) {
+    if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession t("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh VPC_EMS=2048 " +
+                  shellQuote(kVpc) + "; echo \"rc=$?\"; sleep 600");
+    ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+    t.type("echo \"session=$VPC_SESSION\"");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("session=/")) << t.screen();
+    std::smatch sm;
+    std::string screen = t.screen();
+    ASSERT_TRUE(std::regex_search(screen, sm, std::regex("session=(/\\S+)")));
+    std::string socket = sm[1];
+
+    // The session's PC has 2048K of EMS; a freshly booted one would have the default.
+    t.type("VPC_EMS=0 " + kVpc + " mem; echo mem-rc=$?");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("mem-rc=0")) << t.screen();
+    screen = t.screen();
+    EXPECT_NE(screen.find("2,048K"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("128 pages of 16K"), std::string::npos) << screen;
+    int kb = freeKb(screen);
+    EXPECT_GE(kb, 560) << screen;
+    EXPECT_LE(kb, 640) << screen;
+
+    t.type("exit");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("rc=0")) << t.screen();
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket is removed";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));
+}
+
+TEST_F(VpcSessionE2e, MemOutsideASessionBootsAFreshPc) {
+    int rc = -1;
+    std::string out = e2e::run("env -u VPC_SESSION VPC_EMS=0 " + shellQuote(kVpc) + " mem", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("EMS memory:            no EMS driver"), std::string::npos) << out;
+    EXPECT_NE(out.find("COMMAND"), std::string::npos) << "the command interpreter's blocks:\n" << out;
+    EXPECT_GE(freeKb(out), 560) << out;
+    std::string err = e2e::run("VPC_SESSION=/nonexistent/socket " + shellQuote(kVpc) + " mem 2>&1", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("cannot reach the session"), std::string::npos) << err;
+}
+
+}  // namespace
