@@ -121,10 +121,10 @@ constexpr std::array<Service, 0x12> kServices{
     handlePages, allHandlePages, pageMapFunctions, nullptr, nullptr,     reallocatePages,
 };
 
-void int67(Machine& m, Regs& r) {
+void int67(Machine& m, Ems& ems, Regs& r) {
     unsigned i = unsigned(r.ah()) - 0x40;
     Service f = i < kServices.size() ? kServices[i] : nullptr;
-    EmsStatus s = f ? f(m, m.component<Ems>(), r) : EmsStatus::BadFunction;
+    EmsStatus s = f ? f(m, ems, r) : EmsStatus::BadFunction;
     r.a.setH(uint8_t(s));
 }
 }  // namespace
@@ -133,7 +133,7 @@ bool emsPresent(Machine& m) { return m.find<Ems>() != nullptr; }
 
 void installEms(Machine& m, const Settings& s) {
     if (s.emsKb == 0) return;
-    m.addComponent<Ems>(m.mem(), s.emsKb / 16);
+    Ems& ems = m.addComponent<Ems>(m.mem(), s.emsKb / 16);
     DeviceHeader& hdr = m.mem().at<DeviceHeader>(kEmsDeviceHeader);
     hdr.next = Far(0xFFFF, 0xFFFF);
     hdr.attribute = kCharacterDevice | kIoctlSupported;
@@ -141,7 +141,7 @@ void installEms(Machine& m, const Settings& s) {
     hdr.interrupt = 0x0012;
     std::memcpy(hdr.name, "EMMXXXX0", 8);
     m.mem().write8(kInt67Entry, 0xFB);  // STI: the dispatcher is not an IRET stub
-    m.defineEntry(kInt67Entry, int67, Segment());
+    m.defineEntry(kInt67Entry, [&ems](Machine& mm, Regs& r) { int67(mm, ems, r); }, Segment());
     m.setVector(0x67, kInt67Entry);
 }
 
