@@ -3,6 +3,7 @@
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/file_system.h"
 #include "pc/drivers/ems.h"
 #include "pc/drivers/mouse.h"
 #include "pc/drivers/printer.h"
@@ -17,6 +18,7 @@ void boot(Machine& m, const Settings& s) {
     drivers::installEms(m, s);
     drivers::installMouse(m, s);
     // The file system installs before the first process starts.
+    dos::installFileSystem(m, s);
     dos::startCommandInterpreter(m);
 }
 

@@ -1,0 +1,200 @@
+#include "pc/dos/directory_ops.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "pc/dos/dos_files.h"
+#include "pc/dos/file_attributes.h"
+#include "pc/dos/host_errors.h"
+
+namespace pc::dos {
+
+namespace {
+constexpr size_t kMaxDirectory = 63;  // function 47h's buffer holds 64 bytes
+
+bool hiddenOrSystem(Machine& m, const ResolvedPath& p) {
+    return dosFiles(m).attributes.get(p.host()) & (attr::Hidden | attr::System);
+}
+
+// Moves a host entry to a name that must not exist yet.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string joinDos(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) {
+        if (!out.empty()) out += '\\';
+        out += n;
+    }
+    return out;
+}
+}  // namespace
+
+Error deleteFile(Machine& m, std::string_view path) {
+    Resolution res = resolveForCall(m, path, true);
+    if (res.error != Error::None) return res.error;
+    const ResolvedPath& p = res.path;
+    if (p.device || p.kind == EntryKind::Directory || p.kind == EntryKind::Refused) return Error::AccessDenied;
+    if (p.final.empty()) return Error::PathNotFound;
+    if (!p.validName || p.kind == EntryKind::Missing) return Error::FileNotFound;
+    uint8_t a = dosFiles(m).attributes.get(p.host());
+    if (a & (attr::Hidden | attr::System)) return Error::FileNotFound;  // DOS's search skips them
+    if (a & attr::ReadOnly) return Error::AccessDenied;
+    dosFiles(m).attributes.forget(p.host());
+    return unlink(p.host().c_str()) == 0 ? Error::None : dosErrorOf(errno);
+}
+
+Error renameFile(Machine& m, std::string_view from, std::string_view to) {
+    auto driveOf = [&](std::string_view p) {
+        return p.size() >= 2 && p[1] == ':' ? (p[0] | 0x20) - 'a' : dosFiles(m).drives.current();
+    };
+    if (driveOf(from) != driveOf(to)) return Error::NotSameDevice;
+    Resolution src = resolveForCall(m, from, true);
+    if (src.error != Error::None) return src.error;
+    Resolution dst = resolveForCall(m, to, true);
+    if (dst.error != Error::None) return dst.error;
+    const ResolvedPath& a = src.path;
+    const ResolvedPath& b = dst.path;
+    if (a.drive != b.drive) return Error::NotSameDevice;
+    if (a.device || b.device || a.directoryItself || a.kind == EntryKind::Refused) return Error::AccessDenied;
+    if (!a.validName || a.kind == EntryKind::Missing || hiddenOrSystem(m, a)) return Error::FileNotFound;
+    if (b.final.empty() || !b.validName) return Error::PathNotFound;
+    if (b.kind != EntryKind::Missing) return Error::AccessDenied;  // the new name exists
+    if (a.kind == EntryKind::Directory && a.parts != b.parts) return Error::AccessDenied;
+    int err = renameNoReplace(a.host(), b.host());
+    return err == 0 ? Error::None : dosErrorOf(err);
+}
+
+Result<uint16_t> fileAttributes(Machine& m, std::string_view path) {
+    using R = Result<uint16_t>;
+    Resolution res = resolveForCall(m, path, false);
+    if (res.error != Error::None) return R::failure(res.error);
+    const ResolvedPath& p = res.path;
+    if (p.device) return R::failure(Error::FileNotFound);
+    if (p.directoryItself && (p.final.empty() || p.parts.empty())) return R::failure(Error::PathNotFound);
+    if (p.kind == EntryKind::Refused) return R::failure(Error::AccessDenied);
+    if (!p.directoryItself && (!p.validName || p.kind == EntryKind::Missing)) return R::failure(Error::FileNotFound);
+    return R::of(dosFiles(m).attributes.get(p.host()));
+}
+
+Error setFileAttributes(Machine& m, std::string_view path, uint16_t attributes) {
+    Result<uint16_t> now = fileAttributes(m, path);
+    if (!now.ok()) return now.error;
+    bool directory = now.value & attr::Directory;
+    if ((attributes & attr::Volume) || ((attributes & attr::Directory) && !directory)) return Error::AccessDenied;
+    Resolution res = resolveForCall(m, path, true);
+    if (res.error != Error::None) return res.error;
+    uint8_t bits = uint8_t(attributes & (attr::ReadOnly | attr::Hidden | attr::System | attr::Archive));
+    return dosFiles(m).attributes.set(res.path.host(), bits) ? Error::None : Error::AccessDenied;
+}
+
+Error makeDirectory(Machine& m, std::string_view path) {
+    Resolution res = resolveForCall(m, path, true);
+    if (res.error != Error::None) return res.error;
+    const ResolvedPath& p = res.path;
+    if (p.device || p.directoryItself || p.kind != EntryKind::Missing) return Error::AccessDenied;
+    if (!p.validName) return Error::PathNotFound;
+    return mkdir(p.host().c_str(), 0777) == 0 ? Error::None : dosErrorOf(errno, Error::PathNotFound);
+}
+
+Error removeDirectory(Machine& m, std::string_view path) {
+    Resolution res = resolveForCall(m, path, true);
+    if (res.error != Error::None) return res.error;
+    const ResolvedPath& p = res.path;
+    if (p.kind == EntryKind::Refused) return Error::AccessDenied;
+    if (p.device || !p.validName || p.kind != EntryKind::Directory) return Error::PathNotFound;
+    std::vector<std::string> target = p.hostParts();
+    if (target.empty()) return Error::AccessDenied;  // the root
+    const Drive* d = dosFiles(m).drives.get(p.drive);
+    if (d && d->cwd == target) return Error::CurrentDirectory;
+    return rmdir(p.host().c_str()) == 0 ? Error::None : dosErrorOf(errno, Error::PathNotFound);
+}
+
+Error changeDirectory(Machine& m, std::string_view path) {
+    Resolution res = resolveForCall(m, path, false);
+    if (res.error != Error::None) return res.error == Error::NotReady ? res.error : Error::PathNotFound;
+    const ResolvedPath& p = res.path;
+    if (p.device || p.kind != EntryKind::Directory) return Error::PathNotFound;
+    if (!p.directoryItself && !p.validName) return Error::PathNotFound;
+    std::vector<std::string> parts = p.hostParts();
+    std::vector<std::string> names = dosNamesOf(p.realRoot, parts);
+    if (joinDos(names).size() > kMaxDirectory) return Error::PathNotFound;
+    Drive* d = dosFiles(m).drives.get(p.drive);
+    d->cwd = std::move(parts);
+    d->cwdDos = std::move(names);
+    return Error::None;
+}
+
+Result<std::string> currentDirectory(Machine& m, uint8_t drive) {
+    using R = Result<std::string>;
+    Drives& drives = dosFiles(m).drives;
+    const Drive* d = drives.get(drive == 0 ? drives.current() : drive - 1);
+    if (!d) return R::failure(Error::InvalidDrive);
+    std::string path = joinDos(d->cwdDos);
+    if (path.size() > kMaxDirectory) path.resize(kMaxDirectory);
+    return R::of(path);
+}
+
+uint8_t currentDrive(Machine& m) { return uint8_t(dosFiles(m).drives.current()); }
+
+uint8_t selectDrive(Machine& m, uint8_t drive) {
+    Drives& drives = dosFiles(m).drives;
+    drives.select(drive);
+    return uint8_t(drives.letters());
+}
+
+uint16_t DisketteFormat::dataClusters() const {
+    unsigned rootSectors = rootEntries * 32u / 512u;
+    return uint16_t((totalSectors - 1u - 2u * sectorsPerFat - rootSectors) / sectorsPerCluster);
+}
+
+const DisketteFormat& disketteFormat(int diskClass) {
+    static const DisketteFormat kFormats[5] = {
+        {0x00, 0xFD, 40, 9, 2, 2, 112, 720, 2},    // 360 KB 5.25"
+        {0x02, 0xF9, 80, 9, 2, 2, 112, 1440, 3},   // 720 KB 3.5"
+        {0x01, 0xF9, 80, 15, 2, 1, 224, 2400, 7},  // 1.2 MB 5.25"
+        {0x07, 0xF0, 80, 18, 2, 1, 224, 2880, 9},  // 1.44 MB 3.5"
+        {0x09, 0xF0, 80, 36, 2, 2, 240, 5760, 9},  // other: 2.88 MB 3.5"
+    };
+    return kFormats[std::clamp(diskClass, 0, 4)];
+}
+
+Result<FreeSpace> freeSpace(Machine& m, uint8_t drive) {
+    using R = Result<FreeSpace>;
+    Drives& drives = dosFiles(m).drives;
+    int n = drive == 0 ? drives.current() : drive - 1;
+    if (Error e = driveReady(m, n, false); e != Error::None) return R::failure(e);
+    const Drive* d = drives.get(n);
+    struct statvfs vfs;
+    if (statvfs(d->realRoot().c_str(), &vfs) != 0) return R::failure(Error::InvalidDrive);
+    uint64_t freeBytes = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+    uint64_t totalBytes = uint64_t(vfs.f_blocks) * vfs.f_frsize;
+    FreeSpace s;
+    s.bytesPerSector = 512;
+    if (d->diskette()) {
+        const DisketteFormat& f = disketteFormat(d->diskClass);
+        s.sectorsPerCluster = f.sectorsPerCluster;
+        s.totalClusters = f.dataClusters();
+    } else {
+        // Up to 64 sectors a cluster: the free byte count stays below 2^31.
+        s.sectorsPerCluster = 1;
+        while (s.sectorsPerCluster < 64 && totalBytes / (512u * s.sectorsPerCluster) > 0xFFFF)
+            s.sectorsPerCluster = uint16_t(s.sectorsPerCluster * 2);
+        s.totalClusters = uint16_t(std::min<uint64_t>(0xFFFF, totalBytes / (512u * s.sectorsPerCluster)));
+    }
+    uint64_t clusterBytes = 512u * s.sectorsPerCluster;
+    s.freeClusters = uint16_t(std::min<uint64_t>(s.totalClusters, freeBytes / clusterBytes));
+    return R::of(s);
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,102 @@
+#include "pc/dos/drives.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "pc/dos/host_directory.h"
+
+namespace pc::dos {
+
+std::string Drive::realRoot() const {
+    char buf[PATH_MAX];
+    if (root.empty() || !realpath(root.c_str(), buf)) return {};
+    struct stat st;
+    if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return buf;
+}
+
+std::string joinParts(const std::string& realRoot, const std::vector<std::string>& parts) {
+    std::string p = realRoot;
+    for (const std::string& part : parts) p = joinHost(p, part);
+    return p;
+}
+
+std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vector<std::string>& parts) {
+    std::vector<std::string> names;
+    std::string dir = realRoot;
+    for (const std::string& part : parts) {
+        std::string name = upperAscii(part);
+        if (auto entries = readDosDirectory(dir, realRoot))
+            for (const DosEntry& e : *entries)
+                if (e.host == part) name = e.dos;
+        names.push_back(name);
+        dir = joinHost(dir, part);
+    }
+    return names;
+}
+
+namespace {
+// Host names of `path` below `root` when it lies there (both real paths).
+bool relativeParts(const std::string& path, const std::string& root, std::vector<std::string>& parts) {
+    if (!insideRoot(path, root)) return false;
+    parts.clear();
+    size_t i = root == "/" ? 1 : root.size() + 1;
+    while (i < path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > i) parts.push_back(path.substr(i, slash - i));
+        i = slash + 1;
+    }
+    return true;
+}
+}  // namespace
+
+Drives::Drives(const std::array<DriveMapping, kCount>& mappings, const std::string& hostCwd) {
+    int first = -1;
+    for (int d = 0; d < kCount; ++d) {
+        const DriveMapping& map = mappings[size_t(d)];
+        if (map.hostDir.empty()) continue;
+        drives_[size_t(d)].root = map.hostDir;
+        drives_[size_t(d)].diskClass = map.diskClass;
+        mapped_[size_t(d)] = true;
+        if (first < 0) first = d;
+    }
+    current_ = mapped_[2] ? 2 : (first < 0 ? 2 : first);
+
+    char buf[PATH_MAX];
+    if (hostCwd.empty() || !realpath(hostCwd.c_str(), buf)) return;
+    std::string cwd = buf;
+    size_t best = 0;
+    for (int d = 0; d < kCount; ++d) {
+        if (!mapped_[size_t(d)] || drives_[size_t(d)].diskette()) continue;
+        std::string root = drives_[size_t(d)].realRoot();
+        std::vector<std::string> parts;
+        if (root.empty() || !relativeParts(cwd, root, parts) || root.size() + 1 <= best) continue;
+        best = root.size() + 1;
+        current_ = d;
+        drives_[size_t(d)].cwd = parts;
+        drives_[size_t(d)].cwdDos = dosNamesOf(root, parts);
+    }
+}
+
+Drive* Drives::get(int n) {
+    return n >= 0 && n < kCount && mapped_[size_t(n)] ? &drives_[size_t(n)] : nullptr;
+}
+const Drive* Drives::get(int n) const {
+    return n >= 0 && n < kCount && mapped_[size_t(n)] ? &drives_[size_t(n)] : nullptr;
+}
+
+void Drives::select(int n) {
+    if (get(n)) current_ = n;
+}
+
+int Drives::letters() const {
+    int last = 0;
+    for (int d = 0; d < kCount; ++d)
+        if (mapped_[size_t(d)]) last = d + 1;
+    return last < 5 ? 5 : last;
+}
+
+}  // namespace pc::dos

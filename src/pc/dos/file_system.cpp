@@ -1,0 +1,127 @@
+#include "pc/dos/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "pc/dos/dos_files.h"
+#include "pc/dos/find_ops.h"
+#include "pc/dos/int21_files.h"
+
+namespace pc::dos {
+
+namespace {
+std::string hostWorkingDirectory() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+}  // namespace
+
+void installFileSystem(Machine& m, const Settings& s) {
+    m.addComponent<DosFiles>(s, hostWorkingDirectory());
+    Kernel* k = m.find<Kernel>();
+    if (!k) k = &m.addComponent<Kernel>();
+    registerFileFunctions(*k);
+}
+
+void setEmsDevicePresent(Machine& m, bool present) { dosFiles(m).emsPresent = present; }
+
+HostFile resolveExistingFile(Machine& m, std::string_view dosPath) {
+    HostFile out;
+    Resolution res = resolveForCall(m, dosPath, false);
+    const ResolvedPath& p = res.path;
+    if (res.error != Error::None) out.error = res.error;
+    else if (p.device || p.directoryItself || p.kind == EntryKind::Directory || p.kind == EntryKind::Refused)
+        out.error = Error::AccessDenied;
+    else if (p.final.empty()) out.error = Error::PathNotFound;
+    else if (!p.validName || p.kind == EntryKind::Missing) out.error = Error::FileNotFound;
+    if (out.error != Error::None) return out;
+    out.hostPath = p.host();
+    out.dosPath = canonicalDosPath(p);
+    return out;
+}
+
+std::optional<std::string> dosPathOfHost(Machine& m, const std::string& hostPath) {
+    char buf[PATH_MAX];
+    if (!realpath(hostPath.c_str(), buf)) return std::nullopt;
+    std::string real = buf;
+    const Drives& drives = dosFiles(m).drives;
+    int best = -1;
+    std::string bestRoot;
+    for (int d = 0; d < Drives::kCount; ++d) {
+        const Drive* drive = drives.get(d);
+        if (!drive) continue;
+        std::string root = drive->realRoot();
+        if (root.empty() || !insideRoot(real, root) || (best >= 0 && root.size() <= bestRoot.size())) continue;
+        best = d;
+        bestRoot = root;
+    }
+    if (best < 0) return std::nullopt;
+    std::vector<std::string> parts;
+    for (size_t i = bestRoot == "/" ? 1 : bestRoot.size() + 1; i < real.size();) {
+        size_t slash = real.find('/', i);
+        if (slash == std::string::npos) slash = real.size();
+        parts.push_back(real.substr(i, slash - i));
+        i = slash + 1;
+    }
+    std::string out(1, char('A' + best));
+    out += ":\\";
+    std::vector<std::string> names = dosNamesOf(bestRoot, parts);
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? "\\" : "") + names[i];
+    return out;
+}
+
+namespace {
+constexpr uint8_t kCon = 0, kAux = 3, kPrn = 4;
+
+std::optional<uint8_t> openDevice(DosFiles& fs, DeviceId d) {
+    OpenFile f;
+    f.device = d;
+    f.mode = openmode::ReadWrite;
+    return fs.files.add(f);
+}
+}  // namespace
+
+void openStandardHandles(Machine& m, Segment psp) {
+    DosFiles& fs = dosFiles(m);
+    JobFileTable jft(m.mem(), psp);
+    for (uint16_t h = 0; h < jft.size(); ++h) jft.set(h, JobFileTable::kClosed);
+    if (jft.size() < 5) return;
+    if (auto con = openDevice(fs, DeviceId::Con)) {
+        for (uint16_t h = kCon; h < kCon + 3; ++h) jft.set(h, *con);
+        fs.files.addRef(*con);
+        fs.files.addRef(*con);
+    }
+    if (auto aux = openDevice(fs, DeviceId::Aux)) jft.set(kAux, *aux);
+    if (auto prn = openDevice(fs, DeviceId::Prn)) jft.set(kPrn, *prn);
+}
+
+void inheritHandles(Machine& m, Segment parent, Segment child) {
+    DosFiles& fs = dosFiles(m);
+    JobFileTable from(m.mem(), parent), to(m.mem(), child);
+    for (uint16_t h = 0; h < to.size(); ++h) {
+        uint8_t index = from.get(h);
+        OpenFile* f = index == JobFileTable::kClosed ? nullptr : fs.files.get(index);
+        if (f && !(f->mode & openmode::NoInherit)) {
+            fs.files.addRef(index);
+            to.set(h, index);
+        } else {
+            to.set(h, JobFileTable::kClosed);
+        }
+    }
+}
+
+void closeAllHandles(Machine& m, Segment psp) {
+    DosFiles& fs = dosFiles(m);
+    JobFileTable jft(m.mem(), psp);
+    for (uint16_t h = 0; h < jft.size(); ++h) {
+        uint8_t index = jft.get(h);
+        if (index == JobFileTable::kClosed) continue;
+        jft.set(h, JobFileTable::kClosed);
+        fs.files.release(index, fs.attributes);
+    }
+}
+
+}  // namespace pc::dos

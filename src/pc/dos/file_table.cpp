@@ -1,0 +1,76 @@
+#include "pc/dos/file_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc/dos/file_attributes.h"
+
+namespace pc::dos {
+
+std::optional<uint8_t> FileTable::add(OpenFile f) {
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i].refs) continue;
+        files_[i] = std::move(f);
+        files_[i].refs = 1;
+        return uint8_t(i);
+    }
+    return std::nullopt;
+}
+
+OpenFile* FileTable::get(uint8_t index) {
+    return index < files_.size() && files_[index].refs ? &files_[index] : nullptr;
+}
+
+void FileTable::addRef(uint8_t index) {
+    if (OpenFile* f = get(index)) ++f->refs;
+}
+
+void FileTable::release(uint8_t index, AttributeStore& attributes) {
+    OpenFile* f = get(index);
+    if (!f || --f->refs > 0) return;
+    if (f->fd >= 0) {
+        if (f->stampSet) {
+            time_t t = timeOf(f->stamp);
+            if (t != -1) {
+                struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+                futimens(f->fd, times);
+            }
+        }
+        close(f->fd);
+        if (f->written) attributes.markArchive(f->hostPath);
+    }
+    *f = OpenFile{};
+}
+
+int FileTable::inUse() const {
+    int n = 0;
+    for (const OpenFile& f : files_) n += f.refs ? 1 : 0;
+    return n;
+}
+
+namespace {
+constexpr uint16_t kPspJftSize = 0x32;
+constexpr uint16_t kPspJftPointer = 0x34;
+constexpr uint16_t kPspJft = 0x18;
+constexpr uint16_t kDefaultJftSize = 20;
+}  // namespace
+
+JobFileTable::JobFileTable(Memory& mem, Segment psp) : mem_(mem), table_(kPspJft, psp.value), size_(0) {
+    if (psp.value == 0) return;  // no process: no handles
+    size_ = kDefaultJftSize;
+    uint16_t size = mem.read16(Far(kPspJftSize, psp.value));
+    Far ptr = mem.readFar(Far(kPspJftPointer, psp.value));
+    if (size && !ptr.isNull()) {
+        size_ = size;
+        table_ = ptr;
+    }
+}
+
+std::optional<uint16_t> JobFileTable::freeHandle() const {
+    for (uint16_t h = 0; h < size_; ++h)
+        if (get(h) == kClosed) return h;
+    return std::nullopt;
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,249 @@
+#include "pc/dos/handle_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "pc/dos/devices.h"
+#include "pc/dos/dos_files.h"
+#include "pc/dos/file_attributes.h"
+#include "pc/dos/guest_memory.h"
+#include "pc/dos/host_errors.h"
+#include "pc/dos/process_link.h"
+
+namespace pc::dos {
+
+using Handle = Result<uint16_t>;
+
+OpenFile* openFileOf(Machine& m, uint16_t handle) {
+    JobFileTable jft(m.mem(), currentPsp(m));
+    uint8_t index = jft.get(handle);
+    return index == JobFileTable::kClosed ? nullptr : dosFiles(m).files.get(index);
+}
+
+Handle installHandle(Machine& m, OpenFile f) {
+    JobFileTable jft(m.mem(), currentPsp(m));
+    auto handle = jft.freeHandle();
+    std::optional<uint8_t> index;
+    if (handle) index = dosFiles(m).files.add(f);
+    if (!index) {
+        if (f.fd >= 0) close(f.fd);
+        return Handle::failure(Error::TooManyOpenFiles);
+    }
+    jft.set(*handle, *index);
+    return Handle::of(*handle);
+}
+
+namespace {
+Handle openDevice(Machine& m, DeviceId d, uint8_t mode) {
+    OpenFile f;
+    f.device = d;
+    f.mode = mode;
+    return installHandle(m, std::move(f));
+}
+
+// Opens an existing or new host file and checks that it is a regular file.
+Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing) {
+    std::string host = p.host();
+    int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return Handle::failure(dosErrorOf(errno, missing));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Handle::failure(Error::AccessDenied);
+    }
+    OpenFile f;
+    f.fd = fd;
+    f.mode = mode;
+    f.drive = uint8_t(p.drive);
+    f.hostPath = host;
+    return installHandle(m, std::move(f));
+}
+}  // namespace
+
+Handle createFile(Machine& m, std::string_view path, uint16_t attributes, CreateMode how) {
+    if (attributes & (attr::Volume | attr::Directory)) return Handle::failure(Error::AccessDenied);
+    Resolution res = resolveForCall(m, path, true);
+    if (res.error != Error::None) return Handle::failure(res.error);
+    const ResolvedPath& p = res.path;
+    if (p.device) return openDevice(m, *p.device, openmode::ReadWrite);
+    if (p.final.empty() || !p.validName) return Handle::failure(Error::PathNotFound);
+    if (p.kind == EntryKind::Directory || p.kind == EntryKind::Refused) return Handle::failure(Error::AccessDenied);
+    AttributeStore& store = dosFiles(m).attributes;
+    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (p.kind == EntryKind::File) {
+        if (how == CreateMode::New) return Handle::failure(Error::FileExists);
+        if (store.get(p.host()) & (attr::ReadOnly | attr::Hidden | attr::System))
+            return Handle::failure(Error::AccessDenied);
+    } else {
+        flags |= O_EXCL;
+    }
+    Handle h = openHost(m, p, flags, openmode::ReadWrite, Error::PathNotFound);
+    if (h.ok() && (attributes || p.kind == EntryKind::File)) store.set(p.host(), uint8_t(attributes | attr::Archive));
+    return h;
+}
+
+Handle createUniqueFile(Machine& m, std::string_view dir, uint16_t attributes, std::string& name) {
+    std::string prefix(dir);
+    if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/' && prefix.back() != ':') prefix += '\\';
+    unsigned seed = unsigned(time(nullptr)) ^ unsigned(getpid() << 8);
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        char unique[9];
+        std::snprintf(unique, sizeof unique, "%08X", (seed + i * 2654435761u) & 0xFFFFFFFFu);
+        Handle h = createFile(m, prefix + unique, attributes, CreateMode::New);
+        if (h.error == Error::FileExists) continue;
+        if (h.ok()) name = unique;
+        return h;
+    }
+    return Handle::failure(Error::AccessDenied);
+}
+
+Handle openFile(Machine& m, std::string_view path, uint8_t mode) {
+    uint8_t access = mode & openmode::AccessMask;
+    if (access > openmode::ReadWrite || ((mode >> 4) & 7) > 4) return Handle::failure(Error::InvalidAccess);
+    Resolution res = resolveForCall(m, path, access != openmode::Read);
+    if (res.error != Error::None) return Handle::failure(res.error);
+    const ResolvedPath& p = res.path;
+    if (p.device) return openDevice(m, *p.device, mode);
+    if (p.final.empty()) return Handle::failure(Error::PathNotFound);
+    if (p.kind == EntryKind::Directory || p.kind == EntryKind::Refused) return Handle::failure(Error::AccessDenied);
+    if (!p.validName || p.kind == EntryKind::Missing) return Handle::failure(Error::FileNotFound);
+    if (access != openmode::Read && (dosFiles(m).attributes.get(p.host()) & attr::ReadOnly))
+        return Handle::failure(Error::AccessDenied);
+    int flags = access == openmode::Read ? O_RDONLY : access == openmode::Write ? O_WRONLY : O_RDWR;
+    return openHost(m, p, flags, mode, Error::FileNotFound);
+}
+
+Error closeHandle(Machine& m, uint16_t handle) {
+    JobFileTable jft(m.mem(), currentPsp(m));
+    uint8_t index = jft.get(handle);
+    DosFiles& fs = dosFiles(m);
+    if (index == JobFileTable::kClosed || !fs.files.get(index)) return Error::InvalidHandle;
+    jft.set(handle, JobFileTable::kClosed);
+    fs.files.release(index, fs.attributes);
+    return Error::None;
+}
+
+Handle readHandle(Machine& m, uint16_t handle, Far buffer, uint16_t count) {
+    OpenFile* f = openFileOf(m, handle);
+    if (!f) return Handle::failure(Error::InvalidHandle);
+    if (!f->canRead()) return Handle::failure(Error::AccessDenied);
+    if (f->device) return readDevice(m, *f, dosFiles(m).consolePending, buffer, count);
+    std::vector<uint8_t> bytes(count);
+    size_t got = 0;
+    while (got < count) {
+        ssize_t n = read(f->fd, bytes.data() + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (got == 0) return Handle::failure(Error::AccessDenied);
+            break;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    copyToGuest(m.mem(), buffer, bytes.data(), got);
+    return Handle::of(uint16_t(got));
+}
+
+Handle writeHandle(Machine& m, uint16_t handle, Far data, uint16_t count) {
+    OpenFile* f = openFileOf(m, handle);
+    if (!f) return Handle::failure(Error::InvalidHandle);
+    if (!f->canWrite()) return Handle::failure(Error::AccessDenied);
+    if (f->device) return writeDevice(m, *f, data, count);
+    if (count == 0) {
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return Handle::failure(Error::AccessDenied);
+        f->written = true;
+        return Handle::of(0);
+    }
+    std::vector<uint8_t> bytes(count);
+    copyFromGuest(m.mem(), data, bytes.data(), count);
+    size_t put = 0;
+    int err = 0;
+    while (put < count) {
+        ssize_t n = write(f->fd, bytes.data() + put, count - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // disk full: the short count tells the program
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        put += size_t(n);
+    }
+    if (put == 0 && err != ENOSPC && err != EDQUOT) return Handle::failure(Error::AccessDenied);
+    f->written = true;
+    return Handle::of(uint16_t(put));
+}
+
+Result<uint32_t> seekHandle(Machine& m, uint16_t handle, uint8_t origin, uint32_t offset) {
+    using R = Result<uint32_t>;
+    OpenFile* f = openFileOf(m, handle);
+    if (!f) return R::failure(Error::InvalidHandle);
+    if (origin > 2) return R::failure(Error::InvalidFunction);
+    if (f->device) return R::of(0);
+    int64_t base = 0;
+    if (origin == 1) {
+        base = lseek(f->fd, 0, SEEK_CUR);
+    } else if (origin == 2) {
+        struct stat st;
+        base = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+    }
+    if (base < 0) return R::failure(Error::AccessDenied);
+    // DOS's file pointer is 32 bits; a signed offset past the start wraps like it.
+    uint32_t pos = uint32_t(base + int64_t(int32_t(offset)));
+    if (lseek(f->fd, off_t(pos), SEEK_SET) < 0) return R::failure(Error::AccessDenied);
+    return R::of(pos);
+}
+
+Handle duplicateHandle(Machine& m, uint16_t handle) {
+    JobFileTable jft(m.mem(), currentPsp(m));
+    uint8_t index = jft.get(handle);
+    DosFiles& fs = dosFiles(m);
+    if (index == JobFileTable::kClosed || !fs.files.get(index)) return Handle::failure(Error::InvalidHandle);
+    auto copy = jft.freeHandle();
+    if (!copy) return Handle::failure(Error::TooManyOpenFiles);
+    fs.files.addRef(index);
+    jft.set(*copy, index);
+    return Handle::of(*copy);
+}
+
+Error forceDuplicate(Machine& m, uint16_t handle, uint16_t target) {
+    JobFileTable jft(m.mem(), currentPsp(m));
+    uint8_t index = jft.get(handle);
+    DosFiles& fs = dosFiles(m);
+    if (index == JobFileTable::kClosed || !fs.files.get(index) || target >= jft.size()) return Error::InvalidHandle;
+    if (target == handle) return Error::None;
+    if (jft.get(target) != JobFileTable::kClosed) closeHandle(m, target);
+    fs.files.addRef(index);
+    jft.set(target, index);
+    return Error::None;
+}
+
+Result<DosStamp> handleStamp(Machine& m, uint16_t handle) {
+    using R = Result<DosStamp>;
+    OpenFile* f = openFileOf(m, handle);
+    if (!f) return R::failure(Error::InvalidHandle);
+    if (f->stampSet) return R::of(f->stamp);
+    struct stat st;
+    if (f->device || fstat(f->fd, &st) != 0) return R::of(stampOf(time(nullptr)));
+    return R::of(stampOf(st.st_mtime));
+}
+
+Error setHandleStamp(Machine& m, uint16_t handle, DosStamp stamp) {
+    OpenFile* f = openFileOf(m, handle);
+    if (!f) return Error::InvalidHandle;
+    if (f->device) return Error::None;
+    f->stamp = stamp;
+    f->stampSet = true;
+    time_t t = timeOf(stamp);
+    if (t != -1) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+        futimens(f->fd, times);
+    }
+    return Error::None;
+}
+
+}  // namespace pc::dos
