@@ -157,11 +157,6 @@ public:
         components_[std::type_index(typeid(T))] = std::move(p);
         return ref;
     }
-    // Registers an implementation under its interface type, so find<Interface>() returns it.
-    template <class T>
-    void provide(std::shared_ptr<T> p) {
-        components_[std::type_index(typeid(T))] = std::move(p);
-    }
     template <class T>
     T* find() {
         auto it = components_.find(std::type_index(typeid(T)));

@@ -1,36 +1,25 @@
 // Character devices, IOCTL, printers and the critical errors of a drive that is not ready.
 #include <deque>
-#include <memory>
 
 #include "dos_files_fixture.h"
 #include "pc/bios/bios_data.h"
 #include "pc/dos/file_system.h"
 #include "pc/dos/ioctl_ops.h"
 #include "pc/dos/program.h"
-#include "pc/printer_port.h"
+#include "pc/dos/exec.h"
 
 namespace pc::dos::test {
 namespace {
 
-class FakePrinter : public PrinterPort {
-public:
-    PrinterStatus write(Machine&, int port, uint8_t byte) override {
-        if (status != PrinterStatus::Ok) {
-            PrinterStatus s = status;
-            if (failures > 0 && --failures == 0) status = PrinterStatus::Ok;
-            return s;
-        }
-        printed[port].push_back(char(byte));
-        return PrinterStatus::Ok;
-    }
-    bool ready(Machine&, int) override { return status == PrinterStatus::Ok; }
+// The printers behind INT 17h: what reached each port, and the status a failing one gives.
+struct FakePrinters {
     std::string printed[3];
-    PrinterStatus status = PrinterStatus::Ok;
-    int failures = 0;  // > 0: fail that many times, then work
+    uint8_t failStatus = 0;  // 0: ready; else the INT 17h status of a failure
+    int failures = 0;        // > 0: fail that many times, then work
 };
 
 // A: is a 1.44 MB diskette drive whose host directory does not exist yet.
-class DeviceTest : public DosFilesTest {
+class DosDeviceTest : public DosFilesTest {
 protected:
     Settings settings() override {
         Settings s = DosFilesTest::settings();
@@ -65,8 +54,15 @@ protected:
             r.a.setL(answer);
         });
         m.setVector(0x24, Far(0x24, 0xF000));
-        printer = std::make_shared<FakePrinter>();
-        m.provide<PrinterPort>(printer);
+        m.defineEntry(Far(0x17, 0xF000), [this](Machine&, Regs& r) {
+            uint8_t status = printers.failStatus ? printers.failStatus : 0x90;
+            if (r.ah() == 0x00 && printers.failStatus && printers.failures > 0 && --printers.failures == 0)
+                printers.failStatus = 0;
+            else if (r.ah() == 0x00 && status == 0x90)
+                printers.printed[r.dx() % 3].push_back(char(r.al()));
+            r.a.setH(status);
+        });
+        m.setVector(0x17, Far(0x17, 0xF000));
     }
     void type(const std::string& s) {
         for (char c : s) m.script().call([this, c](Machine&) { keys.push_back(uint8_t(c)); });
@@ -87,10 +83,10 @@ protected:
     std::vector<Seen> critical;
     std::deque<uint8_t> answers;
     std::function<void()> onCritical;
-    std::shared_ptr<FakePrinter> printer;
+    FakePrinters printers;
 };
 
-TEST_F(DeviceTest, DevicesOpenByNameInAnyDirectory) {
+TEST_F(DosDeviceTest, DevicesOpenByNameInAnyDirectory) {
     hostFile("sub/x.txt");
     struct Case {
         const char* path;
@@ -111,21 +107,33 @@ TEST_F(DeviceTest, DevicesOpenByNameInAnyDirectory) {
         EXPECT_EQ(info(r.ax()), c.info);
         close(r.ax());
     }
-    setEmsDevicePresent(m, true);
+}
+
+class DosEmsDeviceTest : public DosDeviceTest {
+protected:
+    Settings settings() override {
+        Settings s = DosDeviceTest::settings();
+        s.emsKb = 256;
+        return s;
+    }
+};
+
+TEST_F(DosEmsDeviceTest, EmmDeviceWhileEmsIsPresent) {
+    // The detection sequence of an EMS user: open, IOCTL device info, output status, remote.
     uint16_t h = open("EMMXXXX0", 2);
-    EXPECT_EQ(info(h) & 0x80, 0x80);
+    EXPECT_EQ(info(h) & 0x80, 0x80) << "a character device";
     Regs r = ahRegs(0x44, 0x07);
     r.b = h;
-    EXPECT_EQ(dos(r).al(), 0xFF);
+    EXPECT_EQ(dos(r).al(), 0xFF) << "ready";
     r = ahRegs(0x44, 0x0A);
     r.b = h;
     r = dos(r);
     EXPECT_FALSE(r.cf());
     EXPECT_EQ(r.dx() & 0x8000, 0) << "local";
-    close(h);
+    EXPECT_EQ(close(h), 0);
 }
 
-TEST_F(DeviceTest, IoctlOnFilesAndDrives) {
+TEST_F(DosDeviceTest, IoctlOnFilesAndDrives) {
     hostFile("f.txt", "ab");
     uint16_t h = open("F.TXT", 2);
     EXPECT_EQ(info(h), 0x0043) << "drive D:, not written";
@@ -175,9 +183,8 @@ TEST_F(DeviceTest, IoctlOnFilesAndDrives) {
     }
 }
 
-TEST_F(DeviceTest, ConsoleOutputThroughTeletypeAndInputThroughTheKeyboard) {
-    openStandardHandles(m, Segment(kPsp));
-    EXPECT_EQ(write(1, "ab\tc\r\n").ax(), 6);
+TEST_F(DosDeviceTest, ConsoleOutputThroughTeletypeAndInputThroughTheKeyboard) {
+    EXPECT_EQ(write(1, "ab\tc\r\n").ax(), 6) << "standard output of the first process";
     EXPECT_EQ(screen, "ab      c\r\n") << "tabs to the next multiple of 8";
     screen.clear();
 
@@ -197,34 +204,34 @@ TEST_F(DeviceTest, ConsoleOutputThroughTeletypeAndInputThroughTheKeyboard) {
     EXPECT_EQ(screen, "");
 
     EXPECT_THROW(read(0, 1), ScriptExhausted) << "waits for a key the script does not have";
-    closeAllHandles(m, Segment(kPsp));
 }
 
-TEST_F(DeviceTest, PrinterOutputAndPrinterErrors) {
+TEST_F(DosDeviceTest, PrinterOutputAndPrinterErrors) {
     uint16_t h = create("LPT2");
     EXPECT_EQ(write(h, "page").ax(), 4);
     close(h);
-    EXPECT_EQ(printer->printed[1], "page");
+    EXPECT_EQ(printers.printed[1], "page");
 
     struct Case {
-        PrinterStatus status;
+        const char* what;
+        uint8_t status;  // INT 17h status of the failing printer
         int failures;
         uint8_t answer;
-        uint16_t error;      // of the write, 0: all bytes taken
+        uint16_t error;  // of the write, 0: all bytes taken
         std::string printed;
-        uint8_t code;        // INT 24h error code
+        uint8_t code;    // INT 24h error code
     } cases[] = {
-        {PrinterStatus::NotReady, 1, 1, 0, "xy", 0x02},    // retry succeeds
-        {PrinterStatus::OutOfPaper, 0, 0, 0, "", 0x09},    // ignore: pretend it printed
-        {PrinterStatus::NotReady, 0, 3, 0x15, "", 0x02},   // fail
-        {PrinterStatus::OutOfPaper, 0, 3, 0x1C, "", 0x09},
-        {PrinterStatus::Fault, 0, 3, 0x1D, "", 0x0A},
+        {"retry succeeds", 0x01, 1, 1, 0, "xy", 0x02},
+        {"ignore pretends it printed", 0x30, 0, 0, 0, "", 0x09},
+        {"fail: not ready", 0x01, 0, 3, 0x15, "", 0x02},
+        {"fail: out of paper", 0x30, 0, 3, 0x1C, "", 0x09},
+        {"fail: write fault", 0x08, 0, 3, 0x1D, "", 0x0A},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.status) << " answer " << int(c.answer));
-        printer->printed[0].clear();
-        printer->status = c.status;
-        printer->failures = c.failures;
+        SCOPED_TRACE(c.what);
+        printers.printed[0].clear();
+        printers.failStatus = c.status;
+        printers.failures = c.failures;
         critical.clear();
         answers = {c.answer, c.answer};
         h = open("PRN", 1);
@@ -234,23 +241,36 @@ TEST_F(DeviceTest, PrinterOutputAndPrinterErrors) {
         if (!c.error) {
             EXPECT_EQ(r.ax(), 2);
         }
-        EXPECT_EQ(printer->printed[0], c.printed);
+        EXPECT_EQ(printers.printed[0], c.printed);
         ASSERT_FALSE(critical.empty());
         EXPECT_EQ(critical[0].ah & 0x80, 0x80) << "character device";
         EXPECT_EQ(critical[0].ah & 0x38, 0x38) << "ignore, retry and fail allowed";
         EXPECT_EQ(critical[0].code, c.code);
     }
-    printer->status = PrinterStatus::Ok;
+    printers.failStatus = 0;
     h = open("LPT1", 1);
     Regs r = ahRegs(0x44, 0x07);
     r.b = h;
     EXPECT_EQ(dos(r).al(), 0xFF);
-    printer->status = PrinterStatus::NotReady;
+    printers.failStatus = 0x30;
     EXPECT_EQ(dos(r).al(), 0x00);
     close(h);
 }
 
-TEST_F(DeviceTest, MissingDisketteDirectoryIsDriveNotReady) {
+// A program that creates a file on the diskette drive A:.
+class DiskettePrograms : public Program {
+public:
+    int main(Machine& m, ProgramContext&) override {
+        m.mem().writeString(Far(0x100, 0x6000), "A:\\NEW.TXT");
+        Regs r = ahRegs(0x3C);
+        r.ds = 0x6000;
+        r.d = 0x100;
+        m.interrupt(0x21, r);
+        return 7;
+    }
+};
+
+TEST_F(DosDeviceTest, MissingDisketteDirectoryIsDriveNotReady) {
     struct Case {
         const char* what;
         std::deque<uint8_t> answers;
@@ -290,7 +310,11 @@ TEST_F(DeviceTest, MissingDisketteDirectoryIsDriveNotReady) {
     r.d = 1;
     EXPECT_EQ(dos(r).ax(), 0xFFFF);
     answers = {2};
-    EXPECT_THROW(withPath(0x3C, "A:\\NEW.TXT"), ProgramHalt) << "abort ends the program";
+    m.component<ProgramRegistry>().add("WRITER.EXE", [] { return std::make_unique<DiskettePrograms>(); });
+    ExecResult ended = exec(m, "D:\\WRITER.EXE", "");
+    ASSERT_TRUE(ended.ok());
+    EXPECT_EQ(ended.how, Termination::CriticalError) << "abort ends the program";
+    EXPECT_FALSE(hostExists("floppy/new.txt"));
 
     hostFile("floppy/x");
     r = ahRegs(0x36);

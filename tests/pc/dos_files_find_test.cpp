@@ -9,7 +9,7 @@
 namespace pc::dos::test {
 namespace {
 
-class FindTest : public DosFilesTest {
+class DosFindTest : public DosFilesTest {
 protected:
     void SetUp() override {
         DosFilesTest::SetUp();
@@ -29,7 +29,7 @@ protected:
         std::vector<std::string> names;
         Regs r = withPath(0x4E, pattern, 0, mask);
         while (!r.cf()) {
-            const FindData& fd = m.mem().at<FindData>(Far(kDta, kPsp));
+            const FindData& fd = m.mem().at<FindData>(dta());
             names.push_back(fd.name);
             r = dos(ahRegs(0x4F));
         }
@@ -39,7 +39,7 @@ protected:
     using Names = std::vector<std::string>;
 };
 
-TEST_F(FindTest, MasksAndPatterns) {
+TEST_F(DosFindTest, MasksAndPatterns) {
     struct Case {
         const char* pattern;
         uint16_t mask;
@@ -72,23 +72,23 @@ TEST_F(FindTest, MasksAndPatterns) {
     }
 }
 
-TEST_F(FindTest, VolumeLabelOnlyWithItsBit) {
+TEST_F(DosFindTest, VolumeLabelOnlyWithItsBit) {
     std::string label = upperAscii(std::filesystem::path(root_).filename().string()).substr(0, 11);
     Names names = find("*.*", 0x08);
     ASSERT_EQ(names.size(), 1u);
-    const FindData& fd = m.mem().at<FindData>(Far(kDta, kPsp));
+    const FindData& fd = m.mem().at<FindData>(dta());
     EXPECT_EQ(fd.attr, 0x08);
     std::string shown = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
     EXPECT_EQ(names[0], shown);
     EXPECT_EQ(find("SUB\\*.*", 0x08), Names{}) << "only the root has the label";
 }
 
-TEST_F(FindTest, ResultFieldsOfTheDataBlock) {
+TEST_F(DosFindTest, ResultFieldsOfTheDataBlock) {
     struct stat st;
     stat(host("a.txt").c_str(), &st);
     DosStamp stamp = stampOf(st.st_mtime);
     ASSERT_FALSE(withPath(0x4E, "A.TXT", 0, 0).cf());
-    const FindData& fd = m.mem().at<FindData>(Far(kDta, kPsp));
+    const FindData& fd = m.mem().at<FindData>(dta());
     EXPECT_EQ(fd.attr, 0x20);
     EXPECT_EQ(fd.size, 4u);
     EXPECT_EQ(fd.time, stamp.time);
@@ -99,10 +99,10 @@ TEST_F(FindTest, ResultFieldsOfTheDataBlock) {
     EXPECT_STREQ(fd.name, "SUB");
 }
 
-TEST_F(FindTest, InterleavedSearchesKeepTheirOwnPlace) {
-    Far second(0x0600, kBuf);
+TEST_F(DosFindTest, InterleavedSearchesKeepTheirOwnPlace) {
+    Far first = dta(), second(0x0600, kBuf);
     ASSERT_FALSE(withPath(0x4E, "*.*", 0, 0).cf());
-    const FindData& a = m.mem().at<FindData>(Far(kDta, kPsp));
+    const FindData& a = m.mem().at<FindData>(first);
     EXPECT_STREQ(a.name, "A.TXT");
     Regs r = ahRegs(0x1A);
     r.ds = second.seg;
@@ -112,17 +112,17 @@ TEST_F(FindTest, InterleavedSearchesKeepTheirOwnPlace) {
     const FindData& b = m.mem().at<FindData>(second);
     EXPECT_STREQ(b.name, "INNER.TXT");
     EXPECT_EQ(err(dos(ahRegs(0x4F))), 0x12);
-    r.ds = kPsp;
-    r.d = kDta;
+    r.ds = first.seg;
+    r.d = first.off;
     dos(r);
     ASSERT_FALSE(dos(ahRegs(0x4F)).cf());
     EXPECT_STREQ(a.name, "B.DOC");
     // A find data block that no search wrote: no more files, no crash.
-    m.mem().fill(Far(kDta, kPsp).linear(), 0xEE, 21);
+    m.mem().fill(dta().linear(), 0xEE, 21);
     EXPECT_EQ(err(dos(ahRegs(0x4F))), 0x12);
 }
 
-TEST_F(FindTest, AttributesGetAndSet) {
+TEST_F(DosFindTest, AttributesGetAndSet) {
     struct Case {
         const char* path;
         uint16_t expected;
@@ -159,7 +159,7 @@ TEST_F(FindTest, AttributesGetAndSet) {
     EXPECT_EQ(err(withPath(0x43, "A.TXT", 2)), 1);
 }
 
-TEST_F(FindTest, DirectoriesAndTheCurrentDirectory) {
+TEST_F(DosFindTest, DirectoriesAndTheCurrentDirectory) {
     auto cwd = [&](uint8_t drive) {
         Regs r = ahRegs(0x47);
         r.d = drive;
@@ -190,7 +190,7 @@ TEST_F(FindTest, DirectoriesAndTheCurrentDirectory) {
     EXPECT_FALSE(hostExists("newdir/long directory name"));
 }
 
-TEST_F(FindTest, FreeSpaceInDosUnits) {
+TEST_F(DosFindTest, FreeSpaceInDosUnits) {
     Regs r = ahRegs(0x36);
     r.d = 0;
     r = dos(r);

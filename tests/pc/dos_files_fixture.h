@@ -1,5 +1,5 @@
-// A headless PC with a temporary host directory mapped as drive D: and one process whose
-// PSP holds the handles, for the DOS file function tests.
+// A headless PC with a temporary host directory mapped as drive D:, for the DOS file
+// function tests; calls go through INT 21h from the command interpreter's process.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,22 +13,22 @@
 
 #include "pc/boot.h"
 #include "pc/dos/kernel.h"
+#include "pc/dos/process.h"
 #include "pc/machine.h"
 
 namespace pc::dos::test {
 
 class DosFilesTest : public ::testing::Test {
 protected:
-    static constexpr uint16_t kPsp = 0x1000;
-    static constexpr uint16_t kBuf = 0x2000;   // data segment of the test program
-    static constexpr uint16_t kDta = 0x0080;
+    static constexpr uint16_t kBuf = 0x6000;  // the test's buffers, far above the arena's blocks
 
     void SetUp() override {
         char tmpl[] = "/tmp/dosfiles-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
         boot(m, settings());
-        makeProcess();
+        psp_ = currentPsp(m).value;
+        ASSERT_NE(psp_, 0);
         Regs r = ahRegs(0x0E);
         r.d = 3;  // D:
         dos(r);
@@ -39,31 +39,15 @@ protected:
     virtual Settings settings() {
         Settings s;
         s.drives[3].hostDir = root_;
+        s.emsKb = 0;
         return s;
     }
 
-    // A PSP with a 20-entry job file table, reported by functions 51h/62h, and its DTA.
-    void makeProcess() {
-        Memory& mem = m.mem();
-        mem.write16(Far(0, kPsp), 0x20CD);
-        for (int h = 0; h < 20; ++h) mem.write8(Far(uint16_t(0x18 + h), kPsp), 0xFF);
-        mem.write16(Far(0x32, kPsp), 20);
-        mem.writeFar(Far(0x34, kPsp), Far(0x18, kPsp));
-        Kernel& k = m.component<Kernel>();
-        auto getPsp = [](Machine&, Regs& r) { r.b = kPsp; };
-        k.setFunction(0x51, getPsp);
-        k.setFunction(0x62, getPsp);
-        k.setFunction(0x1A, [this](Machine&, Regs& r) { dta_ = Far(r.dx(), r.ds); });
-        k.setFunction(0x2F, [this](Machine&, Regs& r) {
-            r.b = dta_.off;
-            r.es = dta_.seg;
-        });
-    }
-
     Regs dos(Regs r) {
-        m.component<Kernel>().dispatch(m, r);
+        m.interrupt(0x21, r);
         return r;
     }
+    Far dta() const { return currentDta(m); }
 
     // Calls a function that takes a path in DS:DX.
     Regs withPath(uint8_t ah, const std::string& path, uint8_t al = 0, uint16_t cx = 0) {
@@ -134,7 +118,7 @@ protected:
 
     Machine m;
     std::string root_;
-    Far dta_{kDta, kPsp};
+    uint16_t psp_ = 0;  // the command interpreter's PSP, the current process
 };
 
 }  // namespace pc::dos::test

@@ -8,9 +8,9 @@
 namespace pc::dos::test {
 namespace {
 
-using HandleTest = DosFilesTest;
+using DosHandleTest = DosFilesTest;
 
-TEST_F(HandleTest, CreateWriteSeekReadClose) {
+TEST_F(DosHandleTest, CreateWriteSeekReadClose) {
     uint16_t h = create("D:\\DATA.TXT");
     EXPECT_EQ(write(h, "hello world").ax(), 11);
     EXPECT_EQ(close(h), 0);
@@ -49,7 +49,7 @@ TEST_F(HandleTest, CreateWriteSeekReadClose) {
     EXPECT_EQ(hostContent("data.txt"), "hello");
 }
 
-TEST_F(HandleTest, AccessModesAndInvalidHandles) {
+TEST_F(DosHandleTest, AccessModesAndInvalidHandles) {
     hostFile("a.txt", "abc");
     uint16_t ro = open("A.TXT", 0);
     EXPECT_EQ(err(write(ro, "x")), 5) << "write through a read-only handle";
@@ -80,7 +80,7 @@ TEST_F(HandleTest, AccessModesAndInvalidHandles) {
     EXPECT_EQ(close(wo), 0);
 }
 
-TEST_F(HandleTest, CreatingAnExistingFileAgain) {
+TEST_F(DosHandleTest, CreatingAnExistingFileAgain) {
     struct Case {
         const char* name;
         uint8_t attrs;   // given to the existing file
@@ -110,7 +110,7 @@ TEST_F(HandleTest, CreatingAnExistingFileAgain) {
     EXPECT_EQ(withPath(0x43, "SWAPFILE.$$$", 0).cx() & 0x06, 0x06);
 }
 
-TEST_F(HandleTest, DuplicatesShareThePositionAndCloseIndependently) {
+TEST_F(DosHandleTest, DuplicatesShareThePositionAndCloseIndependently) {
     hostFile("d.txt", "0123456789");
     uint16_t h = open("D.TXT");
     Regs r = ahRegs(0x45);
@@ -133,9 +133,9 @@ TEST_F(HandleTest, DuplicatesShareThePositionAndCloseIndependently) {
     EXPECT_EQ(close(15), 0);
 }
 
-TEST_F(HandleTest, TooManyHandles) {
+TEST_F(DosHandleTest, TooManyHandles) {
     hostFile("f.txt");
-    std::vector<uint16_t> handles;
+    std::vector<uint16_t> handles;  // handles 0-4 are the standard ones
     for (int i = 0; i < 20; ++i) {
         Regs r = withPath(0x3D, "F.TXT");
         if (r.cf()) {
@@ -144,28 +144,30 @@ TEST_F(HandleTest, TooManyHandles) {
         }
         handles.push_back(r.ax());
     }
-    EXPECT_EQ(handles.size(), 20u);
+    EXPECT_EQ(handles.size(), 15u);
+    EXPECT_EQ(handles[0], 5);
     EXPECT_EQ(err(withPath(0x3D, "F.TXT")), 4);
-    closeAllHandles(m, Segment(kPsp));
+    closeAllHandles(m, Segment(psp_));
     EXPECT_EQ(close(handles[0]), 6);
-    EXPECT_FALSE(withPath(0x3D, "F.TXT").cf());
+    EXPECT_EQ(close(1), 6) << "the standard handles are closed too";
+    EXPECT_EQ(withPath(0x3D, "F.TXT").ax(), 0) << "the lowest free handle";
 }
 
-TEST_F(HandleTest, ChildInheritsAllButNoInheritHandles) {
+TEST_F(DosHandleTest, ChildInheritsAllButNoInheritHandles) {
     hostFile("f.txt");
     uint16_t shared = open("F.TXT", 0x00);
     uint16_t privateHandle = open("F.TXT", 0x80);
     constexpr uint16_t kChild = 0x3000;
     m.mem().write16(Far(0x32, kChild), 20);
     m.mem().writeFar(Far(0x34, kChild), Far(0x18, kChild));
-    inheritHandles(m, Segment(kPsp), Segment(kChild));
-    EXPECT_EQ(m.mem().read8(Far(uint16_t(0x18 + shared), kChild)), m.mem().read8(Far(uint16_t(0x18 + shared), kPsp)));
+    inheritHandles(m, Segment(psp_), Segment(kChild));
+    EXPECT_EQ(m.mem().read8(Far(uint16_t(0x18 + shared), kChild)), m.mem().read8(Far(uint16_t(0x18 + shared), psp_)));
     EXPECT_EQ(m.mem().read8(Far(uint16_t(0x18 + privateHandle), kChild)), 0xFF);
     closeAllHandles(m, Segment(kChild));
     EXPECT_EQ(read(shared, 1), "x") << "the parent's handle survives the child's exit";
 }
 
-TEST_F(HandleTest, DateAndTimeKeptAfterClose) {
+TEST_F(DosHandleTest, DateAndTimeKeptAfterClose) {
     uint16_t h = create("STAMP.TXT");
     write(h, "abc");
     Regs r = ahRegs(0x57, 1);
@@ -190,7 +192,7 @@ TEST_F(HandleTest, DateAndTimeKeptAfterClose) {
     EXPECT_EQ(err(dos(r)), 6) << "closed handle";
 }
 
-TEST_F(HandleTest, UniqueAndNewFiles) {
+TEST_F(DosHandleTest, UniqueAndNewFiles) {
     m.mem().writeString(Far(0x100, kBuf), "D:\\");
     Regs r = ahRegs(0x5A);
     r.ds = kBuf;

@@ -9,9 +9,9 @@
 namespace pc::dos::test {
 namespace {
 
-using NamesTest = DosFilesTest;
+using DosLookupTest = DosFilesTest;
 
-TEST(DosNames, PatternsAndAliases) {
+TEST(DosNameRules, PatternsAndAliases) {
     struct Pattern {
         const char* in;
         const char* fcb;  // nullptr: refused
@@ -47,7 +47,7 @@ TEST(DosNames, PatternsAndAliases) {
     EXPECT_EQ(*shortNameOf("readme.txt"), "README.TXT");
 }
 
-TEST_F(NamesTest, CaseInsensitiveLookupPrefersTheExactName) {
+TEST_F(DosLookupTest, CaseInsensitiveLookupPrefersTheExactName) {
     hostFile("ReadMe.Txt", "mixed");
     hostFile("UPPER.TXT", "upper");
     hostFile("upper.txt", "lower");
@@ -70,7 +70,7 @@ TEST_F(NamesTest, CaseInsensitiveLookupPrefersTheExactName) {
     EXPECT_FALSE(hostExists("readme.txt"));
 }
 
-TEST_F(NamesTest, LongHostNamesListedAndOpenedByTheirAliases) {
+TEST_F(DosLookupTest, LongHostNamesListedAndOpenedByTheirAliases) {
     hostFile("longfilename.txt", "first");
     hostFile("longfilestory.txt", "second");
     hostFile("LONGFI~1.TXT", "claims its own name");
@@ -101,7 +101,7 @@ TEST_F(NamesTest, LongHostNamesListedAndOpenedByTheirAliases) {
     EXPECT_EQ(listDirectory(m, "D:\\").entries[1].name, "LONGFI~2.TXT") << "aliases stay put";
 }
 
-TEST_F(NamesTest, RefusedCharactersGiveDosErrors) {
+TEST_F(DosLookupTest, RefusedCharactersGiveDosErrors) {
     hostFile("sub/ok.txt");
     struct Case {
         uint8_t ah;
@@ -127,7 +127,7 @@ TEST_F(NamesTest, RefusedCharactersGiveDosErrors) {
     EXPECT_FALSE(hostExists("new?.txt"));
 }
 
-TEST_F(NamesTest, DotDotNeverClimbsAboveTheDriveRoot) {
+TEST_F(DosLookupTest, DotDotNeverClimbsAboveTheDriveRoot) {
     hostFile("inside.txt", "inside");
     hostFile("a/b/deep.txt", "deep");
     std::string outside = root_ + "-outside";
@@ -182,7 +182,7 @@ TEST_F(NamesTest, DotDotNeverClimbsAboveTheDriveRoot) {
     std::filesystem::remove_all(outside);
 }
 
-TEST_F(NamesTest, ExeNameFindsAnExecutableWithoutExtension) {
+TEST_F(DosLookupTest, ExeNameFindsAnExecutableWithoutExtension) {
     hostFile("tool", "binary");
     chmod(host("tool").c_str(), 0755);
     hostFile("data", "plain");
@@ -213,12 +213,12 @@ TEST_F(NamesTest, ExeNameFindsAnExecutableWithoutExtension) {
     EXPECT_EQ(f.dosPath, "D:\\TOOL.EXE");
     EXPECT_EQ(resolveExistingFile(m, "D:\\DATA.EXE").error, Error::FileNotFound);
 
-    m.mem().fill(Far(kDta, kPsp).linear(), 0, 43);
+    m.mem().fill(dta().linear(), 0, 43);
     ASSERT_EQ(err(withPath(0x4E, "TOOL.EXE", 0, 0)), 0);
-    EXPECT_EQ(m.mem().readString(Far(kDta + 0x1E, kPsp)), "TOOL.EXE");
+    EXPECT_EQ(m.mem().readString(dta() + 0x1E), "TOOL.EXE");
 }
 
-TEST_F(NamesTest, RenameAndDelete) {
+TEST_F(DosLookupTest, RenameAndDelete) {
     hostFile("old.txt", "old");
     hostFile("taken.txt", "taken");
     hostFile("dir/inner.txt");

@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "pc/bios/bios_data.h"
+#include "pc/dos/console.h"
+#include "pc/dos/critical.h"
 #include "pc/dos/file_table.h"
 #include "pc/dos/guest_memory.h"
-#include "pc/dos/process_link.h"
-#include "pc/dos/program.h"
-#include "pc/printer_port.h"
+#include "pc/drivers/printer.h"
 
 namespace pc::dos {
 
 namespace {
-constexpr size_t kLineMax = 126;  // characters of a console line before its CR LF
+constexpr uint8_t kLineBuffer = 128;  // DOS's console line: 127 characters before the CR
 
 int printerOf(DeviceId d) {
     switch (d) {
@@ -24,100 +24,25 @@ int printerOf(DeviceId d) {
     }
 }
 
-void teletype(Machine& m, uint8_t ch) {
-    Regs r;
-    r.a = uint16_t(0x0E00 | ch);
-    r.b = uint16_t(bda(m).activePage << 8 | 0x07);
-    m.interrupt(0x10, r);
-}
-
-void echo(Machine& m, std::string_view s) {
-    for (char c : s) teletype(m, uint8_t(c));
-}
-
-bool keyWaiting(Machine& m) {
-    Regs r;
-    r.a = 0x0100;
-    r.setZf(true);  // no keyboard BIOS: no key
-    m.interrupt(0x16, r);
-    return !r.zf();
-}
-
-// Waits for a key as DOS's console input does: idle calls (INT 28h) between looks.
-uint16_t waitKey(Machine& m) {
-    while (!keyWaiting(m)) {
-        Regs idle;
-        m.interrupt(0x28, idle);
-        m.idle();
-    }
-    Regs r;
-    r.a = 0x0000;
-    m.interrupt(0x16, r);
-    return r.ax();
-}
-
-// Ctrl-C at the console: INT 23h; a handler that returns with CF set ends the program.
-void consoleBreak(Machine& m) {
-    echo(m, "^C\r\n");
-    Regs r;
-    m.interrupt(0x23, r);
-    if (r.cf()) throw ProgramHalt{0};
-}
-
-std::string readLine(Machine& m) {
-    std::string line;
-    for (;;) {
-        uint8_t ch = uint8_t(waitKey(m));
-        if (ch == 0) continue;  // extended keys do not edit a line
-        if (ch == '\r') {
-            echo(m, "\r\n");
-            return line + "\r\n";
-        }
-        if (ch == 0x08) {
-            if (line.empty()) continue;
-            uint8_t gone = uint8_t(line.back());
-            line.pop_back();
-            echo(m, gone < 0x20 ? "\b\b  \b\b" : "\b \b");
-            continue;
-        }
-        if (ch == 0x1B) {  // cancel the line
-            echo(m, "\\\r\n");
-            line.clear();
-            continue;
-        }
-        if (ch == 0x03) {
-            consoleBreak(m);
-            line.clear();
-            continue;
-        }
-        if (line.size() >= kLineMax) {
-            teletype(m, 0x07);
-            continue;
-        }
-        line.push_back(char(ch));
-        if (ch < 0x20) echo(m, std::string{'^', char(ch + '@')});
-        else teletype(m, ch);
-    }
+uint8_t int17(Machine& m, uint8_t ah, int port, uint8_t al = 0) {
+    Regs r = ahRegs(ah, al);
+    r.d = uint16_t(port);
+    m.interrupt(0x17, r);
+    return r.ah();
 }
 
 Result<uint16_t> readConsole(Machine& m, bool raw, std::string& pending, Far buffer, uint16_t count) {
-    if (raw) {
-        std::vector<uint8_t> bytes;
-        while (bytes.size() < count) {
-            if (!pending.empty()) {
-                bytes.push_back(uint8_t(pending[0]));
-                pending.erase(0, 1);
-                continue;
-            }
-            uint16_t key = waitKey(m);
-            bytes.push_back(uint8_t(key));
-            if (uint8_t(key) == 0) pending.push_back(char(key >> 8));  // extended key: 0, scan
-        }
+    if (raw) {  // binary mode: characters as they come, no echo, no Ctrl-C
+        std::string bytes;
+        while (bytes.size() < count) bytes.push_back(char(consoleRead(m, BreakCheck::Off)));
         copyToGuest(m.mem(), buffer, bytes.data(), bytes.size());
         return Result<uint16_t>::of(count);
     }
     if (count == 0) return Result<uint16_t>::of(0);
-    if (pending.empty()) pending = readLine(m);
+    if (pending.empty()) {
+        pending = consoleReadLine(m, kLineBuffer, BreakCheck::On) + "\r\n";
+        consoleWrite(m, '\n');  // the CR was echoed by the line input
+    }
     size_t n = std::min<size_t>(count, pending.size());
     copyToGuest(m.mem(), buffer, pending.data(), n);
     pending.erase(0, n);
@@ -126,39 +51,30 @@ Result<uint16_t> readConsole(Machine& m, bool raw, std::string& pending, Far buf
 
 void writeConsole(Machine& m, bool raw, const std::vector<uint8_t>& bytes) {
     for (uint8_t ch : bytes) {
-        if (ch == '\t' && !raw) {
-            uint8_t page = bda(m).activePage & 7;
-            int col = bda(m).cursorPos[page] & 0xFF;
-            do teletype(m, ' ');
-            while (++col % 8);
+        if (!raw) {
+            consoleWrite(m, ch);
             continue;
         }
-        teletype(m, ch);
+        Regs r = ahRegs(0x0E, ch);
+        r.b = uint16_t(bda(m).activePage << 8 | 0x07);
+        m.interrupt(0x10, r);
     }
 }
 
-uint8_t criticalCodeOf(PrinterStatus s) {
-    switch (s) {
-        case PrinterStatus::OutOfPaper: return 0x09;
-        case PrinterStatus::Fault: return 0x0A;
-        default: return 0x02;
-    }
-}
-
+// Bytes to a printer through INT 17h. A failing status raises the critical error: retry
+// sends the byte again, ignore counts it as printed, fail ends the write with 13h + code.
 Result<uint16_t> writePrinter(Machine& m, int port, const std::vector<uint8_t>& bytes) {
-    PrinterPort* printer = m.find<PrinterPort>();
     for (uint8_t byte : bytes) {
         for (;;) {
-            PrinterStatus s = printer ? printer->write(m, port, byte) : PrinterStatus::NotReady;
-            if (s == PrinterStatus::Ok) break;
+            uint8_t status = int17(m, 0x00, port, byte);
+            if (!drivers::printerFailed(status)) break;
             CriticalError e;
-            e.code = criticalCodeOf(s);
+            e.code = drivers::printerCriticalError(status);
             e.write = true;
-            e.characterDevice = true;
-            e.allowIgnore = true;
-            CriticalAction a = raiseCriticalError(m, e);
-            if (a == CriticalAction::Ignore) break;
-            if (a == CriticalAction::Fail) return Result<uint16_t>::failure(criticalFailure(e.code));
+            e.device = true;
+            CriticalAnswer a = criticalError(m, e);
+            if (a == CriticalAnswer::Ignore) break;
+            if (a == CriticalAnswer::Fail) return Result<uint16_t>::failure(criticalFailure(e.code));
         }
     }
     return Result<uint16_t>::of(uint16_t(bytes.size()));
@@ -181,15 +97,15 @@ uint16_t deviceInfo(DeviceId d, bool raw) {
 }
 
 bool deviceInputReady(Machine& m, DeviceId d) {
-    if (d == DeviceId::Con) return keyWaiting(m);
+    if (d == DeviceId::Con) return consoleReady(m, BreakCheck::Off);
     return d != DeviceId::Nul;
 }
 
 bool deviceOutputReady(Machine& m, DeviceId d) {
     int port = printerOf(d);
     if (port < 0) return true;
-    PrinterPort* printer = m.find<PrinterPort>();
-    return printer && printer->ready(m, port);
+    uint8_t status = int17(m, 0x02, port);
+    return !drivers::printerFailed(status) && (status & drivers::lptStatus::NotBusy);
 }
 
 Result<uint16_t> readDevice(Machine& m, OpenFile& f, std::string& pending, Far buffer, uint16_t count) {

@@ -1,5 +1,5 @@
-// DOS's character devices: CON (INT 10h teletype out, INT 16h keys in), NUL, PRN and
-// LPT1-LPT3 (through the PrinterPort), AUX, and EMMXXXX0 while an EMS driver is present.
+// DOS's character devices: CON (the DOS console: BIOS teletype out, INT 16h keys in), NUL,
+// PRN and LPT1-LPT3 (through INT 17h), AUX, and EMMXXXX0 while an EMS driver is present.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include "pc/dos/dos_files.h"
 #include "pc/dos/file_system.h"
 #include "pc/dos/find_ops.h"
+#include "pc/drivers/ems.h"
 
 namespace pc::dos {
 
@@ -27,7 +28,8 @@ ListedEntry entryOf(AttributeStore& store, const std::string& name, const std::s
 DirectoryListing listDirectory(Machine& m, std::string_view dosPath) {
     DirectoryListing out;
     DosFiles& fs = dosFiles(m);
-    Resolution res = resolvePath(fs.drives, dosPath.empty() ? std::string_view(".") : dosPath, fs.emsPresent);
+    Resolution res = resolvePath(fs.drives, dosPath.empty() ? std::string_view(".") : dosPath,
+                                 drivers::emsPresent(m));
     ResolvedPath p = res.path;
     if (res.error != Error::None) {
         out.error = res.error;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "pc/dos/dos_data.h"
 #include "pc/dos/dos_files.h"
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/host_errors.h"
@@ -150,6 +151,7 @@ uint8_t currentDrive(Machine& m) { return uint8_t(dosFiles(m).drives.current());
 uint8_t selectDrive(Machine& m, uint8_t drive) {
     Drives& drives = dosFiles(m).drives;
     drives.select(drive);
+    dosData(m).sda.currentDrive = uint8_t(drives.current());  // DOS's own copy of it
     return uint8_t(drives.letters());
 }
 

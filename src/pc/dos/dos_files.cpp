@@ -1,7 +1,8 @@
 #include "pc/dos/dos_files.h"
 
 #include "pc/dos/dos_result.h"
-#include "pc/dos/process_link.h"
+#include "pc/dos/critical.h"
+#include "pc/drivers/ems.h"
 
 namespace pc::dos {
 
@@ -14,7 +15,9 @@ bool retryNotReady(Machine& m, int drive, bool write) {
     e.drive = uint8_t(drive);
     e.code = kNotReady;
     e.write = write;
-    return raiseCriticalError(m, e) == CriticalAction::Retry;
+    e.area = 3;               // data area
+    e.allowIgnore = false;    // nothing to pretend: the call needs the directory
+    return criticalError(m, e) == CriticalAnswer::Retry;
 }
 }  // namespace
 
@@ -23,7 +26,7 @@ DosFiles& dosFiles(Machine& m) { return m.component<DosFiles>(); }
 Resolution resolveForCall(Machine& m, std::string_view path, bool write) {
     DosFiles& fs = dosFiles(m);
     for (;;) {
-        Resolution r = resolvePath(fs.drives, path, fs.emsPresent);
+        Resolution r = resolvePath(fs.drives, path, drivers::emsPresent(m));
         if (r.error != Error::NotReady) return r;
         int drive = fs.drives.current();
         if (path.size() >= 2 && path[1] == ':') drive = (path[0] | 0x20) - 'a';

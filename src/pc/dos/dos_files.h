@@ -21,7 +21,6 @@ struct DosFiles {
     AttributeStore attributes;
     Searches searches;
     std::string consolePending;  // rest of a console line already typed
-    bool emsPresent = false;     // EMMXXXX0 exists
 };
 
 DosFiles& dosFiles(Machine& m);

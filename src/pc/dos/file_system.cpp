@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "pc/dos/dos_data.h"
 #include "pc/dos/dos_files.h"
 #include "pc/dos/find_ops.h"
 #include "pc/dos/int21_files.h"
+#include "pc/dos/process.h"
 
 namespace pc::dos {
 
@@ -20,13 +22,22 @@ std::string hostWorkingDirectory() {
 }  // namespace
 
 void installFileSystem(Machine& m, const Settings& s) {
-    m.addComponent<DosFiles>(s, hostWorkingDirectory());
-    Kernel* k = m.find<Kernel>();
-    if (!k) k = &m.addComponent<Kernel>();
-    registerFileFunctions(*k);
+    DosFiles& fs = m.addComponent<DosFiles>(s, hostWorkingDirectory());
+    dosData(m).sda.currentDrive = uint8_t(fs.drives.current());
+    registerFileFunctions(m.component<Kernel>());
+    ProcessFileHooks hooks;
+    hooks.inheritHandles = [](Machine& mm, Segment parent, Segment child) {
+        if (parent.value == 0) openStandardHandles(mm, child);
+        else inheritHandles(mm, parent, child);
+    };
+    hooks.closeAllHandles = closeAllHandles;
+    hooks.lookupFile = [](Machine& mm, std::string_view path) {
+        HostFile f = resolveExistingFile(mm, path);
+        return FileLookup{f.error, f.dosPath};
+    };
+    hooks.dosPathOf = [](Machine& mm, std::string_view hostDir) { return dosPathOfHost(mm, std::string(hostDir)); };
+    setProcessFileHooks(m, std::move(hooks));
 }
-
-void setEmsDevicePresent(Machine& m, bool present) { dosFiles(m).emsPresent = present; }
 
 HostFile resolveExistingFile(Machine& m, std::string_view dosPath) {
     HostFile out;

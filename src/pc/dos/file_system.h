@@ -14,12 +14,10 @@
 
 namespace pc::dos {
 
-// Registers the file functions in the INT 21h table. Drives come from `s.drives`; the current
-// drive and directory from the host's working directory (called from pc::boot).
+// Registers the file functions in the INT 21h table and the kernel's process hooks (handles,
+// EXEC's path lookup, host PATH translation). Drives come from `s.drives`; the current drive
+// and directory from the host's working directory. Called from pc::boot after dos::install.
 void installFileSystem(Machine& m, const Settings& s);
-
-// The EMS driver announces its device EMMXXXX0 (present while the driver is installed).
-void setEmsDevicePresent(Machine& m, bool present);
 
 struct HostFile {
     Error error = Error::None;  // FileNotFound, PathNotFound, AccessDenied, NotReady ...

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "pc/dos/file_attributes.h"
+#include "pc/dos/process.h"
 
 namespace pc::dos {
 
@@ -49,21 +50,13 @@ int FileTable::inUse() const {
     return n;
 }
 
-namespace {
-constexpr uint16_t kPspJftSize = 0x32;
-constexpr uint16_t kPspJftPointer = 0x34;
-constexpr uint16_t kPspJft = 0x18;
-constexpr uint16_t kDefaultJftSize = 20;
-}  // namespace
-
-JobFileTable::JobFileTable(Memory& mem, Segment psp) : mem_(mem), table_(kPspJft, psp.value), size_(0) {
+JobFileTable::JobFileTable(Memory& mem, Segment psp) : mem_(mem), table_(0x18, psp.value), size_(0) {
     if (psp.value == 0) return;  // no process: no handles
-    size_ = kDefaultJftSize;
-    uint16_t size = mem.read16(Far(kPspJftSize, psp.value));
-    Far ptr = mem.readFar(Far(kPspJftPointer, psp.value));
-    if (size && !ptr.isNull()) {
-        size_ = size;
-        table_ = ptr;
+    const Psp& p = mem.at<Psp>(Far(0, psp.value));
+    size_ = kDefaultHandles;
+    if (p.handleCount && !p.handleTable.isNull()) {
+        size_ = p.handleCount;
+        table_ = p.handleTable;
     }
 }
 

@@ -57,7 +57,7 @@ private:
 // else the 20 bytes at PSP:18h.
 class JobFileTable {
 public:
-    static constexpr uint8_t kClosed = 0xFF;
+    static constexpr uint8_t kClosed = 0xFF;  // as kClosedHandle
     JobFileTable(Memory& mem, Segment psp);
     uint16_t size() const { return size_; }
     uint8_t get(uint16_t handle) const { return handle < size_ ? mem_.read8(table_ + handle) : kClosed; }

@@ -9,7 +9,7 @@
 #include "pc/dos/dos_files.h"
 #include "pc/dos/dos_time.h"
 #include "pc/dos/file_attributes.h"
-#include "pc/dos/process_link.h"
+#include "pc/dos/process.h"
 
 namespace pc::dos {
 

@@ -13,7 +13,7 @@
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/guest_memory.h"
 #include "pc/dos/host_errors.h"
-#include "pc/dos/process_link.h"
+#include "pc/dos/process.h"
 
 namespace pc::dos {
 
