@@ -99,6 +99,10 @@ TEST_F(DosLookupTest, LongHostNamesListedAndOpenedByTheirAliases) {
     close(h);
     EXPECT_EQ(hostContent("longfilename.txt"), "FIRST");
     EXPECT_EQ(listDirectory(m, "D:\\").entries[1].name, "LONGFI~2.TXT") << "aliases stay put";
+    // Host paths in DOS form, as EXEC translates the host PATH.
+    EXPECT_EQ(dosPathOfHost(m, host("notes for later.md")), "D:\\NOTESF~1.MD");
+    EXPECT_EQ(dosPathOfHost(m, root_ + "//x/../longfilename.txt"), "D:\\LONGFI~2.TXT");
+    EXPECT_EQ(dosPathOfHost(m, "/etc"), std::nullopt) << "no drive maps it";
 }
 
 TEST_F(DosLookupTest, RefusedCharactersGiveDosErrors) {

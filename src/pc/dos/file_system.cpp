@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -54,32 +55,46 @@ HostFile resolveExistingFile(Machine& m, std::string_view dosPath) {
     return out;
 }
 
-std::optional<std::string> dosPathOfHost(Machine& m, const std::string& hostPath) {
-    char buf[PATH_MAX];
-    if (!realpath(hostPath.c_str(), buf)) return std::nullopt;
-    std::string real = buf;
-    const Drives& drives = dosFiles(m).drives;
-    int best = -1;
-    std::string bestRoot;
-    for (int d = 0; d < Drives::kCount; ++d) {
-        const Drive* drive = drives.get(d);
-        if (!drive) continue;
-        std::string root = drive->realRoot();
-        if (root.empty() || !insideRoot(real, root) || (best >= 0 && root.size() <= bestRoot.size())) continue;
-        best = d;
-        bestRoot = root;
-    }
-    if (best < 0) return std::nullopt;
+namespace {
+// The components of an absolute host path with ".", ".." and repeated slashes taken out.
+std::vector<std::string> lexicalParts(std::string_view path) {
     std::vector<std::string> parts;
-    for (size_t i = bestRoot == "/" ? 1 : bestRoot.size() + 1; i < real.size();) {
-        size_t slash = real.find('/', i);
-        if (slash == std::string::npos) slash = real.size();
-        parts.push_back(real.substr(i, slash - i));
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string_view::npos) slash = path.size();
+        std::string_view part = path.substr(i, slash - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
         i = slash + 1;
     }
+    return parts;
+}
+}  // namespace
+
+std::optional<std::string> dosPathOfHost(Machine& m, const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
+    std::vector<std::string> parts = lexicalParts(hostPath);
+    const Drives& drives = dosFiles(m).drives;
+    int best = -1;
+    size_t bestDepth = 0;
+    for (int d = 0; d < Drives::kCount; ++d) {
+        const Drive* drive = drives.get(d);
+        if (!drive || drive->realRoot().empty()) continue;
+        std::vector<std::string> root = lexicalParts(drive->root);
+        if (root.size() > parts.size() || !std::equal(root.begin(), root.end(), parts.begin())) continue;
+        if (best >= 0 && root.size() <= bestDepth) continue;
+        best = d;
+        bestDepth = root.size();
+    }
+    if (best < 0) return std::nullopt;
+    parts.erase(parts.begin(), parts.begin() + long(bestDepth));
     std::string out(1, char('A' + best));
     out += ":\\";
-    std::vector<std::string> names = dosNamesOf(bestRoot, parts);
+    std::vector<std::string> names = dosNamesOf(drives.get(best)->realRoot(), parts);
     for (size_t i = 0; i < names.size(); ++i) out += (i ? "\\" : "") + names[i];
     return out;
 }

@@ -26,7 +26,8 @@ struct HostFile {
 };
 // Resolves the DOS name of an existing file, as EXEC needs it (NAME.EXE rule included).
 HostFile resolveExistingFile(Machine& m, std::string_view dosPath);
-// The DOS form of an existing host path inside a mapped drive; nullopt outside every drive.
+// The DOS form of an absolute host path inside a mapped drive, taken as written (symlinks are
+// not followed; parts that exist get their listed DOS names); nullopt outside every drive.
 std::optional<std::string> dosPathOfHost(Machine& m, const std::string& hostPath);
 
 // Handles of a process, for the loader. The first process gets CON as handles 0-2, AUX as 3
