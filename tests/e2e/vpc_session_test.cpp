@@ -53,6 +53,16 @@ TEST_F(VpcSessionE2e, MemInsideASessionShowsThatSessionsPc) {
     EXPECT_GE(kb, 560) << screen;
     EXPECT_LE(kb, 640) << screen;
 
+    // The session's PC lists the shell's current directory as DOS sees it.
+    std::ofstream(work_ + "/a-very-long-name.markdown") << "hello";
+    t.type("clear; " + kVpc + " dir; echo dir-rc=$?");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("dir-rc=0")) << t.screen();
+    screen = t.screen();
+    EXPECT_NE(screen.find("A-VERY~1.MAR"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("a-very-long-name.markdown"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1 file(s)"), std::string::npos) << screen;
+
     t.type("exit");
     t.keys("Enter");
     ASSERT_TRUE(t.waitFor("rc=0")) << t.screen();
@@ -70,6 +80,24 @@ TEST_F(VpcSessionE2e, MemOutsideASessionBootsAFreshPc) {
     std::string err = e2e::run("VPC_SESSION=/nonexistent/socket " + shellQuote(kVpc) + " mem 2>&1", &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_NE(err.find("cannot reach the session"), std::string::npos) << err;
+}
+
+TEST_F(VpcSessionE2e, DirOutsideASessionListsAsDosSeesIt) {
+    std::ofstream(work_ + "/a-very-long-name.markdown") << "hello";
+    std::ofstream(work_ + "/short.txt") << "hi";
+    int rc = -1;
+    std::string out = e2e::run("cd " + shellQuote(work_) + " && env -u VPC_SESSION " + shellQuote(kVpc) + " dir", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("A-VERY~1.MAR             5"), std::string::npos) << out;
+    EXPECT_NE(out.find("a-very-long-name.markdown"), std::string::npos) << out;
+    EXPECT_NE(out.find("SHORT.TXT                2"), std::string::npos) << out;
+    out = e2e::run("env -u VPC_SESSION " + shellQuote(kVpc) + " dir " + shellQuote(work_ + "/*.TXT"), &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.find("A-VERY~1"), std::string::npos) << out;
+    std::string err = e2e::run("env -u VPC_SESSION " + shellQuote(kVpc) + " dir " +
+                               shellQuote(work_ + "/none/here") + " 2>&1", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("path not found"), std::string::npos) << err;
 }
 
 }  // namespace

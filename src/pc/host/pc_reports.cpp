@@ -1,7 +1,10 @@
 #include "pc/host/pc_reports.h"
 
+#include <cctype>
 #include <cstdio>
 
+#include "pc/dos/file_attributes.h"
+#include "pc/dos/file_system.h"
 #include "pc/dos/memory_map.h"
 #include "pc/drivers/ems.h"
 
@@ -36,7 +39,72 @@ std::string line(const char* fmt, auto... args) {
     std::snprintf(buf, sizeof buf, fmt, args...);
     return buf;
 }
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(uint8_t(c)));
+    return s;
+}
+
+std::string attributeLetters(uint8_t a) {
+    std::string out = "----";
+    if (a & dos::attr::ReadOnly) out[0] = 'R';
+    if (a & dos::attr::Hidden) out[1] = 'H';
+    if (a & dos::attr::System) out[2] = 'S';
+    if (a & dos::attr::Archive) out[3] = 'A';
+    return out;
+}
+
+std::string listingError(dos::Error e) {
+    switch (e) {
+    case dos::Error::FileNotFound: return "file not found";
+    case dos::Error::PathNotFound: return "path not found";
+    case dos::Error::AccessDenied: return "access denied";
+    case dos::Error::NotReady: return "drive not ready";
+    case dos::Error::InvalidDrive: return "invalid drive";
+    default: return "DOS error " + std::to_string(int(e));
+    }
+}
 }  // namespace
+
+std::optional<std::string> directoryReport(Machine& m, const std::string& path, std::string& error) {
+    std::string dosPath = path;
+    if (!path.empty() && path[0] == '/') {
+        auto translated = dos::dosPathOfHost(m, path);
+        if (!translated) {
+            error = "no drive of the PC reaches " + path;
+            return std::nullopt;
+        }
+        dosPath = *translated;
+    }
+    dos::DirectoryListing l = dos::listDirectory(m, dosPath);
+    if (l.error != dos::Error::None) {
+        error = (dosPath.empty() ? std::string("the current directory") : dosPath) + ": " + listingError(l.error);
+        return std::nullopt;
+    }
+    std::string out = line(" Volume in drive %c is %s\n", l.directory.empty() ? '?' : l.directory[0], l.volume.c_str());
+    std::string where = l.directory;
+    if (where.empty() || where.back() != '\\') where += '\\';
+    out += " Directory of " + where + l.pattern + "\n\n";
+    uint64_t bytes = 0;
+    unsigned files = 0, dirs = 0;
+    for (const auto& e : l.entries) {
+        bool dir = e.attributes & dos::attr::Directory;
+        unsigned year = 1980u + (e.stamp.date >> 9), month = (e.stamp.date >> 5) & 15u, day = e.stamp.date & 31u;
+        unsigned hour = e.stamp.time >> 11, minute = (e.stamp.time >> 5) & 63u;
+        out += line("%-12s %13s  %04u-%02u-%02u %02u:%02u  %s", e.name.c_str(),
+                    dir ? "<DIR>" : grouped(e.size).c_str(), year, month, day, hour, minute,
+                    attributeLetters(e.attributes).c_str());
+        if (upper(e.hostName) != e.name) out += "  " + e.hostName;  // the name behind an alias
+        out += "\n";
+        if (dir) {
+            ++dirs;
+        } else {
+            ++files;
+            bytes += e.size;
+        }
+    }
+    out += line("%9u file(s) %14s bytes\n%9u dir(s)\n", files, grouped(bytes).c_str(), dirs);
+    return out;
+}
 
 std::string memoryReport(Machine& m) {
     dos::MemoryMap map = dos::memoryMap(m);

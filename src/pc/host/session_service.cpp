@@ -204,9 +204,17 @@ int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string
     case SessionRequest::Kind::Memory:
         out = memoryReport(m);
         return 0;
-    case SessionRequest::Kind::Directory:
-        error = "directory listings are not available in this PC";
-        return 1;
+    case SessionRequest::Kind::Directory: {
+        if (r.args.size() > 1) {
+            error = "a directory listing takes one path";
+            return 1;
+        }
+        enterDirectory(m, r.cwd);
+        auto text = directoryReport(m, r.args.empty() ? std::string() : r.args[0], error);
+        if (!text) return 1;
+        out = *text;
+        return 0;
+    }
     case SessionRequest::Kind::Run:
         break;
     }
