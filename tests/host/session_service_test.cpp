@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "pc/boot.h"
+#include "pc/dos/file_system.h"
 #include "pc/dos/program.h"
 #include "pc/host/session.h"
 #include "pc/host/session_service.h"
@@ -19,7 +20,16 @@ namespace {
 class EchoProgram : public dos::Program {
 public:
     int main(Machine& m, dos::ProgramContext& ctx) override {
-        for (char c : "tail=[" + ctx.commandTail + "]\r\n") {
+        Regs r = ahRegs(0x19);
+        m.interrupt(0x21, r);
+        std::string cwd = std::string(1, char('A' + r.al())) + ":\\";
+        r = ahRegs(0x47);
+        r.d = 0;
+        r.ds = ctx.psp.value;
+        r.si = 0x100;
+        m.interrupt(0x21, r);
+        cwd += m.mem().readString(Far(0x100, ctx.psp.value), 64);
+        for (char c : "tail=[" + ctx.commandTail + "] cwd=" + cwd + "\r\n") {
             Regs r = ahRegs(0x02);
             r.d = uint8_t(c);
             m.interrupt(0x21, r);
@@ -82,7 +92,10 @@ TEST_F(SessionServiceTest, ProgramRunsInThePcWithItsOutputAndExitCode) {
     auto rc = roundTrip(r, output, error);
     ASSERT_TRUE(rc) << error;
     EXPECT_EQ(*rc, 42);
-    EXPECT_EQ(output, "tail=[ /U \"two words\"]\n");
+    auto dosDir = dos::dosPathOfHost(m, dir);
+    ASSERT_TRUE(dosDir);
+    EXPECT_EQ(output, "tail=[ /U \"two words\"] cwd=" + *dosDir + "\n")
+        << "the program runs in the requester's directory";
     EXPECT_EQ(m.mem().read16(Far(0, 0xB800)), 0x0741) << "the foreground's screen comes back";
 }
 
