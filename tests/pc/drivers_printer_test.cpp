@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,19 @@ TEST_F(PrinterTest, CommandDestinationGetsTheBytesThroughAPipe) {
     EXPECT_EQ(print("no newline", 1), lptStatus::Ready);
     m.reset();  // power-off closes the pipe and waits for the command
     EXPECT_EQ(readFile(out), "to the second port\nno newline");
+}
+
+TEST_F(PrinterTest, CommandStartsWithDefaultSignals) {
+    std::string out = dir + "/status";
+    bootWith({"|grep SigIgn /proc/self/status > '" + out + "'; cat > /dev/null", "", ""});
+    auto old = std::signal(SIGPIPE, SIG_IGN);  // as the PC's process has it
+    EXPECT_EQ(print("x"), lptStatus::Ready);
+    m.reset();
+    std::signal(SIGPIPE, old);
+    std::string status = readFile(out);
+    ASSERT_EQ(status.rfind("SigIgn:", 0), 0u) << status;
+    unsigned long long ignored = std::stoull(status.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE is not ignored by the command";
 }
 
 TEST_F(PrinterTest, PortsWithoutAPrinterAndFaultyDestinations) {
