@@ -98,7 +98,17 @@ TEST_F(DosLookupTest, LongHostNamesListedAndOpenedByTheirAliases) {
     write(h, "FIRST");
     close(h);
     EXPECT_EQ(hostContent("longfilename.txt"), "FIRST");
-    EXPECT_EQ(listDirectory(m, "D:\\").entries[1].name, "LONGFI~2.TXT") << "aliases stay put";
+    // An alias keeps naming its file while names come and go beside it: a new name that
+    // sorts first does not take it, and the alias of a deleted file is not handed on.
+    hostFile("longfilea.txt", "newcomer");
+    std::filesystem::remove(host("longfilestory.txt"));
+    hostFile("longfilezzz.txt", "late");
+    names.clear();
+    for (const ListedEntry& e : listDirectory(m, "D:\\").entries) names.push_back(e.name + "=" + e.hostName);
+    EXPECT_EQ(names, (std::vector<std::string>{"LONGFI~1.TXT=LONGFI~1.TXT", "LONGFI~4.TXT=longfilea.txt",
+                                               "LONGFI~2.TXT=longfilename.txt", "LONGFI~5.TXT=longfilezzz.txt",
+                                               "NOTESF~1.MD=notes for later.md"}));
+    EXPECT_EQ(err(withPath(0x3D, "LONGFI~3.TXT")), 2);
     // Host paths in DOS form, as EXEC translates the host PATH.
     EXPECT_EQ(dosPathOfHost(m, host("notes for later.md")), "D:\\NOTESF~1.MD");
     EXPECT_EQ(dosPathOfHost(m, root_ + "//x/../longfilename.txt"), "D:\\LONGFI~2.TXT");

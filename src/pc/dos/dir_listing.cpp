@@ -28,7 +28,7 @@ ListedEntry entryOf(AttributeStore& store, const std::string& name, const std::s
 DirectoryListing listDirectory(Machine& m, std::string_view dosPath) {
     DirectoryListing out;
     DosFiles& fs = dosFiles(m);
-    Resolution res = resolvePath(fs.drives, dosPath.empty() ? std::string_view(".") : dosPath,
+    Resolution res = resolvePath(fs.drives, fs.aliases, dosPath.empty() ? std::string_view(".") : dosPath,
                                  drivers::emsPresent(m));
     ResolvedPath p = res.path;
     if (res.error != Error::None) {
@@ -65,14 +65,14 @@ DirectoryListing listDirectory(Machine& m, std::string_view dosPath) {
     if (out.pattern.empty()) out.pattern = "*.*";
 
     std::string dir = p.directory();
-    auto entries = readDosDirectory(dir, p.realRoot);
+    auto entries = readDosDirectory(dir, p.realRoot, fs.aliases);
     if (!entries) {
         out.error = Error::PathNotFound;
         return out;
     }
     ResolvedPath dirPath = p;
     dirPath.directoryItself = true;
-    out.directory = canonicalDosPath(dirPath);
+    out.directory = canonicalDosPath(dirPath, fs.aliases);
     out.volume = volumeLabelOf(fs.drives.get(p.drive)->root);
     if (!p.parts.empty() && single.empty()) {
         for (size_t dots = 1; dots <= 2; ++dots) {

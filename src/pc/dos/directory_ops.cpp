@@ -128,7 +128,7 @@ Error changeDirectory(Machine& m, std::string_view path) {
     if (p.device || p.kind != EntryKind::Directory) return Error::PathNotFound;
     if (!p.directoryItself && !p.validName) return Error::PathNotFound;
     std::vector<std::string> parts = p.hostParts();
-    std::vector<std::string> names = dosNamesOf(p.realRoot, parts);
+    std::vector<std::string> names = dosNamesOf(p.realRoot, parts, dosFiles(m).aliases);
     if (joinDos(names).size() > kMaxDirectory) return Error::PathNotFound;
     Drive* d = dosFiles(m).drives.get(p.drive);
     d->cwd = std::move(parts);

@@ -26,7 +26,7 @@ DosFiles& dosFiles(Machine& m) { return m.component<DosFiles>(); }
 Resolution resolveForCall(Machine& m, std::string_view path, bool write) {
     DosFiles& fs = dosFiles(m);
     for (;;) {
-        Resolution r = resolvePath(fs.drives, path, drivers::emsPresent(m));
+        Resolution r = resolvePath(fs.drives, fs.aliases, path, drivers::emsPresent(m));
         if (r.error != Error::NotReady) return r;
         int drive = fs.drives.current();
         if (path.size() >= 2 && path[1] == ':') drive = (path[0] | 0x20) - 'a';

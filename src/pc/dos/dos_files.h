@@ -15,7 +15,8 @@
 namespace pc::dos {
 
 struct DosFiles {
-    DosFiles(const Settings& s, const std::string& hostCwd) : drives(s.drives, hostCwd) {}
+    DosFiles(const Settings& s, const std::string& hostCwd) : drives(s.drives, hostCwd, aliases) {}
+    AliasMemory aliases;  // before the drives, whose current directories use it
     Drives drives;
     FileTable files;
     AttributeStore attributes;

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "pc/dos/host_directory.h"
 
 namespace pc::dos {
 
@@ -23,12 +22,13 @@ std::string joinParts(const std::string& realRoot, const std::vector<std::string
     return p;
 }
 
-std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vector<std::string>& parts) {
+std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vector<std::string>& parts,
+                                    AliasMemory& aliases) {
     std::vector<std::string> names;
     std::string dir = realRoot;
     for (const std::string& part : parts) {
         std::string name = upperAscii(part);
-        if (auto entries = readDosDirectory(dir, realRoot))
+        if (auto entries = readDosDirectory(dir, realRoot, aliases))
             for (const DosEntry& e : *entries)
                 if (e.host == part) name = e.dos;
         names.push_back(name);
@@ -53,7 +53,7 @@ bool relativeParts(const std::string& path, const std::string& root, std::vector
 }
 }  // namespace
 
-Drives::Drives(const std::array<DriveMapping, kCount>& mappings, const std::string& hostCwd) {
+Drives::Drives(const std::array<DriveMapping, kCount>& mappings, const std::string& hostCwd, AliasMemory& aliases) {
     int first = -1;
     for (int d = 0; d < kCount; ++d) {
         const DriveMapping& map = mappings[size_t(d)];
@@ -77,7 +77,7 @@ Drives::Drives(const std::array<DriveMapping, kCount>& mappings, const std::stri
         best = root.size() + 1;
         current_ = d;
         drives_[size_t(d)].cwd = parts;
-        drives_[size_t(d)].cwdDos = dosNamesOf(root, parts);
+        drives_[size_t(d)].cwdDos = dosNamesOf(root, parts, aliases);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos/host_directory.h"
 #include "pc/settings.h"
 
 namespace pc::dos {
@@ -25,7 +26,7 @@ public:
     static constexpr int kCount = 26;
     // The current drive is the one whose root holds `hostCwd` most closely (its current
     // directory becomes hostCwd), else C: or the first drive mapped.
-    Drives(const std::array<DriveMapping, kCount>& mappings, const std::string& hostCwd);
+    Drives(const std::array<DriveMapping, kCount>& mappings, const std::string& hostCwd, AliasMemory& aliases);
 
     Drive* get(int n);  // nullptr for a drive that is not mapped
     const Drive* get(int n) const;
@@ -41,7 +42,8 @@ private:
 
 // DOS names of the host path `parts` below `realRoot`, each as its directory lists it (a part
 // that is no longer there keeps its upper-cased host name).
-std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vector<std::string>& parts);
+std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vector<std::string>& parts,
+                                    AliasMemory& aliases);
 std::string joinParts(const std::string& realRoot, const std::vector<std::string>& parts);
 
 }  // namespace pc::dos

@@ -51,7 +51,7 @@ HostFile resolveExistingFile(Machine& m, std::string_view dosPath) {
     else if (!p.validName || p.kind == EntryKind::Missing) out.error = Error::FileNotFound;
     if (out.error != Error::None) return out;
     out.hostPath = p.host();
-    out.dosPath = canonicalDosPath(p);
+    out.dosPath = canonicalDosPath(p, dosFiles(m).aliases);
     return out;
 }
 
@@ -94,7 +94,7 @@ std::optional<std::string> dosPathOfHost(Machine& m, const std::string& hostPath
     parts.erase(parts.begin(), parts.begin() + long(bestDepth));
     std::string out(1, char('A' + best));
     out += ":\\";
-    std::vector<std::string> names = dosNamesOf(drives.get(best)->realRoot(), parts);
+    std::vector<std::string> names = dosNamesOf(drives.get(best)->realRoot(), parts, dosFiles(m).aliases);
     for (size_t i = 0; i < names.size(); ++i) out += (i ? "\\" : "") + names[i];
     return out;
 }

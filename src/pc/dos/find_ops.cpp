@@ -78,9 +78,9 @@ void deviceFound(FindData& fd, DeviceId d) {
 }
 
 // The names a search looks through: label, "." and "..", then the directory's entries.
-bool snapshot(const ResolvedPath& p, const std::string& hostRoot, uint8_t mask, Search& s) {
+bool snapshot(const ResolvedPath& p, const std::string& hostRoot, uint8_t mask, AliasMemory& aliases, Search& s) {
     std::string dir = p.directory();
-    auto entries = readDosDirectory(dir, p.realRoot);
+    auto entries = readDosDirectory(dir, p.realRoot, aliases);
     if (!entries) return false;
     if (!p.wildcards) {  // one name, looked up by the DOS rules (aliases, NAME.EXE)
         if (p.kind == EntryKind::File || p.kind == EntryKind::Directory) {
@@ -143,7 +143,7 @@ Error findFirst(Machine& m, std::string_view pattern, uint16_t attributeMask) {
     DosFiles& fs = dosFiles(m);
     Search s;
     s.drive = uint8_t(p.drive);
-    if (!snapshot(p, fs.drives.get(p.drive)->root, fd.searchAttr, s)) return Error::PathNotFound;
+    if (!snapshot(p, fs.drives.get(p.drive)->root, fd.searchAttr, fs.aliases, s)) return Error::PathNotFound;
     uint32_t serial = 0;
     fd.slot = fs.searches.start(std::move(s), serial);
     fd.serial = serial;

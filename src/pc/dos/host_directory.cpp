@@ -43,8 +43,17 @@ EntryKind classify(const std::string& hostPath, const std::string& realRoot) {
     return kindOfMode(st.st_mode);
 }
 
-std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir,
-                                                      const std::string& realRoot) {
+const AliasMemory::Names* AliasMemory::of(const std::string& dir) const {
+    auto it = dirs_.find(dir);
+    return it == dirs_.end() ? nullptr : &it->second;
+}
+
+void AliasMemory::remember(const std::string& dir, const std::string& host, const std::string& alias) {
+    dirs_[dir][host] = alias;
+}
+
+std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir, const std::string& realRoot,
+                                                      AliasMemory& aliases) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
     if (!dir) return std::nullopt;
     std::vector<DosEntry> entries;
@@ -73,12 +82,30 @@ std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir
         if (shortName && taken.insert(*shortName).second) e.dos = *shortName;
         else needAlias.push_back(&e);
     }
+    // Aliases given before stay reserved, also for names that are gone.
+    std::unordered_set<std::string> reserved;
+    if (const AliasMemory::Names* known = aliases.of(hostDir))
+        for (const auto& [host, alias] : *known)
+            if (!taken.count(alias)) reserved.insert(alias);
+    std::vector<DosEntry*> fresh;
     for (DosEntry* e : needAlias) {
+        const AliasMemory::Names* known = aliases.of(hostDir);
+        auto it = known ? known->find(e->host) : AliasMemory::Names::const_iterator();
+        if (known && it != known->end() && reserved.count(it->second)) {
+            e->dos = it->second;
+            taken.insert(e->dos);
+        } else {
+            fresh.push_back(e);
+        }
+    }
+    taken.insert(reserved.begin(), reserved.end());
+    for (DosEntry* e : fresh) {
         AliasStem stem = aliasStemOf(e->host);
         for (unsigned n = 1;; ++n) {
             std::string alias = aliasName(stem, n);
             if (taken.insert(alias).second) {
                 e->dos = alias;
+                aliases.remember(hostDir, e->host, alias);
                 break;
             }
         }

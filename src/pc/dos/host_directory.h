@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/dos/dos_names.h"
@@ -19,6 +20,18 @@ EntryKind classify(const std::string& hostPath, const std::string& realRoot);
 bool insideRoot(const std::string& realPath, const std::string& realRoot);
 std::string joinHost(const std::string& dir, std::string_view name);
 
+// Aliases handed out, per host directory: while the PC runs, an alias once listed keeps
+// naming the same host entry (or nothing), whatever names appear beside it later.
+class AliasMemory {
+public:
+    using Names = std::unordered_map<std::string, std::string>;  // host name -> alias
+    const Names* of(const std::string& dir) const;
+    void remember(const std::string& dir, const std::string& host, const std::string& alias);
+
+private:
+    std::unordered_map<std::string, Names> dirs_;
+};
+
 struct DosEntry {
     std::string host;  // host name in the directory
     std::string dos;   // upper-case 8.3 name or alias
@@ -28,11 +41,11 @@ struct DosEntry {
 };
 
 // The entries of a host directory in a stable order (host names sorted bytewise), refused ones
-// included so that naming them gives the right error. Host names
-// that fit 8.3 keep them (the first of names equal ignoring case wins); the rest get the
-// lowest NAME~n.EXT alias not otherwise taken. nullopt when the directory cannot be read.
-std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir,
-                                                      const std::string& realRoot);
+// included so that naming them gives the right error. Host names that fit 8.3 keep them (the
+// first of names equal ignoring case wins); the rest keep the alias `aliases` remembers, or
+// get the lowest NAME~n.EXT alias not otherwise taken. nullopt when it cannot be read.
+std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir, const std::string& realRoot,
+                                                      AliasMemory& aliases);
 
 // Finds the entry a DOS name component names in `entries`: its 8.3 name or alias, else a
 // host name equal to it ignoring case.

@@ -32,10 +32,11 @@ struct Found {
 
 // Exact host name first, then the DOS name or a host name equal ignoring case, then the name
 // cut to 8.3 as DOS would cut it.
-std::optional<Found> lookup(const std::string& dir, const std::string& key, const std::string& realRoot) {
+std::optional<Found> lookup(const std::string& dir, const std::string& key, const std::string& realRoot,
+                            AliasMemory& aliases) {
     EntryKind kind = classify(joinHost(dir, key), realRoot);
     if (kind != EntryKind::Missing) return Found{key, "", kind};
-    auto entries = readDosDirectory(dir, realRoot);
+    auto entries = readDosDirectory(dir, realRoot, aliases);
     if (!entries) return std::nullopt;
     const DosEntry* e = findDosEntry(*entries, key);
     if (!e)
@@ -51,16 +52,17 @@ bool executable(const std::string& hostPath) {
 }
 
 // NAME.EXE that matches nothing names an executable host file NAME without extension.
-std::optional<Found> lookupProgram(const std::string& dir, const std::string& key, const std::string& realRoot) {
+std::optional<Found> lookupProgram(const std::string& dir, const std::string& key, const std::string& realRoot,
+                                   AliasMemory& aliases) {
     std::string upper = upperAscii(key);
     if (upper.size() <= 4 || upper.compare(upper.size() - 4, 4, ".EXE") != 0) return std::nullopt;
-    auto f = lookup(dir, key.substr(0, key.size() - 4), realRoot);
+    auto f = lookup(dir, key.substr(0, key.size() - 4), realRoot, aliases);
     if (!f || f->kind != EntryKind::File || !executable(joinHost(dir, f->host))) return std::nullopt;
     f->dos = upper;
     return f;
 }
 
-void resolveFinal(ResolvedPath& p, std::string_view last, bool emsPresent) {
+void resolveFinal(ResolvedPath& p, std::string_view last, bool emsPresent, AliasMemory& aliases) {
     p.final = std::string(last);
     if ((p.device = deviceNamed(last, emsPresent))) {
         p.dosName = deviceName(*p.device);
@@ -74,8 +76,8 @@ void resolveFinal(ResolvedPath& p, std::string_view last, bool emsPresent) {
     }
     std::string key = normalized(last);
     std::string dir = p.directory();
-    auto found = lookup(dir, key, p.realRoot);
-    if (!found) found = lookupProgram(dir, key, p.realRoot);
+    auto found = lookup(dir, key, p.realRoot, aliases);
+    if (!found) found = lookupProgram(dir, key, p.realRoot, aliases);
     if (found) {
         p.name = found->host;
         p.dosName = found->dos;
@@ -95,7 +97,7 @@ std::vector<std::string> ResolvedPath::hostParts() const {
     return all;
 }
 
-Resolution resolvePath(const Drives& drives, std::string_view path, bool emsPresent) {
+Resolution resolvePath(const Drives& drives, AliasMemory& aliases, std::string_view path, bool emsPresent) {
     Resolution res;
     ResolvedPath& p = res.path;
     auto fail = [&](Error e) {
@@ -138,7 +140,7 @@ Resolution resolvePath(const Drives& drives, std::string_view path, bool emsPres
             continue;
         }
         if (c.empty() || checkName(c) != NameCheck::Ok) return fail(Error::PathNotFound);
-        auto f = lookup(p.directory(), normalized(c), p.realRoot);
+        auto f = lookup(p.directory(), normalized(c), p.realRoot, aliases);
         if (!f || f->kind != EntryKind::Directory) return fail(Error::PathNotFound);
         p.parts.push_back(f->host);
     }
@@ -150,14 +152,14 @@ Resolution resolvePath(const Drives& drives, std::string_view path, bool emsPres
         p.kind = EntryKind::Directory;
         return res;
     }
-    resolveFinal(p, last, emsPresent);
+    resolveFinal(p, last, emsPresent, aliases);
     return res;
 }
 
-std::string canonicalDosPath(const ResolvedPath& p) {
+std::string canonicalDosPath(const ResolvedPath& p, AliasMemory& aliases) {
     std::string out(1, char('A' + p.drive));
     out += ":\\";
-    std::vector<std::string> names = dosNamesOf(p.realRoot, p.hostParts());
+    std::vector<std::string> names = dosNamesOf(p.realRoot, p.hostParts(), aliases);
     if (!p.directoryItself && !p.dosName.empty()) names.back() = p.dosName;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) out += '\\';

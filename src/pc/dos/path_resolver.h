@@ -37,9 +37,9 @@ struct Resolution {
     ResolvedPath path;
 };
 
-Resolution resolvePath(const Drives& drives, std::string_view dosPath, bool emsPresent);
+Resolution resolvePath(const Drives& drives, AliasMemory& aliases, std::string_view dosPath, bool emsPresent);
 
 // "C:\DIR\NAME.EXT" for a resolved path, each part as its directory lists it.
-std::string canonicalDosPath(const ResolvedPath& p);
+std::string canonicalDosPath(const ResolvedPath& p, AliasMemory& aliases);
 
 }  // namespace pc::dos
