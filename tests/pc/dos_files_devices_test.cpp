@@ -159,7 +159,9 @@ TEST_F(DosDeviceTest, IoctlOnFilesAndDrives) {
         uint8_t bl;
         uint16_t removable;  // AX of 4408h, 0xFFFF: error 0Fh
         uint8_t deviceType;
-    } drives[] = {{1, 0, 0x07}, {4, 1, 0x05}, {0, 1, 0x05}, {3, 0xFFFF, 0}};
+        uint16_t sectorsPerTrack;  // 18 tells a 1.44 MB drive from other type-7 drives
+        uint8_t fats;              // 2: not a RAM disk
+    } drives[] = {{1, 0, 0x07, 18, 2}, {4, 1, 0x05, 63, 2}, {0, 1, 0x05, 63, 2}, {3, 0xFFFF, 0, 0, 0}};
     for (const Drive& d : drives) {
         SCOPED_TRACE(int(d.bl));
         r = ahRegs(0x44, 0x08);
@@ -180,6 +182,8 @@ TEST_F(DosDeviceTest, IoctlOnFilesAndDrives) {
         const DeviceParameters& p = m.mem().at<DeviceParameters>(Far(0x500, kBuf));
         EXPECT_EQ(p.deviceType, d.deviceType);
         EXPECT_EQ(p.bpb.bytesPerSector, 512);
+        EXPECT_EQ(p.bpb.sectorsPerTrack, d.sectorsPerTrack);
+        EXPECT_EQ(p.bpb.fats, d.fats);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dos_files_fixture.h"
 #include "pc/dos/dos_names.h"
 #include "pc/dos/dos_time.h"
+#include "pc/dos/file_system.h"
 #include "pc/dos/find_ops.h"
 
 namespace pc::dos::test {
@@ -120,6 +121,41 @@ TEST_F(DosFindTest, InterleavedSearchesKeepTheirOwnPlace) {
     // A find data block that no search wrote: no more files, no crash.
     m.mem().fill(dta().linear(), 0xEE, 21);
     EXPECT_EQ(err(dos(ahRegs(0x4F))), 0x12);
+}
+
+TEST_F(DosFindTest, DirectoryListingForVpcDir) {
+    struct Case {
+        const char* path;
+        Error error;
+        const char* directory;
+        const char* pattern;
+        Names names;
+    } cases[] = {
+        {"", Error::None, "D:\\", "*.*", {"PROFIL~1", "A.TXT", "B.DOC", "HID.TXT", "NOEXT", "SUB", "SYS.BIN"}},
+        {"sub", Error::None, "D:\\SUB", "*.*", {".", "..", "INNER.TXT"}},
+        {"D:\\*.TXT", Error::None, "D:\\", "*.TXT", {"A.TXT", "HID.TXT"}},
+        {"B.DOC", Error::None, "D:\\", "B.DOC", {"B.DOC"}},
+        {"NONE.TXT", Error::FileNotFound, "", "", {}},
+        {"NODIR\\*.*", Error::PathNotFound, "", "", {}},
+        {"NUL", Error::AccessDenied, "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DirectoryListing l = listDirectory(m, c.path);
+        EXPECT_EQ(l.error, c.error);
+        EXPECT_EQ(l.directory, c.directory);
+        EXPECT_EQ(l.pattern, c.pattern);
+        Names names;
+        for (const ListedEntry& e : l.entries) names.push_back(e.name);
+        EXPECT_EQ(names, c.names);
+    }
+    DirectoryListing l = listDirectory(m, "*.*");
+    ASSERT_EQ(l.entries.size(), 7u);
+    EXPECT_EQ(l.entries[1].size, 4u);
+    EXPECT_EQ(l.entries[1].attributes, 0x20);
+    EXPECT_EQ(l.entries[3].attributes, 0x02);
+    EXPECT_EQ(l.entries[5].attributes, 0x10);
+    EXPECT_EQ(l.entries[0].hostName, ".profile");
 }
 
 TEST_F(DosFindTest, AttributesGetAndSet) {

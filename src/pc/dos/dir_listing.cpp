@@ -54,7 +54,7 @@ DirectoryListing listDirectory(Machine& m, std::string_view dosPath) {
             return out;
         }
         pattern = *fcb;
-        out.pattern = nameOf(pattern);
+        out.pattern = upperAscii(p.final);
     } else if (!p.directoryItself && p.kind == EntryKind::Directory) {
         p.parts.push_back(p.name);
         p.directoryItself = true;
@@ -89,11 +89,9 @@ DirectoryListing listDirectory(Machine& m, std::string_view dosPath) {
     for (const DosEntry& e : *entries) {
         if (e.refused || (!single.empty() ? e.host != single : !fcbMatches(pattern, e.fcb))) continue;
         ListedEntry listed = entryOf(fs.attributes, e.dos, e.host, joinHost(dir, e.host));
-        if (!single.empty() && !p.dosName.empty()) listed.name = p.dosName;
+        if (!single.empty() && !p.dosName.empty()) listed.name = p.dosName;  // NAME.EXE rule
         out.entries.push_back(listed);
     }
-    if (!single.empty() && out.entries.empty())  // found by the NAME.EXE rule
-        out.entries.push_back(entryOf(fs.attributes, out.pattern, single, joinHost(dir, single)));
     return out;
 }
 
