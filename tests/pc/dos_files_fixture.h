@@ -33,7 +33,10 @@ protected:
         r.d = 3;  // D:
         dos(r);
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void TearDown() override {
+        std::filesystem::remove_all(root_);
+        std::filesystem::remove_all(root_ + "-outside");  // a test's directory beside the drive
+    }
 
     // The drives the PC boots with: D: is the temporary directory.
     virtual Settings settings() {
