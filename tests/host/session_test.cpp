@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -139,6 +141,48 @@ TEST(Session, MalformedRequestsAreRefused) {
         EXPECT_EQ(t, wire::Frame::Error);
         ::close(fd);
     }
+}
+
+// A directory like a session's, with a socket bound in it; `listening` keeps it served.
+int fakeSession(const std::string& dir, bool listening, time_t age) {
+    EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, (dir + "/socket").c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (listening) EXPECT_EQ(::listen(fd, 1), 0);
+    else ::close(fd);
+    timeval t[2] = {{time(nullptr) - age, 0}, {time(nullptr) - age, 0}};
+    utimes(dir.c_str(), t);
+    return listening ? fd : -1;
+}
+
+TEST(Session, DirectoriesOfDeadSessionsAreSweptAway) {
+    char tmpl[] = "/tmp/vpc-sweep-XXXXXX";
+    std::string base = mkdtemp(tmpl);
+    std::string savedTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::string savedRuntime = runtime ? runtime : "";
+    setenv("TMPDIR", base.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    fakeSession(base + "/vpc-dead01", false, 60);
+    int live = fakeSession(base + "/vpc-live01", true, 60);
+    fakeSession(base + "/vpc-young1", false, 0);
+    fakeSession(base + "/other-dead", false, 60);
+    {
+        SessionServer s;
+        EXPECT_EQ(s.path().rfind(base + "/vpc-", 0), 0u) << s.path();
+        EXPECT_FALSE(std::filesystem::exists(base + "/vpc-dead01")) << "a crashed session's directory";
+        EXPECT_TRUE(std::filesystem::exists(base + "/vpc-live01/socket")) << "a running session";
+        EXPECT_TRUE(std::filesystem::exists(base + "/vpc-young1/socket")) << "one that may be starting";
+        EXPECT_TRUE(std::filesystem::exists(base + "/other-dead/socket")) << "not named like ours";
+    }
+    ::close(live);
+    if (savedTmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", savedTmp.c_str(), 1);
+    if (!savedRuntime.empty()) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    std::filesystem::remove_all(base);
 }
 
 TEST(Session, UnreachableSessionIsAnError) {

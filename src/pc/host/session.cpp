@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
@@ -48,6 +50,37 @@ bool fillAddress(sockaddr_un& a, const std::string& path) {
     if (path.size() >= sizeof a.sun_path) return false;
     std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
     return true;
+}
+
+constexpr char kDirPrefix[] = "vpc-";
+constexpr char kSocketName[] = "socket";
+
+// A session that died without cleaning up (a crash, SIGKILL) leaves its directory behind.
+// Removes those of this user under `base`: named like ours, mode 0700, holding only a socket
+// that nobody listens on any more, and older than a few seconds (a session starting up has
+// bound its socket but may not listen yet).
+void sweepStaleSessions(const std::string& base) {
+    DIR* d = opendir(base.c_str());
+    if (!d) return;
+    time_t now = time(nullptr);
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() != std::strlen(kDirPrefix) + 6 || name.rfind(kDirPrefix, 0) != 0) continue;
+        std::string dir = base + "/" + name, sock = dir + "/" + kSocketName;
+        struct stat ds{}, ss{};
+        if (lstat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode) || ds.st_uid != geteuid() ||
+            (ds.st_mode & 0777) != 0700 || now - ds.st_mtime < 10)
+            continue;
+        if (lstat(sock.c_str(), &ss) != 0 || !S_ISSOCK(ss.st_mode) || ss.st_uid != geteuid()) continue;
+        sockaddr_un addr;
+        if (!fillAddress(addr, sock)) continue;
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        bool dead = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+        ::close(fd);
+        if (dead && ::unlink(sock.c_str()) == 0) ::rmdir(dir.c_str());  // fails if anything else is in it
+    }
+    closedir(d);
 }
 }  // namespace
 
@@ -121,11 +154,13 @@ void SessionPeer::fail(std::string_view message) {
 SessionServer::SessionServer() : SessionServer(geteuid()) {}
 
 SessionServer::SessionServer(uid_t owner) : owner_(owner) {
-    std::string tmpl = baseDirectory() + "/vpc-XXXXXX";
+    std::string base = baseDirectory();
+    sweepStaleSessions(base);
+    std::string tmpl = base + "/" + kDirPrefix + "XXXXXX";
     if (!mkdtemp(tmpl.data())) throw std::runtime_error(sysError("cannot create the session directory"));
     dir_ = tmpl;
     chmod(dir_.c_str(), 0700);  // mkdtemp makes it so; say it where it matters
-    path_ = dir_ + "/socket";
+    path_ = dir_ + "/" + kSocketName;
     sockaddr_un addr;
     if (!fillAddress(addr, path_)) {
         remove();
