@@ -13,6 +13,7 @@
 namespace toolkit {
 
 class CommandWindow;
+class PagedHelpWindow;
 
 constexpr uint16_t kToolkitDataOffset = 0;
 constexpr int kMouseQueueSize = 8;
@@ -62,7 +63,8 @@ struct ToolkitData {
     CommandWindow* activeWindow;
     uint16_t defaultWindowOptions;
     uint8_t screenTaken;         // the host was told that this program draws full-screen
-    uint8_t reserved[15];
+    PagedHelpWindow* helpWindow; // the window the help routine shows (nullptr: none)
+    uint8_t reserved[15 - sizeof(void*)];
 };
 #pragma pack(pop)
 static_assert(sizeof(MouseEventRecord) == 7);
