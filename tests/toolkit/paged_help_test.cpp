@@ -154,7 +154,9 @@ TEST_F(PagedHelpTest, FoundOnThePathPagedFollowedAndRememberedWithTheIndexAsAPic
 }
 
 TEST_F(PagedHelpTest, HelpRoutineMapsTheWindowsTopicAndEscGoesBackToTheIndex) {
-    writeFile("EDIT.HLP", compiled(kSource));
+    makeDir("BIN");
+    writeFile("BIN/EDIT.HLP", compiled(kSource));  // beside the program
+    setEnvironment({"PATH=C:\\NOPE"}, "C:\\BIN\\MORVA.EXE");
     ASSERT_EQ(create(), err::None);
     setHelpWindow(m, help);
     auto* calendar = make<CommandWindow>(m);
@@ -238,7 +240,7 @@ TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
             EXPECT_EQ(g_errors, std::vector<uint16_t>{c.showStatus}) << "reported through the error routine";
             EXPECT_EQ(w->process(m), cmd::Error);
         }
-        EXPECT_FALSE(status && !w->fileOpen());
+        EXPECT_EQ(w->fileOpen(), status == 0);
         w->release(m);
         EXPECT_FALSE(w->fileOpen());
         delete w;
@@ -296,7 +298,7 @@ TEST_F(PagedHelpTest, LimitsOfPagesAndReferencesAndTheNearestColumnRule) {
     });
     keys::click(m, 3, 3);  // outside the window: help closes
     EXPECT_EQ(help->process(m), cmd::Close);
-    EXPECT_TRUE(m.script().empty());
+    EXPECT_LE(m.script().size(), 1u) << "only the button release is left";
 }
 
 }  // namespace
