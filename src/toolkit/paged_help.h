@@ -35,6 +35,14 @@ constexpr uint16_t HelpReadBase = 10000;    // + the DOS error of a failed read
 constexpr uint16_t HelpBadData = 10013;     // a table or text that does not fit the file
 }  // namespace err
 
+// Topic offsets of the utility windows, whose help index is 0 (see setTopicOffset).
+namespace help_topic {
+constexpr uint16_t Index = 0;
+constexpr uint16_t QuickRef = 19;
+constexpr uint16_t Calculator = 20;
+constexpr uint16_t Calendar = 21;
+}  // namespace help_topic
+
 // Pairs of colour set 3 the help window draws with.
 namespace help_pair {
 constexpr int Normal = 0;

@@ -133,6 +133,11 @@ TEST_F(PagedHelpTest, FoundOnThePathPagedFollowedAndRememberedWithTheIndexAsAPic
         EXPECT_EQ(help->selectedReference(), 0);
         EXPECT_EQ(help->historyCount(), 0);
     });
+    keys::press(m, keys::AltF1);  // no earlier topic: nothing happens
+    m.script().call([&](pc::Machine&) {
+        EXPECT_EQ(help->currentTopic(), 1);
+        EXPECT_EQ(text(8, 38, 43), " Keys ");
+    });
     keys::press(m, keys::End);
     keys::press(m, keys::Tab);  // the only reference of page 2 stays selected (wrapping)
     keys::press(m, keys::Enter);  // to the topic index
@@ -186,6 +191,31 @@ TEST_F(PagedHelpTest, HelpRoutineMapsTheWindowsTopicAndEscGoesBackToTheIndex) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(m.script().empty());
     EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(PagedHelpTest, IndexHeaderShowsArrowsWhileEntriesLieAboveOrBelow) {
+    std::string src;
+    for (int t = 1; t <= 30; ++t) src += "@topic " + std::to_string(t) + " Topic " + std::to_string(t) + "\ntext\n";
+    writeFile("EDIT.HLP", compiled(src));
+    // Three rows of six entries: 18 of the 30 are shown.
+    ASSERT_EQ(help->create(m, "EDIT.HLP", Rect{9, 10, 11, 71}, helpColors(), wopt::Framed | wopt::Clear, cp,
+                           hopt::TopicIndex),
+              err::None);
+    ASSERT_EQ(help->showTopic(m, 0), err::None);
+    m.script().call([&](pc::Machine&) {
+        EXPECT_EQ(text(12, 11, 23), " \xB3\x19  for more");
+        EXPECT_EQ(text(9, 10, 19), " Topic 1  ");
+    });
+    keys::press(m, keys::PgDn);
+    m.script().call([&](pc::Machine&) {
+        EXPECT_EQ(text(12, 11, 23), " \x18\x19  for more");
+        EXPECT_EQ(help->indexList()->current(), 19);
+    });
+    keys::press(m, keys::End);
+    m.script().call([&](pc::Machine&) { EXPECT_EQ(text(12, 11, 23), " \x18\xB3  for more"); });
+    keys::press(m, keys::Enter);
+    EXPECT_EQ(help->process(m), cmd::Select);
+    EXPECT_EQ(help->chosenTopic(), 30);
 }
 
 TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
