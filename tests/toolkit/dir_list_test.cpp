@@ -211,6 +211,7 @@ protected:
             settings.drives[size_t(d == 2 ? 6 : d)] = {dir, d};  // A:, B:, G:, D:, E:
         }
         settings.drives[5] = {root, -1};  // F: a fixed disk
+        for (size_t d = 7; d <= 10; ++d) settings.drives[d] = {root, -1};  // H: to K:
     }
     void TearDown() override {
         DosTest::TearDown();
@@ -234,6 +235,39 @@ TEST_F(DiskClassTest, DiskettesByTheirMappingFixedAndInvalidDrives) {
         EXPECT_EQ(diskClass(m, uint8_t(c.drive - 'A' + 1)), c.expected);
     }
     EXPECT_EQ(diskClass(m, 0), DiskClass::Fixed) << "0 is the current drive, C:";
+}
+
+TEST_F(DiskClassTest, SubstitutedRemoteRamAndUnansweredDrivesAsDosReportsThem) {
+    // A hook in front of DOS answers for H: to K: as SUBST, a network redirector, a RAM disk
+    // driver and an old driver without IOCTL would.
+    static pc::Far dosVector;
+    dosVector = m.vector(0x21);
+    const pc::Far hook(0x0000, 0x8F00);
+    m.defineEntry(hook, [](pc::Machine& mm, pc::Regs& r) {
+        const uint8_t drive = r.bl();
+        auto answer = [&](uint16_t reg, bool carry, bool intoDx) {
+            (intoDx ? r.d : r.a) = reg;
+            r.setCf(carry);
+        };
+        if (r.ax() == 0x4409 && drive == 8) return answer(0x8000, false, true);   // substituted
+        if (r.ax() == 0x4409 && drive == 9) return answer(0x1000, false, true);   // remote
+        if (r.ax() == 0x4408 && drive == 11) return answer(0x0001, true, false);  // not supported
+        const bool ram = r.ax() == 0x440D && drive == 10;
+        const pc::Far params(r.dx(), r.ds);
+        mm.callFar(dosVector, r);
+        if (ram && !r.cf()) mm.mem().write8(params + 12, 1);  // one FAT
+    });
+    m.setVector(0x21, hook);
+    struct D {
+        char drive;
+        DiskClass expected;
+    };
+    for (D c : {D{'H', DiskClass::Substituted}, D{'I', DiskClass::Unrecognised}, D{'J', DiskClass::Ram},
+                D{'K', DiskClass::Unrecognised}, D{'F', DiskClass::Fixed}}) {
+        SCOPED_TRACE(std::string(1, c.drive));
+        EXPECT_EQ(diskClass(m, uint8_t(c.drive - 'A' + 1)), c.expected);
+    }
+    m.setVector(0x21, dosVector);
 }
 
 }  // namespace
