@@ -85,7 +85,7 @@ private:
     uint8_t capacity_ = 0;     // of a counted-string target
     long value_ = 0;
     bool modified_ = false;
-    CountedString<20> picture_;
+    CountedString<80> picture_;
     CountedString<kTextLen> text_;
     CountedString<kChoiceLen> choices_;  // names separated by '|'
 };

@@ -158,6 +158,15 @@ TEST_F(DirListTest, MasksNameDirectoriesPatternsAndRelativePaths) {
         EXPECT_EQ(std::vector<std::string>(n.begin() + 3, n.end()), c.names);
     }
     EXPECT_TRUE(g_errors.empty());
+
+    // The header holds at most 28 characters of the mask: its first two, "..." and its last 23.
+    makeDir("SUB/DEEP/LONGNAME1/LONGNAME2");
+    ASSERT_EQ(list->setMask(m, "\\sub\\deep\\longname1\\longname2\\*.*"), err::None);
+    EXPECT_EQ(list->fullMask().str(), "C:\\SUB\\DEEP\\LONGNAME1\\LONGNAME2\\*.*");
+    EXPECT_EQ(list->header(hpos::TopCentre), " C:...LONGNAME1\\LONGNAME2\\*.* ");
+    list->setDirOptions(uint16_t(list->dirOptions() & ~dlopt::FullMask));
+    ASSERT_EQ(list->setMask(m, "*.txt"), err::None);
+    EXPECT_EQ(list->header(hpos::TopCentre), " *.TXT ");
 }
 
 TEST_F(DirListTest, ErrorsAreReportedWithTheirMessagesAndEndTheList) {
