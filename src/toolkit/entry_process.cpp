@@ -80,7 +80,7 @@ uint8_t EntryScreen::editText(pc::Machine& m, EntryField& f) {
         reportError(m, err::NoMemory);
         return cmd::Error;
     }
-    uint16_t options = eopt::EndOnUpDown | eopt::StartAtEnd;
+    uint16_t options = eopt::EndOnUpDown | eopt::StartAtEnd | eopt::EndOnClickOutside;
     if (f.options_ & fopt::Upper) options |= eopt::Upper;
     if (f.options_ & fopt::ReplaceOnType) options |= eopt::ReplaceOnType;
     if (f.options_ & fopt::Trim) options |= eopt::Trim;
@@ -92,7 +92,7 @@ uint8_t EntryScreen::editText(pc::Machine& m, EntryField& f) {
     } else {
         e->setHelpIndex(f.helpIndex_ ? f.helpIndex_ : helpIndex());
         if (errorProc()) e->setErrorProc(errorProc());
-        for (uint8_t x : {kNextField, kPrevField, kFirstField, kLastField, cmd::MouseSelect}) e->addExitCommand(x);
+        for (uint8_t x : {kNextField, kPrevField, kFirstField, kLastField}) e->addExitCommand(x);
         for (int x = 0; x < 256; ++x)
             if (isExitCommand(uint8_t(x))) e->addExitCommand(uint8_t(x));
         c = e->editBuffer(m, f.text_.chars, f.text_.len, f.maxLen_);

@@ -156,6 +156,8 @@ uint8_t LineEntry::editBuffer(pc::Machine& m, char* chars, uint8_t& len, int max
             if (k.area == ClickArea::Text) {
                 pos_ = std::min(int(work_.size()), offset_ + k.col - 1);
                 fresh_ = false;
+            } else if (entryOptions_ & eopt::EndOnClickOutside) {
+                break;
             }
             drawContents(m);
             continue;

@@ -18,6 +18,7 @@ constexpr uint16_t Upper = 0x0004;          // letters are stored in upper case
 constexpr uint16_t Trim = 0x0008;           // leading and trailing blanks are dropped on accepting
 constexpr uint16_t Overwrite = 0x0010;      // start in overwrite mode (else insert)
 constexpr uint16_t EndOnUpDown = 0x0020;    // Up and Down end the entry (for fields of a screen)
+constexpr uint16_t EndOnClickOutside = 0x0040;  // a click outside the field ends it with 6 (text kept)
 }  // namespace eopt
 
 // Commands of the entry-field key table the fields act on.

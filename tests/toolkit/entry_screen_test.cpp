@@ -190,11 +190,15 @@ TEST_F(EntryScreenTest, ClickMovesToAFieldAndStepsTheCurrentSwitch) {
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
     cp->setOption(cpopt::Mouse, true);
-    ASSERT_TRUE(s->setCurrentField(m, s->field(3)));
-    keys::click(m, 8, 30);  // the yes/no field is current: the click toggles it
+    ASSERT_TRUE(s->setCurrentField(m, s->field(2)));
+    keys::click(m, 7, 31);  // inside the name field: the cursor goes under the 'W'
+    keys::type(m, "x");
+    keys::click(m, 8, 30);  // the yes/no field: the name is stored on the way
+    keys::click(m, 8, 30);  // the yes/no field is current now: the click toggles it
     keys::click(m, 5, 31);  // the tab-size field
     keys::press(m, keys::CtrlEnter);
     EXPECT_EQ(s->process(m), ecmd::Done);
+    EXPECT_EQ(rec->name, "SXWAP");
     EXPECT_EQ(rec->flag, 1);
     EXPECT_EQ(s->currentField()->number(), 0);
 }
