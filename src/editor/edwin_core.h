@@ -180,6 +180,9 @@ public:
     void setOption(uint32_t bits) { options_ |= bits & ~opt::InternalMask; }
     void clearOption(uint32_t bits) { options_ &= ~(bits & ~opt::InternalMask); }
     bool testOption(uint32_t bits) const { return options_ & bits; }
+    // The window around the engine clears Modified after a save of its own and NameChanged
+    // once its status line has taken the new name; no other internal bit is touched.
+    void clearWindowState(uint32_t bits) { options_ &= ~(bits & (opt::Modified | opt::NameChanged)); }
     uint32_t options() const { return options_; }
 
     // --- text ----------------------------------------------------------------------------
