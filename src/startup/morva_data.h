@@ -3,27 +3,25 @@
 #include <cstdint>
 
 #include "pc/counted_string.h"
+#include "shell/shell.h"
 #include "toolkit/command_window.h"
 #include "toolkit/toolkit_data.h"
-
-namespace shell {
-class Shell;
-}
 
 namespace startup {
 
 #pragma pack(push, 1)
 struct MorvaData {
     toolkit::ToolkitData toolkit;  // must come first: the toolkit finds it at offset 0
+    shell::Shell* shell = nullptr; // right after it: the shell's hooks find their state there
     uint8_t installFlag = 1;
     uint8_t useEms = 1;
     uint8_t mouseInUse = 0;
     uint16_t swapAttribute = 6;    // hidden and system; /A makes it 0
     pc::CountedString<64> swapPath;
-    shell::Shell* shell = nullptr;
     toolkit::CommandWindow* saveWin = nullptr;
 };
 #pragma pack(pop)
 static_assert(offsetof(MorvaData, toolkit) == toolkit::kToolkitDataOffset);
+static_assert(offsetof(MorvaData, shell) == shell::kShellSlotOffset);
 
 }  // namespace startup

@@ -1,0 +1,145 @@
+// Running the editor menu and acting on the chosen item.
+#include <string>
+
+#include "config/blocks.h"
+#include "editor/edwin.h"
+#include "shell/editor_menu.h"
+#include "shell/prompts.h"
+#include "shell/recent_files.h"
+#include "shell/shell.h"
+#include "shell/utility_keys.h"
+#include "toolkit/colors.h"
+#include "toolkit/mouse.h"
+
+namespace shell {
+
+namespace {
+
+constexpr uint8_t kMousePointerChar = 4;
+
+// Items that hand one command to the editor.
+uint8_t commandOf(uint16_t key) {
+    switch (key) {
+    case item::New: return editor::cmd::ReadNewFile;
+    case item::Save: return editor::cmd::Save;
+    case item::SaveAs: return editor::cmd::SaveAs;
+    case item::BlockBegin: return editor::cmd::BlockBegin;
+    case item::BlockEnd: return editor::cmd::BlockEnd;
+    case item::JumpBegin: return editor::cmd::JumpBlockBegin;
+    case item::JumpEnd: return editor::cmd::JumpBlockEnd;
+    case item::ToggleDisplay: return editor::cmd::ToggleBlock;
+    case item::BlockSave: return editor::cmd::WriteBlock;
+    case item::BlockRead: return editor::cmd::ReadBlock;
+    case item::BlockPrint: return editor::cmd::PrintBlock;
+    case item::Indent: return editor::cmd::IndentBlock;
+    case item::Unindent: return editor::cmd::UnindentBlock;
+    case item::SearchFor: return editor::cmd::Search;
+    case item::Replace: return editor::cmd::Replace;
+    case item::TabSize: return editor::cmd::TabSize;
+    case item::ToggleTabs: return editor::cmd::ToggleTabs;
+    case item::SetIndent: return editor::cmd::IndentLevel;
+    case item::Paragraph: return editor::cmd::Reformat;
+    case item::GlobalFormat: return editor::cmd::GlobalReformat;
+    case item::WordWrap: return editor::cmd::ToggleWrap;
+    case item::Centre: return editor::cmd::Center;
+    case item::RightMargin: return editor::cmd::Margin;
+    case item::Cut: return editor::cmd::Cut;
+    case item::Copy: return editor::cmd::Copy;
+    case item::Paste: return editor::cmd::Paste;
+    default: return 0;
+    }
+}
+
+void toggleSearchLetter(editor::Edwin& ed, char letter) {
+    std::string opts = toggledSearchOption(ed.searchOptions(), letter);
+    ed.setSearch(ed.searchString(), ed.replaceString(), opts);
+}
+
+// "Set marker [0-9]: " or "Jump to marker [0-9]: ": the marker's command, or 0.
+uint8_t markerCommand(pc::Machine& m, Shell& sh, bool set) {
+    toolkit::CountedString<1> answer;
+    if (!linePrompt(m, sh, set ? "Set marker [0-9]: " : "Jump to marker [0-9]: ", answer, 1, pflag::Fresh)) return 0;
+    if (answer.empty() || answer[0] < '0' || answer[0] > '9') return 0;
+    int n = answer[0] - '0';
+    return uint8_t((set ? editor::cmd::SetMarker0 : editor::cmd::JumpMarker0) + n);
+}
+
+void setLastCommand(Shell& sh, uint8_t c) { sh.edwin->toolkit::CommandWindow::setLastCommand(c); }
+
+// Acts on a chosen item; true when the user chooses again.
+bool actOnItem(pc::Machine& m, Shell& sh, uint16_t key) {
+    editor::Edwin& ed = *sh.edwin;
+    if (uint8_t c = commandOf(key)) {
+        runEditorCommand(m, sh, c);
+        return false;
+    }
+    switch (key) {
+    case item::Help: showHelp(m, sh, 0); return true;
+    case item::Global: toggleSearchLetter(ed, 'G'); return true;
+    case item::IgnoreCase: toggleSearchLetter(ed, 'U'); return true;
+    case item::Backward: toggleSearchLetter(ed, 'B'); return true;
+    case item::Again:
+        if (!ed.searchString().empty()) runEditorCommand(m, sh, editor::cmd::SearchAgain);
+        return false;
+    case item::SetMarker:
+    case item::GotoMarker:
+        if (uint8_t c = markerCommand(m, sh, key == item::SetMarker)) runEditorCommand(m, sh, c);
+        return false;
+    case item::Open:
+        openFromMenu(m, sh);
+        setLastCommand(sh, 0);
+        return false;
+    case item::PickFile:
+        runFilePickList(m, sh);
+        runEditorCommand(m, sh, 0);
+        return false;
+    case item::Print:
+        if (!ed.print(m)) setLastCommand(sh, 0);
+        return false;
+    case item::Exit: sh.leaveRequested = 1; return false;
+    case item::AsciiTable:
+    case item::Calculator:
+    case item::Calendar:
+        // The utility windows are not part of this program yet.
+        setLastCommand(sh, 0);
+        return false;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void runEditorCommand(pc::Machine& m, Shell& sh, uint8_t command) {
+    editor::Edwin& ed = *sh.edwin;
+    drawMenuBar(m, sh);
+    if (!ed.shown()) ed.draw(m);
+    if (command) sh.editorKeys->pushCommand(command);
+    ed.process(m);
+    uint8_t c = ed.lastCommand();
+    if (c == editor::cmd::Quit || c == hcmd::Leave) {
+        sh.leaveRequested = 1;
+    } else if (isUtilityCommand(c) && c != hcmd::HelpKey) {
+        // A failed save before opening another file ends only this command here.
+        runUtilityCommand(m, sh, c);
+    }
+}
+
+void runEditorMenu(pc::Machine& m, Shell& sh, int openAt) {
+    if (sh.mouse) {
+        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Menu[30]));
+        toolkit::showMouse(m);
+    }
+    for (int at = openAt; !sh.leaveRequested;) {
+        toolkit::MenuResult r = sh.menu->bar.run(m, at);
+        if (!r.chosen) {
+            // Esc (or a click outside the menu) goes back to editing; a click is handed on.
+            runEditorCommand(m, sh, r.command == toolkit::cmd::MouseSelect ? toolkit::cmd::MouseSelect : 0);
+            break;
+        }
+        if (!actOnItem(m, sh, r.key)) break;
+        at = r.key;
+    }
+    if (sh.mouse) toolkit::hideMouse(m);
+}
+
+}  // namespace shell

@@ -1,0 +1,46 @@
+#include "shell/shell.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "config/blocks.h"
+#include "toolkit/paged_help.h"
+
+namespace shell {
+
+namespace {
+Shell** slot(pc::Machine& m) {
+    return reinterpret_cast<Shell**>(m.mem().ptr(pc::Far(uint16_t(kShellSlotOffset), m.dataSegment().value)));
+}
+}  // namespace
+
+Shell* currentShell(pc::Machine& m) {
+    Shell* sh = nullptr;
+    std::memcpy(&sh, slot(m), sizeof sh);
+    return sh;
+}
+
+Shell& theShell(pc::Machine& m) {
+    Shell* sh = currentShell(m);
+    if (!sh) throw std::logic_error("the editor shell is not installed in this data segment");
+    return *sh;
+}
+
+void setCurrentShell(pc::Machine& m, Shell* sh) { std::memcpy(slot(m), &sh, sizeof sh); }
+
+Shell* createShell(pc::Machine& m) {
+    Shell* sh = toolkit::make<Shell>(m);
+    if (!sh) return nullptr;
+    const config::BlockInfo& entry = config::block(config::BlockId::EntryKeys);
+    sh->entryKeys = toolkit::CommandProcessor::create(m, entry.data, entry.area, 0);
+    if (!sh->entryKeys) {
+        delete sh;
+        return nullptr;
+    }
+    sh->entryKeys->setHelpProc(&toolkit::helpRoutine);
+    sh->dirMask = config::defaultFileSpec(config::configRecord()).view();
+    setCurrentShell(m, sh);
+    return sh;
+}
+
+}  // namespace shell

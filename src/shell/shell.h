@@ -1,0 +1,70 @@
+// The editor shell's program-wide state: the shell's own variables and the windows it runs.
+// One Shell lives in the program's image heap; the data segment holds a pointer to it right
+// after the toolkit's data, so every hook and procedure of the shell finds it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "editor/edwin_core.h"
+#include "pc/image_heap.h"
+#include "pc/machine.h"
+#include "shell/recent_files.h"
+#include "toolkit/command_processor.h"
+#include "toolkit/command_window.h"
+#include "toolkit/counted_string.h"
+#include "toolkit/dos_calls.h"
+#include "toolkit/toolkit_data.h"
+
+namespace editor {
+class Edwin;
+}
+namespace toolkit {
+class DirList;
+class PagedHelpWindow;
+}  // namespace toolkit
+
+namespace shell {
+
+class EditorMenu;
+
+// Where the data segment keeps the Shell pointer.
+constexpr size_t kShellSlotOffset = sizeof(toolkit::ToolkitData);
+
+class Shell : public pc::ImageObject {
+public:
+    // --- the shell's variables ----------------------------------------------------------
+    toolkit::CountedString<79> currentName{"NONAME"};  // saved to when leaving
+    toolkit::CountedString<69> startupName{"NONAME"};  // loaded at the first pop-up
+    toolkit::CountedString<12> shownName{"NONAME"};    // on the status line
+    toolkit::CountedString<79> dirMask;                 // offered by F5 and File, Open
+    uint8_t loaded = 0;
+    uint8_t leaveRequested = 0;
+    uint8_t mouse = 0;  // the program uses the mouse
+    RecentFiles recent;
+    editor::EdShared shared;  // clipboard and the engine-wide values
+
+    // --- windows and their key tables -----------------------------------------------------
+    editor::Edwin* edwin = nullptr;
+    toolkit::CommandProcessor* editorKeys = nullptr;
+    toolkit::CommandProcessor* entryKeys = nullptr;
+    toolkit::CommandProcessor* pickKeys = nullptr;
+    toolkit::CommandProcessor* menuKeys = nullptr;
+    FilePickList* pickList = nullptr;
+    EditorMenu* menu = nullptr;
+    toolkit::DirList* dirList = nullptr;
+    toolkit::PagedHelpWindow* help = nullptr;
+    toolkit::CommandWindow* saveWin = nullptr;
+
+    // --- buffers handed to DOS --------------------------------------------------------------
+    toolkit::dos::PathZ dosName{};
+    toolkit::dos::FindData dosFind{};
+};
+
+// The current instance's shell (nullptr before one was installed).
+Shell* currentShell(pc::Machine& m);
+Shell& theShell(pc::Machine& m);  // throws std::logic_error when none is installed
+void setCurrentShell(pc::Machine& m, Shell* sh);
+// Creates the shell state in the image heap and installs it; nullptr when memory is short.
+Shell* createShell(pc::Machine& m);
+
+}  // namespace shell

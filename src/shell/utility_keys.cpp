@@ -1,0 +1,136 @@
+#include "shell/utility_keys.h"
+
+#include <string>
+
+#include "config/blocks.h"
+#include "editor/edwin.h"
+#include "shell/bottom_row.h"
+#include "shell/directory_flow.h"
+#include "shell/editor_window.h"
+#include "toolkit/paged_help.h"
+#include "shell/prompts.h"
+#include "shell/shell.h"
+#include "toolkit/dir_list.h"
+#include "toolkit/line_entry.h"
+#include "toolkit/mouse.h"
+#include "toolkit/screen.h"
+#include "toolkit/string_utils.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kMaskField = 67;
+
+// Hides the pointer for a utility and puts it back as it was.
+class PointerOff {
+public:
+    explicit PointerOff(pc::Machine& m) : m_(m), wasShown_(toolkit::mouseShown(m)) { toolkit::hideMouse(m); }
+    ~PointerOff() {
+        if (wasShown_) toolkit::showMouse(m_);
+    }
+    PointerOff(const PointerOff&) = delete;
+    PointerOff& operator=(const PointerOff&) = delete;
+
+private:
+    pc::Machine& m_;
+    bool wasShown_;
+};
+
+void loadOrDie(pc::Machine& m, Shell& sh, std::string_view name) {
+    if (!sh.edwin->load(m, name, false) && sh.edwin->pendingError())
+        fatalError(m, "Error reading " + std::string(name));
+}
+
+}  // namespace
+
+void showHelp(pc::Machine& m, Shell& sh, uint16_t topic) {
+    if (sh.help) sh.help->run(m, topic);
+}
+
+bool isUtilityCommand(uint8_t c) {
+    switch (c) {
+    case hcmd::QuickRef: case hcmd::Help: case hcmd::OpenFile: case hcmd::Calculator: case hcmd::Calendar:
+    case hcmd::PickList: case hcmd::HelpKey:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SaveAnswer offerToSave(pc::Machine& m, Shell& sh) {
+    editor::Edwin& ed = *sh.edwin;
+    if (!ed.testOption(editor::opt::Modified)) return SaveAnswer::NotSaved;
+    switch (yesNoPrompt(m, sh, "File modified. Save it?", true, false)) {
+    case answer::Yes:
+        if (!ed.save(m, sh.currentName.view())) return SaveAnswer::Failed;
+        clearModified(ed);
+        return SaveAnswer::Saved;
+    case answer::No: return SaveAnswer::NotSaved;
+    default: return SaveAnswer::Cancelled;
+    }
+}
+
+bool directoryPrompt(pc::Machine& m, Shell& sh) {
+    clearBottomRow(m);
+    if (sh.dirList) {
+        sh.dirList->colors()[6] = config::colorRecord().StatusLine;
+        sh.dirList->colors()[9] = config::colorRecord().StatusLine;
+    }
+    uint8_t c = toolkit::readLine(m, toolkit::screenHeight(m), 1, "Directory:  ", sh.dirMask, kMaskField, kMaskField,
+                                  config::colorRecord().Editor, sh.entryKeys,
+                                  uint16_t(toolkit::eopt::StartAtEnd | toolkit::eopt::Upper | toolkit::eopt::Trim));
+    clearBottomRow(m);
+    return c != toolkit::cmd::Close && c != toolkit::cmd::Error;
+}
+
+Outcome openThroughDirectoryPrompt(pc::Machine& m, Shell& sh) {
+    switch (offerToSave(m, sh)) {
+    case SaveAnswer::Failed: return Outcome::SaveFailed;
+    case SaveAnswer::Cancelled: return Outcome::Done;
+    default: break;
+    }
+    if (!directoryPrompt(m, sh)) return Outcome::Done;
+    sh.startupName = sh.dirMask.view();
+    toolkit::CountedString<79> path;
+    if (!chooseFile(m, sh, sh.startupName.view(), path)) return Outcome::Done;
+    sh.startupName = path.view();
+    sh.currentName = path.view();
+    sh.recent.push(path.view());
+    loadOrDie(m, sh, path.view());
+    return Outcome::Done;
+}
+
+void openFromMenu(pc::Machine& m, Shell& sh) {
+    toolkit::CountedString<79> path;
+    if (!chooseFile(m, sh, sh.dirMask.view(), path)) return;
+    std::string_view bare = toolkit::str::fileNamePart(path.view());
+    sh.currentName = bare;
+    sh.recent.push(bare);
+    loadOrDie(m, sh, path.view());
+}
+
+Outcome runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
+    PointerOff off(m);
+    switch (command) {
+    case hcmd::Help:
+        showHelp(m, sh, 0);
+        break;
+    case hcmd::HelpKey:
+        showHelp(m, sh, 0);
+        sh.edwin->toolkit::CommandWindow::setLastCommand(0);
+        break;
+    case hcmd::OpenFile:
+        return openThroughDirectoryPrompt(m, sh);
+    case hcmd::PickList:
+        runFilePickList(m, sh);
+        break;
+    default:
+        // The quick-reference chart, calculator and calendar windows are not part of this
+        // program yet: their keys are bound and hand their commands back unanswered.
+        break;
+    }
+    return Outcome::Done;
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+// The commands 200 and above that the editor's keys hand back to the shell: help, the
+// directory list, the recent-files list and the utility windows.
+#pragma once
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace shell {
+
+class Shell;
+
+// Handed-back command numbers.
+namespace hcmd {
+constexpr uint8_t QuickRef = 201, Help = 202, OpenFile = 203, Leave = 204, Calculator = 205, Calendar = 206,
+                  PickList = 207;
+constexpr uint8_t FileMenu = 209, BlockMenu = 210, SearchMenu = 211, MarkMenu = 212, UtilsMenu = 213,
+                  TabMenu = 214, FormatMenu = 215, HelpKey = 216, ClipboardMenu = 217;
+}  // namespace hcmd
+
+// How a flow ended.
+enum class Outcome : uint8_t { Done, SaveFailed };
+
+bool isUtilityCommand(uint8_t c);
+// The help window on a topic (0: the topic index) until the user leaves it.
+void showHelp(pc::Machine& m, Shell& sh, uint16_t topic);
+// Runs one of the utility commands 201, 202, 203, 205, 206, 207 and 216. SaveFailed when
+// F5's save before opening another file failed.
+Outcome runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command);
+
+// F5: the save question, the "Directory:  " prompt over the directory mask, the directory
+// list, and loading the chosen file.
+Outcome openThroughDirectoryPrompt(pc::Machine& m, Shell& sh);
+// File, Open: the directory list on the mask at once; the chosen name goes without its path
+// to the current file name and the recent-files list.
+void openFromMenu(pc::Machine& m, Shell& sh);
+// "Directory:  " on the bottom row, editing the mask in place; false on Esc.
+bool directoryPrompt(pc::Machine& m, Shell& sh);
+// Asks "File modified. Save it?" when the text is modified and saves on Yes.
+enum class SaveAnswer : uint8_t { Saved, NotSaved, Cancelled, Failed };
+SaveAnswer offerToSave(pc::Machine& m, Shell& sh);
+
+}  // namespace shell
