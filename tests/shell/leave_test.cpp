@@ -1,0 +1,75 @@
+// Leaving the editor: the save question of Quit, Abandon file and Alt+X, the file written
+// exactly as typed, the backup of a second save, and the text kept between pop-ups.
+#include <gtest/gtest.h>
+
+#include "editor/edwin.h"
+#include "shell_fixture.h"
+
+namespace shell::test {
+namespace {
+
+class LeaveTest : public ShellTest {};
+
+TEST_F(LeaveTest, AltXSavesTheModifiedTextAndASecondSaveKeepsABackup) {
+    createWindows();
+    type("hello");
+    press(keys::Enter);
+    type("world");
+    press(keys::alt('X'));
+    then([&] { EXPECT_EQ(bottom().substr(0, 25), " File modified. Save it? ") << bottom(); });
+    type("y");
+    popUp();
+    EXPECT_EQ(readFile("noname"), "hello\r\nworld\r\n");
+    EXPECT_FALSE(sh->edwin->testOption(editor::opt::Modified));
+    EXPECT_FALSE(fileThere("noname.bak"));
+
+    // The next pop-up finds the text as it was left.
+    press(keys::ctrl('Q'));
+    press(keys::ctrl('C'));  // end of the text
+    type("!");
+    press(keys::alt('X'));
+    press(keys::Enter);  // the default answer is Yes
+    popUp();
+    EXPECT_EQ(readFile("noname"), "hello\r\nworld!\r\n");
+    EXPECT_EQ(readFile("noname.bak"), "hello\r\nworld\r\n");
+}
+
+TEST_F(LeaveTest, NoLeavesWithoutSavingEscStaysAndAnUnmodifiedTextAsksNothing) {
+    createWindows();
+    type("draft");
+    press(keys::alt('X'));
+    press(keys::Esc);  // stays in the editor
+    type("s");
+    press(keys::ctrl('K'));
+    press(keys::ctrl('Q'));  // Abandon file asks the same question
+    then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << bottom(); });
+    type("n");
+    popUp();
+    EXPECT_FALSE(fileThere("noname"));
+    EXPECT_EQ(sh->edwin->text().first->view(), "drafts");
+    EXPECT_TRUE(sh->edwin->testOption(editor::opt::Modified));  // the text stays for the next pop-up
+
+    press(keys::ctrl('K'));
+    press(keys::ctrl('S'));  // save: the text is no longer modified
+    press(keys::alt('X'));   // asks nothing
+    popUp();
+    EXPECT_EQ(readFile("noname"), "drafts\r\n");
+    EXPECT_TRUE(m.script().empty());
+}
+
+TEST_F(LeaveTest, TheScreenBeneathComesBackAfterThePopUp) {
+    paintScreen();
+    createWindows();
+    std::string before = dump();
+    uint8_t attrBefore = attrAt(12, 40);
+    type("x");
+    then([&] { EXPECT_NE(dump(), before); });
+    press(keys::alt('X'));
+    type("n");
+    popUp();
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(attrAt(12, 40), attrBefore);
+}
+
+}  // namespace
+}  // namespace shell::test

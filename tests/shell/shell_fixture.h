@@ -1,0 +1,177 @@
+// MORVA's windows on a booted headless PC: a temporary host directory as drive D: (the
+// current drive, holding EDIT.HLP), the program's data segment and image heap, scripted keys,
+// and the screen read back from video memory.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "helpc/help_compiler.h"
+#include "pc/bios/bios_data.h"
+#include "pc/boot.h"
+#include "pc/dos/program.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "pc/settings.h"
+#include "shell/shell.h"
+#include "startup/morva_data.h"
+#include "startup/windows.h"
+#include "toolkit/mouse.h"
+#include "toolkit/screen.h"
+#include "toolkit/toolkit_data.h"
+
+namespace shell::test {
+
+constexpr uint16_t kDataSeg = 0x2000;
+constexpr uint32_t kHeapBegin = 0x30000;
+constexpr uint32_t kHeapEnd = 0x90000;
+
+// The key that types a character on a US keyboard.
+inline pc::KeyPress keyFor(char c) {
+    static const std::string rows[4] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
+    static const std::string shifted[4] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"};
+    static const uint8_t starts[4] = {0x02, 0x10, 0x1E, 0x2C};
+    for (int r = 0; r < 4; ++r) {
+        if (auto p = rows[r].find(c); p != std::string::npos) return {uint8_t(starts[r] + p), false, 0};
+        if (auto p = shifted[r].find(c); p != std::string::npos)
+            return {uint8_t(starts[r] + p), false, pc::mods::Shift};
+    }
+    if (c == '\\') return {0x2B, false, 0};
+    return {0x39, false, 0};  // space
+}
+
+namespace keys {
+constexpr pc::KeyPress Esc{0x01, false, 0}, Enter{0x1C, false, 0}, Backspace{0x0E, false, 0};
+constexpr pc::KeyPress Up{0x48, true, 0}, Down{0x50, true, 0}, Left{0x4B, true, 0}, Right{0x4D, true, 0};
+constexpr pc::KeyPress Home{0x47, true, 0}, End{0x4F, true, 0}, Ins{0x52, true, 0};
+constexpr pc::KeyPress F1{0x3B, false, 0}, F2{0x3C, false, 0}, F5{0x3F, false, 0}, F10{0x44, false, 0};
+constexpr pc::KeyPress AltF3{0x3D, false, pc::mods::Alt};
+inline pc::KeyPress alt(char letter) { return {keyFor(letter).make, false, pc::mods::Alt}; }
+inline pc::KeyPress ctrl(char letter) { return {keyFor(letter).make, false, pc::mods::Ctrl}; }
+}  // namespace keys
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/shell-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        pc::Settings s;
+        s.drives[3].hostDir = root;
+        s.emsKb = 0;
+        s.mouse = withMouse;
+        pc::boot(m, s);
+        pc::Regs r;
+        r.a = 0x0E00;
+        r.d = 3;  // D: is the current drive
+        m.interrupt(0x21, r);
+        writeHelpFile();
+    }
+    void TearDown() override {
+        if (data) startup::releaseWindows(m, *data);
+        std::filesystem::remove_all(root);
+    }
+
+    // The program's instance: data segment, image heap and toolkit, then every window.
+    void createWindows() {
+        m.setDataSegment(pc::Segment(kDataSeg));
+        data = new (m.mem().ptr(pc::Far(0, kDataSeg))) startup::MorvaData();
+        heap = &pc::ImageHeap::create(m.mem(), kHeapBegin, kHeapEnd);
+        toolkit::initToolkit(m, *heap);
+        data->mouseInUse = withMouse && toolkit::initMouse(m);
+        pc::dos::ProgramContext ctx;
+        ASSERT_TRUE(startup::createWindows(m, *data, ctx));
+        sh = data->shell;
+        ASSERT_NE(sh, nullptr);
+    }
+    // Runs the editor as the run-once road does, over the scripted keys.
+    void popUp() { startup::runEditorOnce(m, *data); }
+
+    void writeHelpFile() {
+        std::ifstream in(std::string(MORVA_SOURCE_DIR) + "/help/edit.txt", std::ios::binary);
+        std::stringstream src;
+        src << in.rdbuf();
+        std::string error;
+        auto parsed = helpc::parse(src.str(), error);
+        ASSERT_TRUE(parsed) << error;
+        std::vector<uint8_t> bytes = helpc::compile(*parsed);
+        std::ofstream(root + "/edit.hlp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(root + "/" + name, std::ios::binary) << text;
+    }
+    std::string readFile(const std::string& name) {
+        std::ifstream in(root + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Fills text video memory (80 x 25 at B800h) as another program left it.
+    void paintScreen() {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                pc::Far at(uint16_t((r * 80 + c) * 2), 0xB800);
+                m.mem().write8(at, uint8_t('A' + (r + c) % 26));
+                m.mem().write8(at + 1, uint8_t(0x10 + (r * 3 + c) % 0x60));
+            }
+    }
+    bool fileThere(const std::string& name) { return std::filesystem::exists(root + "/" + name); }
+
+    // --- keys ---------------------------------------------------------------------------
+    void type(std::string_view s) {
+        for (char c : s) m.script().key(keyFor(c));
+    }
+    void press(pc::KeyPress k, int times = 1) {
+        for (int i = 0; i < times; ++i) m.script().key(k);
+    }
+    // Runs `check` when the script reaches this point (the program waits for the next key).
+    void then(std::function<void()> check) {
+        m.script().call([check](pc::Machine&) { check(); });
+    }
+
+    // --- the screen, read from video memory as the BIOS data describes it -------------
+    int columns() { return pc::bda(m).columns; }
+    int rows() { return pc::bda(m).rowsMinus1 + 1; }
+    uint16_t cell(int row, int col) {
+        pc::Far at(uint16_t(((row - 1) * columns() + (col - 1)) * 2), 0xB800);
+        return uint16_t(m.mem().read8(at) | m.mem().read8(at + 1) << 8);
+    }
+    std::string text(int row, int from = 1, int to = 0) {
+        if (to == 0) to = columns();
+        std::string s;
+        for (int c = from; c <= to; ++c) s += char(cell(row, c) & 0xFF);
+        return s;
+    }
+    uint8_t attrAt(int row, int col) { return uint8_t(cell(row, col) >> 8); }
+    std::string bottom() { return text(rows()); }
+    // The screen as text, for failure messages.
+    std::string dump() {
+        std::string s;
+        for (int r = 1; r <= rows(); ++r) s += text(r) + "\n";
+        return s;
+    }
+    bool screenHas(std::string_view what) { return dump().find(what) != std::string::npos; }
+
+    // A left click at a screen cell (1-based): press and release.
+    void click(int row, int col) {
+        m.script().mouse(pc::MouseEvent{pc::Row(row - 1), pc::Col(col - 1), pc::button::Left});
+        m.script().mouse(pc::MouseEvent{pc::Row(row - 1), pc::Col(col - 1), 0});
+    }
+
+    bool withMouse = false;  // set before SetUp runs (in the test's constructor)
+    pc::Machine m;
+    std::string root;
+    startup::MorvaData* data = nullptr;
+    pc::ImageHeap* heap = nullptr;
+    Shell* sh = nullptr;
+};
+
+}  // namespace shell::test

@@ -1,0 +1,69 @@
+// MORVA started with /N through EXEC: the windows created in order, the run-once road, and
+// the start-up failures written on the bottom row with exit code 1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/blocks.h"
+#include "pc/dos/exec.h"
+#include "shell_fixture.h"
+#include "startup/morva.h"
+
+namespace shell::test {
+namespace {
+
+class StartupTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        startup::registerMorva(m);
+    }
+    pc::dos::ExecResult runMorva(std::string_view tail) { return pc::dos::exec(m, "D:\\MORVA.EXE", tail); }
+    void setVideoMode(uint8_t mode) {
+        pc::Regs r;
+        r.a = mode;
+        m.interrupt(0x10, r);
+    }
+};
+
+TEST_F(StartupTest, RunOnceEditsSavesAndEndsWithCodeZero) {
+    type("typed in once");
+    press(keys::alt('X'));
+    type("y");
+    pc::dos::ExecResult r = runMorva(" /N");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile("noname"), "typed in once\r\n");
+}
+
+TEST_F(StartupTest, FailuresAreWrittenOnTheBottomRowWithExitCodeOne) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no help file", [&] { std::filesystem::remove(root + "/edit.hlp"); },
+         "Failed to Init PagedHelpWindow,  Status = 2"},
+        {"a help file of another kind", [&] { writeFile("edit.hlp", std::string(64, 'x')); },
+         "Failed to Init PagedHelpWindow,  Status = 8220"},
+        {"a 40-column screen", [&] { setVideoMode(1); }, "Failed to Init PagedHelpWindow,  Status = 8301"},
+    };
+    uint8_t bottomAttr = 0x30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.arrange();
+        pc::dos::ExecResult r = runMorva(" /N");
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.exitCode, 1);
+        std::string shown = c.message.substr(0, size_t(columns()));  // cut at the screen's edge
+        EXPECT_EQ(bottom().substr(0, shown.size()), shown) << dump();
+        EXPECT_EQ(attrAt(rows(), 1), bottomAttr);
+        EXPECT_TRUE(m.script().empty());
+    }
+}
+
+}  // namespace
+}  // namespace shell::test

@@ -1,0 +1,114 @@
+// The status line's template and fields, the free memory figure, and the prefix indicator.
+#include <gtest/gtest.h>
+
+#include "config/blocks.h"
+#include "editor/edwin.h"
+#include "shell/status_line.h"
+#include "shell_fixture.h"
+#include "toolkit/colors.h"
+
+namespace shell::test {
+namespace {
+
+TEST(StatusLineText, FieldsSitInTheirColumns) {
+    struct Case {
+        const char* what;
+        StatusFields f;
+        int col;
+        std::string shown;
+    };
+    StatusFields base;
+    base.name = "NONAME";
+    auto with = [&](auto change) {
+        StatusFields f = base;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"name at 2", base, 2, "NONAME "},
+        {"name cut to 12", with([](StatusFields& f) { f.name = "ABCDEFGHIJKLMNOP"; }), 2, "ABCDEFGHIJKL "},
+        {"line at 22", with([](StatusFields& f) { f.line = 1234; }), 16, "Line: 1234  Col: 1"},
+        {"column at 33", with([](StatusFields& f) { f.column = 77; }), 28, "Col: 77"},
+        {"free memory ends at 49", with([](StatusFields& f) { f.freeKb = 371; }), 37, "M Avail   371 "},
+        {"one digit of free memory", with([](StatusFields& f) { f.freeKb = 5; }), 37, "M Avail     5 "},
+        {"no memory shows 0", with([](StatusFields& f) { f.freeKb = -1; }), 45, "    0 "},
+        {"insert", base, 51, "Insert "},
+        {"overwrite", with([](StatusFields& f) { f.insert = false; }), 51, " Over  "},
+        {"fixed tabs", base, 58, "Fixed "},
+        {"smart tabs", with([](StatusFields& f) { f.smartTabs = true; }), 58, "Smart  "},
+        {"no indent, wrap or save", base, 64, std::string(16, ' ')},
+        {"indent", with([](StatusFields& f) { f.autoIndent = true; }), 64, "Indent "},
+        {"wrap", with([](StatusFields& f) { f.wordWrap = true; }), 71, "Wrap "},
+        {"save", with([](StatusFields& f) { f.modified = true; }), 76, "Save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string line = statusLineText(c.f);
+        ASSERT_EQ(line.size(), 79u);
+        EXPECT_EQ(line.substr(size_t(c.col - 1), c.shown.size()), c.shown) << "[" << line << "]";
+    }
+}
+
+class StatusLineTest : public ShellTest {};
+
+TEST_F(StatusLineTest, FollowsTheEditorAndTheHeap) {
+    createWindows();
+    uint8_t statusAttr = toolkit::attrOf(m, config::colorRecord().StatusLine);
+    type("ab");
+    then([&] {
+        std::string row = bottom();
+        EXPECT_EQ(row.substr(1, 6), "NONAME") << row;
+        EXPECT_EQ(row.substr(15, 9), "Line: 1  ") << row;
+        EXPECT_EQ(row.substr(27, 7), "Col: 3 ") << row;
+        long kb = (long(heap->freeTotal()) - 2048) / 1024;
+        std::string digits = std::to_string(kb);
+        EXPECT_EQ(row.substr(49 - digits.size(), digits.size() + 1), digits + " ") << row;
+        EXPECT_EQ(row.substr(50, 6), "Insert");
+        EXPECT_EQ(row.substr(57, 6), "Smart ");  // the shipped configuration has smart tabs
+        EXPECT_EQ(row.substr(70, 4), "Wrap");     // word wrap is on at every start
+        EXPECT_EQ(row.substr(75, 4), "Save");
+        for (int c : {1, 20, 49, 79}) EXPECT_EQ(attrAt(25, c), statusAttr) << "column " << c;
+    });
+    press(keys::Ins);
+    press(keys::ctrl('O'));
+    press(keys::ctrl('F'));  // fixed tabs
+    press(keys::ctrl('O'));
+    press(keys::ctrl('W'));  // word wrap off
+    press(keys::ctrl('O'));
+    press(keys::ctrl('I'));  // auto-indent toggled
+    then([&] {
+        std::string row = bottom();
+        EXPECT_EQ(row.substr(50, 6), " Over ") << row;
+        EXPECT_EQ(row.substr(57, 6), "Fixed ") << row;
+        EXPECT_EQ(row.substr(70, 4), "    ") << row;
+        bool indent = sh->edwin->testOption(editor::opt::AutoIndent);
+        EXPECT_EQ(row.substr(63, 6), indent ? "Indent" : "      ") << row;
+    });
+    press(keys::ctrl('O'));
+    press(keys::ctrl('I'));
+    then([&] {
+        bool indent = sh->edwin->testOption(editor::opt::AutoIndent);
+        EXPECT_EQ(bottom().substr(63, 6), indent ? "Indent" : "      ");
+    });
+    press(keys::alt('X'));
+    type("n");
+    popUp();
+}
+
+TEST_F(StatusLineTest, PrefixShowsUntilTheSecondKey) {
+    createWindows();
+    uint8_t prompt = toolkit::attrOf(m, config::colorRecord().Editor[6]);
+    press(keys::ctrl('K'));
+    then([&] {
+        EXPECT_EQ(text(25, 1, 2), "^K");
+        EXPECT_EQ(attrAt(25, 1), prompt);
+        EXPECT_EQ(attrAt(25, 2), prompt);
+    });
+    press(keys::ctrl('B'));  // mark block begin: the sequence is complete
+    then([&] { EXPECT_EQ(text(25, 1, 1), " "); });
+    press(keys::alt('X'));
+    popUp();
+}
+
+}  // namespace
+}  // namespace shell::test
