@@ -59,8 +59,10 @@ void MenuWindow::setHelpProc(HelpProc p) {
 }
 
 int MenuWindow::firstSelectable(int from, int step) const {
-    for (int n = 0, i = from; n < count_; ++n, i = (i + step + count_) % count_)
-        if (i >= 0 && i < count_ && !items_[i].isProtected) return i;
+    if (count_ == 0) return -1;
+    // Moving before the first item wraps to the last one, and past the last to the first.
+    for (int n = 0, i = (from % count_ + count_) % count_; n < count_; ++n, i = (i + step + count_) % count_)
+        if (!items_[i].isProtected) return i;
     return -1;
 }
 
