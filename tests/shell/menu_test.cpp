@@ -162,6 +162,30 @@ TEST_F(MenuTest, TabFormatAndMarkItemsShowTheirValuesAndRunTheirCommands) {
     EXPECT_TRUE(sh->edwin->marker(2).set());
 }
 
+TEST_F(MenuTest, PrintSendsTheTextToThePrinterAndHelpOnTheBarComesBackToTheMenu) {
+    createWindows();
+    type("to paper");
+    press(keys::alt('F'));
+    type("p");  // Print: the menu opens again afterwards
+    then([&] {
+        EXPECT_EQ(readFile("printer.out"), "to paper\r\n");
+        EXPECT_EQ(text(4, 4, 7), "Open") << dump();
+    });
+    press(keys::Left);  // from File round to Help
+    press(keys::Enter);
+    then([&] { EXPECT_TRUE(screenHas(" Topic Index ")) << dump(); });
+    press(keys::Esc);
+    then([&] {
+        EXPECT_FALSE(screenHas(" Topic Index ")) << dump();
+        EXPECT_EQ(attrAt(2, 64), menuAttr(14));  // Help is still the current bar item
+    });
+    press(keys::Esc);
+    type("!");
+    leaveWithoutSaving();
+    popUp();
+    EXPECT_EQ(sh->edwin->text().first->view(), "to paper!");
+}
+
 class MouseMenuTest : public MenuTest {
 protected:
     MouseMenuTest() { withMouse = true; }

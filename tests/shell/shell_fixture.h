@@ -67,6 +67,7 @@ protected:
         s.drives[3].hostDir = root;
         s.emsKb = 0;
         s.mouse = withMouse;
+        s.lpt[0] = root + "/printer.out";
         pc::boot(m, s);
         pc::Regs r;
         r.a = 0x0E00;
