@@ -8,7 +8,6 @@
 #include "toolkit/colors.h"
 #include "toolkit/dir_list.h"
 #include "toolkit/mouse.h"
-#include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
 

@@ -9,13 +9,13 @@
 #include "editor/edwin.h"
 #include "pc/dos/program.h"
 #include "shell/bottom_row.h"
-#include "toolkit/paged_help.h"
 #include "shell/prompts.h"
 #include "shell/shell.h"
 #include "shell/status_line.h"
 #include "toolkit/colors.h"
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"
+#include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
 
 namespace shell {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "config/blocks.h"
-#include "shell/bottom_row.h"
 #include "editor/edwin.h"
+#include "shell/bottom_row.h"
 #include "shell/shell.h"
 #include "toolkit/colors.h"
 #include "toolkit/dos_calls.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "config/blocks.h"
+#include "editor/edwin.h"
 #include "pc/dos/program.h"
 #include "shell/bottom_row.h"
-#include "editor/edwin.h"
 #include "shell/shell.h"
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"

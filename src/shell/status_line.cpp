@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "config/blocks.h"
-#include "editor/edwin_core.h"
 #include "editor/edwin.h"
 #include "shell/editor_window.h"
 #include "shell/shell.h"

@@ -7,12 +7,12 @@
 #include "shell/bottom_row.h"
 #include "shell/directory_flow.h"
 #include "shell/editor_window.h"
-#include "toolkit/paged_help.h"
 #include "shell/prompts.h"
 #include "shell/shell.h"
 #include "toolkit/dir_list.h"
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
+#include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
 #include "toolkit/string_utils.h"
 
