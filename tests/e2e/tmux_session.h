@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,18 +73,47 @@ public:
 
     // Waits until the pane shows `text` (at least `times` times); false on timeout.
     bool waitFor(const std::string& text, int times = 1, int timeoutMs = 8000) const {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            std::string s = screen();
+        return waitUntil([&](const std::string& s) {
             int n = 0;
             for (size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
-            if (n >= times) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return n >= times;
+        }, timeoutMs);
+    }
+    // Waits until a whole line of the pane is `line` (trailing blanks aside): "rc=0" is not
+    // taken from "dir-rc=0" printed earlier.
+    bool waitForLine(const std::string& line, int timeoutMs = 8000) const {
+        return waitUntil([&](const std::string& s) {
+            std::istringstream in(s);
+            for (std::string l; std::getline(in, l);) {
+                l.erase(l.find_last_not_of(' ') + 1);
+                if (l == line) return true;
+            }
+            return false;
+        }, timeoutMs);
+    }
+    // Waits until the pane matches `re`; returns its first group (the whole match when it
+    // has none), or "" on timeout.
+    std::string waitForMatch(const std::regex& re, int timeoutMs = 8000) const {
+        std::string found;
+        waitUntil([&](const std::string& s) {
+            std::smatch m;
+            if (!std::regex_search(s, m, re)) return false;
+            found = m[m.size() > 1 ? 1 : 0];
+            return true;
+        }, timeoutMs);
+        return found;
     }
 
 private:
+    template <class Pred>
+    bool waitUntil(Pred done, int timeoutMs) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (done(screen())) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     std::string dir_, sock_;
 };
 

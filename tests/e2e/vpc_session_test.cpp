@@ -36,11 +36,10 @@ TEST_F(VpcSessionE2e, MemInsideASessionShowsThatSessionsPc) {
     ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
     t.type("echo \"session=$VPC_SESSION\"");
     t.keys("Enter");
-    ASSERT_TRUE(t.waitFor("session=/")) << t.screen();
-    std::smatch sm;
-    std::string screen = t.screen();
-    ASSERT_TRUE(std::regex_search(screen, sm, std::regex("session=(/\\S+)")));
-    std::string socket = sm[1];
+    // The whole path: the line is complete once the next prompt stands below it.
+    std::string socket = t.waitForMatch(std::regex("session=(/\\S+)\\s*\\npc\\$"));
+    ASSERT_FALSE(socket.empty()) << t.screen();
+    std::string screen;
 
     // The session's PC has 2048K of EMS; a freshly booted one would have the default.
     t.type("VPC_EMS=0 " + kVpc + " mem; echo mem-rc=$?");
@@ -65,7 +64,7 @@ TEST_F(VpcSessionE2e, MemInsideASessionShowsThatSessionsPc) {
 
     t.type("exit");
     t.keys("Enter");
-    ASSERT_TRUE(t.waitFor("rc=0")) << t.screen();
+    ASSERT_TRUE(t.waitForLine("rc=0")) << t.screen();
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket is removed";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));
 }

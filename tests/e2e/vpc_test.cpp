@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
 
 #include "tmux_session.h"
 
@@ -13,11 +12,13 @@ using e2e::TmuxSession;
 const std::string kVpc = std::string(MORVA_BIN_DIR) + "/vpc";
 
 // A pane that records the terminal modes, runs vpc with a plain sh as the PC's shell, then
-// records the modes again and the exit status.
+// records the modes again and only then shows the exit status: once "rc=N" is on the pane,
+// "after" is complete.
 std::string sessionScript(const std::string& dir, const std::string& vpcArgs = "",
                           const std::string& env = "") {
     return "cd " + shellQuote(dir) + "; stty -a > before; env PS1='pc$ ' VPC_SHELL=/bin/sh " +
-           env + " " + shellQuote(kVpc) + " " + vpcArgs + "; echo \"rc=$?\"; stty -a > after; sleep 600";
+           env + " " + shellQuote(kVpc) + " " + vpcArgs +
+           "; rc=$?; stty -a > after; echo \"rc=$rc\"; sleep 600";
 }
 
 struct VpcE2e : ::testing::Test {
@@ -52,7 +53,7 @@ TEST_F(VpcE2e, EchoThenExitEndsWithTheShellsStatusAndGivesTheTerminalBack) {
     ASSERT_TRUE(t->waitFor("hello-42")) << t->screen();
     t->type("exit 3");
     t->keys("Enter");
-    ASSERT_TRUE(t->waitFor("rc=3")) << t->screen();
+    ASSERT_TRUE(t->waitForLine("rc=3")) << t->screen();
     expectTerminalGivenBack(*t);
 }
 
@@ -78,7 +79,7 @@ TEST_F(VpcE2e, ModifiedKeysReachTheShellAsTheRightBytes) {
     t->keys("C-d");
     t->type("exit");
     t->keys("Enter");
-    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
 }
 
 TEST_F(VpcE2e, KeysShowsWhatThePcReceives) {
@@ -90,10 +91,12 @@ TEST_F(VpcE2e, KeysShowsWhatThePcReceives) {
     EXPECT_TRUE(t->waitFor("shift 08")) << t->screen();
     t->keys("C-Left");
     EXPECT_TRUE(t->waitFor("make E0 4B    shift 04   key word 73E0")) << t->screen();
+    // The second Esc only once the first has come through on its own: two arriving together
+    // would be one Alt+Esc.
     t->keys("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(t->waitFor("key word 011B")) << t->screen();
     t->keys("Escape");
-    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
     expectTerminalGivenBack(*t);
 }
 
@@ -108,7 +111,7 @@ TEST_F(VpcE2e, ResizingBelowThePcScreenShowsANoticeAndBackShowsTheScreen) {
     ASSERT_TRUE(t->waitFor("still-2")) << "the PC kept running: " << t->screen();
     t->type("exit");
     t->keys("Enter");
-    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
 }
 
 TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
@@ -122,7 +125,7 @@ TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
         std::string pid = vpcPid(*t);
         ASSERT_FALSE(pid.empty());
         e2e::run("kill -" + std::string(c.name) + " " + pid);
-        ASSERT_TRUE(t->waitFor("rc=" + std::to_string(128 + c.sig))) << t->screen();
+        ASSERT_TRUE(t->waitForLine("rc=" + std::to_string(128 + c.sig))) << t->screen();
         expectTerminalGivenBack(*t);
         TearDown();
         work_.clear();
@@ -131,7 +134,7 @@ TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
 
 TEST_F(VpcE2e, AShellThatCannotRunIsReportedAndTheTerminalRestored) {
     auto t = start("", "VPC_SHELL=/nonexistent/shell");
-    ASSERT_TRUE(t->waitFor("rc=1")) << t->screen();
+    ASSERT_TRUE(t->waitForLine("rc=1")) << t->screen();
     EXPECT_TRUE(t->waitFor("cannot run the shell /nonexistent/shell")) << t->screen();
     expectTerminalGivenBack(*t);
 }
