@@ -12,6 +12,7 @@
 #include "pc/host/session.h"
 #include "pc/host/session_service.h"
 #include "pc/settings.h"
+#include "startup/morva.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ constexpr char kUsage[] =
     "elsewhere a freshly booted one. The PC's settings come from VPC_ environment\n"
     "variables (see the README); the shell is VPC_SHELL, else $SHELL, else /bin/sh.\n";
 
-// The shell runs as the PC's command interpreter: the process DOS started at boot.
-int runSession(pc::host::LivePc& pc) { return pc.runShell(); }
+// The shell runs as the PC's command interpreter: the process DOS started at boot. MORVA
+// typed in that shell runs in this PC, so its program is known here.
+int runSession(pc::host::LivePc& pc) {
+    startup::registerMorva(pc.machine());
+    return pc.runShell();
+}
 
 int runKeys(pc::host::LivePc& pc) {
     pc::dos::ExecResult r =

@@ -66,6 +66,17 @@ uint8_t markerCommand(pc::Machine& m, Shell& sh, bool set) {
 
 void setLastCommand(Shell& sh, uint8_t c) { sh.edwin->toolkit::CommandWindow::setLastCommand(c); }
 
+// A leave from the menu ends the pop-up without the save question: the text stays in
+// memory for the next one. Run once there is no next one, so a modified text is offered
+// for saving first, as leaving from the editor does; Esc there goes back to editing.
+void requestLeave(pc::Machine& m, Shell& sh) {
+    if (sh.runOnce && offerToSave(m, sh) == SaveAnswer::Cancelled) {
+        setLastCommand(sh, 0);
+        return;
+    }
+    sh.leaveRequested = 1;
+}
+
 // Acts on a chosen item; true when the user chooses again.
 bool actOnItem(pc::Machine& m, Shell& sh, uint16_t key) {
     editor::Edwin& ed = *sh.edwin;
@@ -96,7 +107,7 @@ bool actOnItem(pc::Machine& m, Shell& sh, uint16_t key) {
     case item::Print:
         if (!ed.print(m)) setLastCommand(sh, 0);
         return false;
-    case item::Exit: sh.leaveRequested = 1; return false;
+    case item::Exit: requestLeave(m, sh); return false;
     case item::AsciiTable:
     case item::Calculator:
     case item::Calendar:
@@ -117,7 +128,7 @@ void runEditorCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     ed.process(m);
     uint8_t c = ed.lastCommand();
     if (c == editor::cmd::Quit || c == hcmd::Leave) {
-        sh.leaveRequested = 1;
+        requestLeave(m, sh);
     } else if (isUtilityCommand(c) && c != hcmd::HelpKey) {
         // A failed save before opening another file ends only this command here.
         runUtilityCommand(m, sh, c);

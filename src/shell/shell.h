@@ -40,6 +40,9 @@ public:
     uint8_t loaded = 0;
     uint8_t leaveRequested = 0;
     uint8_t mouse = 0;  // the program uses the mouse
+    // Run once (/N): the program ends with the pop-up, so the text is not kept for a
+    // later one and no way of leaving may drop unsaved changes without the save question.
+    uint8_t runOnce = 0;
     RecentFiles recent;
     editor::EdShared shared;  // clipboard and the engine-wide values
 

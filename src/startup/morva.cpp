@@ -35,7 +35,9 @@ void applyConfiguration(pc::Machine& m, MorvaData& d) {
     d.useEms = c.UseEms != 0;
     d.swapPath = c.SwapPath.view();
     toolkit::setColorChoice(m, c.ColorChoice);
-    d.mouseInUse = toolkit::mouseDriverPresent(m) && c.UseMouse;
+    // A mouse is used when a driver answers its reset and the configuration allows it.
+    d.mouseInUse = c.UseMouse && toolkit::initMouse(m);
+    toolkit::enableMouse(m, d.mouseInUse);
 }
 
 int usage(pc::Machine& m) {

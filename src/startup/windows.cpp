@@ -83,7 +83,10 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&)
     return createSaveWin(m, d, *sh);
 }
 
-void runEditorOnce(pc::Machine& m, MorvaData& d) { shell::popUpEditor(m, *d.shell); }
+void runEditorOnce(pc::Machine& m, MorvaData& d) {
+    d.shell->runOnce = 1;
+    shell::popUpEditor(m, *d.shell);
+}
 
 void releaseWindows(pc::Machine& m, MorvaData& d) {
     shell::Shell* sh = d.shell;

@@ -57,6 +57,23 @@ TEST_F(LeaveTest, NoLeavesWithoutSavingEscStaysAndAnUnmodifiedTextAsksNothing) {
     EXPECT_TRUE(m.script().empty());
 }
 
+// Run once, nothing keeps the text after the pop-up: leaving through the menu (File, Exit,
+// or Alt+X while editing from a menu command) asks before dropping unsaved changes.
+TEST_F(LeaveTest, RunOnceTheMenuWaysOutAskBeforeDroppingChanges) {
+    createWindows();
+    type("kept");
+    press(keys::alt('F'));
+    type("x");  // Exit
+    then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << bottom(); });
+    press(keys::Esc);  // stays
+    type("!");
+    press(keys::alt('X'));  // editing goes on inside the menu's command loop
+    then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << bottom(); });
+    type("y");
+    runOnce();
+    EXPECT_EQ(readFile("noname"), "kept!\r\n");
+}
+
 TEST_F(LeaveTest, TheScreenBeneathComesBackAfterThePopUp) {
     paintScreen();
     createWindows();

@@ -20,6 +20,7 @@
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
+#include "shell/popup.h"
 #include "shell/shell.h"
 #include "startup/morva_data.h"
 #include "startup/windows.h"
@@ -92,8 +93,10 @@ protected:
         sh = data->shell;
         ASSERT_NE(sh, nullptr);
     }
-    // Runs the editor as the run-once road does, over the scripted keys.
-    void popUp() { startup::runEditorOnce(m, *data); }
+    // Runs the editor's pop-up routine as each resident pop-up does, over the scripted keys.
+    void popUp() { shell::popUpEditor(m, *sh); }
+    // Runs the editor as the run-once road does.
+    void runOnce() { startup::runEditorOnce(m, *data); }
 
     void writeHelpFile() {
         std::ifstream in(std::string(MORVA_SOURCE_DIR) + "/help/edit.txt", std::ios::binary);

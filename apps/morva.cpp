@@ -1,0 +1,71 @@
+// morva: MORVA on the virtual PC. Outside a session it boots a PC on this terminal and runs
+// MORVA there; inside a session (VPC_SESSION set) the session's PC runs it.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "pc/dos/environment.h"
+#include "pc/dos/exec.h"
+#include "pc/host/live_pc.h"
+#include "pc/host/session.h"
+#include "pc/settings.h"
+#include "startup/command_line.h"
+#include "startup/morva.h"
+
+namespace {
+
+int fail(const std::string& msg, int code = 1) {
+    std::fprintf(stderr, "morva: %s\n", msg.c_str());
+    return code;
+}
+
+std::string ownPath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Only the roads that draw the editor need a terminal; usage and unload print lines.
+bool needsScreen(const std::vector<std::string>& args) {
+    using Road = startup::CommandLine::Road;
+    Road r = startup::parseCommandLine(args, true, "").road;
+    return r == Road::RunOnce || r == Road::Resident;
+}
+
+int runHere(pc::host::LivePc& live, const std::string& tail) {
+    pc::Machine& m = live.machine();
+    startup::registerMorva(m);
+    std::string hostDir = directoryOf(ownPath());
+    auto dir = pc::dos::dosDirectoryOf(m, hostDir);
+    if (!dir) throw std::runtime_error("no drive of the PC reaches " + hostDir);
+    std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + startup::kProgramFile;
+    pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
+    live.host().render(m);
+    if (!r.ok())
+        throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    return r.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (auto rc = pc::host::runInEnclosingSession(argc, argv, "morva")) return *rc;
+    std::vector<std::string> args(argv + 1, argv + argc);
+
+    std::string tail;
+    for (auto& a : args) tail += " " + a;
+    std::string error;
+    auto settings = pc::Settings::fromEnvironment(error);
+    if (!settings) return fail(error);
+    if (needsScreen(args) && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)))
+        return fail("needs a terminal: standard input and output must be a terminal");
+    return pc::host::runLive("morva", *settings, [&](pc::host::LivePc& live) { return runHere(live, tail); });
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tmux_session.h"
+
+namespace {
+
+using e2e::shellQuote;
+using e2e::TmuxSession;
+
+const std::string kMorva = std::string(MORVA_BIN_DIR) + "/morva";
+
+struct MorvaE2e : ::testing::Test {
+    void SetUp() override {
+        if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+        char tmpl[] = "/tmp/morva-e2e-work-XXXXXX";
+        work_ = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        if (!work_.empty()) std::filesystem::remove_all(work_);
+    }
+    // A pane that runs morva in the work directory, then prints its exit status.
+    std::unique_ptr<TmuxSession> start(const std::string& args) {
+        return std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; " + shellQuote(kMorva) +
+                                                 " " + args + "; echo \"rc=$?\"; sleep 600",
+                                             80, 25);
+    }
+    std::string file(const std::string& name) { return e2e::readFile(work_ + "/" + name); }
+    // A lone Esc is told apart from the start of a key sequence only by the pause after it:
+    // send it, then wait until its effect shows before the next key.
+    static bool escapeUntilGone(const TmuxSession& t, const std::string& text) {
+        t.keys("Escape");
+        for (int i = 0; i < 160; ++i) {
+            if (t.screen().find(text) == std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string work_;
+};
+
+TEST_F(MorvaE2e, UsagePrintsExactlyAndEndsWithZero) {
+    int rc = -1;
+    std::string out = e2e::run("cd " + shellQuote(work_) + " && " + shellQuote(kMorva) + " '/?'", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out,
+              "\nUsage: MORVA [Options]\n\n"
+              "Options are:\n"
+              "  /N          Don't install as a TSR\n"
+              "  /U          Unload MORVA from memory\n"
+              "  /E          Don't use EMS\n"
+              "  /A          use normal file attribute for swap file (instead of hidden)\n"
+              "  /Ppathname  specify Pathname (no spaces) to use for swapping\n"
+              "  /?          display this help screen\n");
+    out = e2e::run("cd " + shellQuote(work_) + " && " + shellQuote(kMorva) + " /X", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.rfind("/X is an invalid option\n\nUsage: MORVA [Options]\n", 0), 0u) << out;
+    out = e2e::run("cd " + shellQuote(work_) + " && " + shellQuote(kMorva) + " /u", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "MORVA not installed.\n");
+}
+
+TEST_F(MorvaE2e, EditSearchCopySaveAndLeave) {
+    auto t = start("/N");
+    ASSERT_TRUE(t->waitFor("NONAME")) << t->screen();
+    ASSERT_TRUE(t->waitFor("Line:")) << t->screen();
+    t->type("hello world");
+    t->keys("Enter");
+    t->type("second line");
+    ASSERT_TRUE(t->waitFor("second line")) << t->screen();
+    // The File menu by Alt+F, Esc back to editing.
+    t->keys("M-f");
+    ASSERT_TRUE(t->waitFor("Save As")) << t->screen();
+    ASSERT_TRUE(escapeUntilGone(*t, "Save As")) << t->screen();
+    // Search for "world" through F2.
+    t->keys("C-PgUp");
+    t->keys("F2");
+    ASSERT_TRUE(t->waitFor("Search for:")) << t->screen();
+    t->type("world");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("Options")) << t->screen();
+    t->keys("Enter");
+    // Mark the first line as a block and copy it below the second.
+    t->keys("Home");
+    t->keys("F7");
+    t->keys("Down");
+    t->keys("F8");
+    t->keys("C-PgDn");
+    t->keys("End");
+    t->keys("Enter");
+    t->keys("C-k");
+    t->keys("c");
+    ASSERT_TRUE(t->waitFor("hello world", 2)) << t->screen();
+    // F10: save under a new name.
+    t->keys("F10");
+    ASSERT_TRUE(t->waitFor("Save file as:")) << t->screen();
+    for (int i = 0; i < 10; ++i) t->keys("BSpace");
+    t->type("notes.txt");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("NOTES.TXT")) << t->screen();
+    EXPECT_EQ(file("notes.txt"), "hello world\r\nsecond line\r\nhello world\r\n");
+    // Change it (the cursor is still at the start of the copy) and leave with Alt+X: the
+    // save question, answered yes.
+    t->type("x");
+    t->keys("M-x");
+    ASSERT_TRUE(t->waitFor("File modified. Save it?")) << t->screen();
+    t->keys("y");
+    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+    EXPECT_EQ(file("notes.txt"), "hello world\r\nsecond line\r\nxhello world\r\n");
+    EXPECT_EQ(file("notes.bak"), "hello world\r\nsecond line\r\nhello world\r\n");
+}
+
+TEST_F(MorvaE2e, DirectoryListLoadsAFileAndHelpFollowsAReference) {
+    {
+        std::ofstream(work_ + "/readme.txt") << "from the list\r\n";
+    }
+    auto t = start("/N");
+    ASSERT_TRUE(t->waitFor("NONAME")) << t->screen();
+    t->keys("F5");
+    ASSERT_TRUE(t->waitFor("Directory:")) << t->screen();
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("readme.txt")) << t->screen();
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("from the list")) << t->screen();
+    ASSERT_TRUE(t->waitFor("README.TXT")) << t->screen();
+    // F1: the topic index; Enter on the first topic, then a cross-reference in it.
+    t->keys("F1");
+    ASSERT_TRUE(t->waitFor("Topic Index")) << t->screen();
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("Moving the cursor", 2)) << t->screen();
+    t->keys("End");  // the last page holds the "See also" references
+    ASSERT_TRUE(t->waitFor("See also")) << t->screen();
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("split the line")) << t->screen();
+    ASSERT_TRUE(escapeUntilGone(*t, "split the line")) << t->screen();  // back to the index
+    ASSERT_TRUE(t->waitFor("Topic Index")) << t->screen();
+    ASSERT_TRUE(escapeUntilGone(*t, "Topic Index")) << t->screen();
+    t->keys("M-x");
+    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
+}
+
+}  // namespace
