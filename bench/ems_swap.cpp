@@ -1,5 +1,6 @@
 // The swap exchange of a 600 KB image between conventional memory and EMS pages through
-// the page frame, as the resident kernel does it at every pop-up, against a plain memcpy.
+// the page frame, as the resident kernel does it at every pop-up, against a plain memcpy
+// of 600 KB in the same run (goal: x_memcpy within 3).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,7 +24,19 @@ uint8_t ems(pc::Machine& m, uint8_t ah, uint8_t al, uint16_t bx, uint16_t dx) {
     return r.ah();
 }
 
-// Exchanges n bytes, as wide as the processor allows: 32 bytes a step with AVX2, else 16.
+// Exchanges n bytes, as wide as the processor allows: 64 bytes a step with AVX-512, 32 with
+// AVX2, else 16.
+__attribute__((target("avx512f"))) void swapWidest(uint8_t* a, uint8_t* b, uint32_t n) {
+    uint32_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m512i x = _mm512_loadu_si512(a + i);
+        __m512i y = _mm512_loadu_si512(b + i);
+        _mm512_storeu_si512(a + i, y);
+        _mm512_storeu_si512(b + i, x);
+    }
+    for (; i < n; ++i) std::swap(a[i], b[i]);
+}
+
 __attribute__((target("avx2"))) void swapWide(uint8_t* a, uint8_t* b, uint32_t n) {
     uint32_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -47,8 +60,10 @@ void swapNarrow(uint8_t* a, uint8_t* b, uint32_t n) {
 }
 
 void swapBytes(uint8_t* a, uint8_t* b, uint32_t n) {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    wide ? swapWide(a, b, n) : swapNarrow(a, b, n);
+    static const int width = __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+    if (width == 64) swapWidest(a, b, n);
+    else if (width == 32) swapWide(a, b, n);
+    else swapNarrow(a, b, n);
 }
 
 // Save the map, bring each logical page into physical page 0, exchange it with the region,
@@ -65,14 +80,12 @@ void exchange(pc::Machine& m, uint16_t handle, bool swap = true) {
     ems(m, 0x48, 0, 0, handle);
 }
 
-double memcpyNs(const uint8_t* from, uint8_t* to, int rounds) {
+template <class F>
+double nsOf(F&& f) {
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        std::memcpy(to, from, kImage);
-        benchmark::ClobberMemory();
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / rounds;
+    f();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_EmsExchange600K(benchmark::State& state) {
@@ -84,21 +97,21 @@ void BM_EmsExchange600K(benchmark::State& state) {
     m.interrupt(0x67, r);
     uint16_t handle = r.dx();
     for (uint32_t i = 0; i < kImage; ++i) *m.mem().ptr(kRegion + i) = uint8_t(i * 7);
-    auto t0 = std::chrono::steady_clock::now();
     int64_t rounds = 0;
     for (auto _ : state) {
         exchange(m, handle);
         benchmark::ClobberMemory();
         ++rounds;
     }
-    auto t1 = std::chrono::steady_clock::now();
-    double exchangeNs = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(rounds);
+    // The ratios: exchange, mapping alone and memcpy measured in turns, the best round of
+    // each, so that other load on the machine slows all three alike or none.
     std::vector<uint8_t> copy(kImage);
-    double copyNs = memcpyNs(m.mem().ptr(kRegion), copy.data(), 200);
-    auto t2 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i) exchange(m, handle, false);
-    auto t3 = std::chrono::steady_clock::now();
-    double driverNs = std::chrono::duration<double, std::nano>(t3 - t2).count() / 200;
+    double exchangeNs = 1e18, driverNs = 1e18, copyNs = 1e18;
+    for (int i = 0; i < 300; ++i) {
+        exchangeNs = std::min(exchangeNs, nsOf([&] { exchange(m, handle); }));
+        driverNs = std::min(driverNs, nsOf([&] { exchange(m, handle, false); }));
+        copyNs = std::min(copyNs, nsOf([&] { std::memcpy(copy.data(), m.mem().ptr(kRegion), kImage); }));
+    }
     state.SetBytesProcessed(rounds * kImage);
     state.counters["x_memcpy"] = exchangeNs / copyNs;
     state.counters["driver_x_memcpy"] = driverNs / copyNs;  // mapping alone

@@ -5,6 +5,7 @@
 #include "pc/boot.h"
 #include "pc/drivers/device_header.h"
 #include "pc/drivers/ems.h"
+#include "pc/drivers/page_copy.h"
 
 namespace pc::drivers {
 namespace {
@@ -206,6 +207,72 @@ TEST_F(EmsTest, OnePageMappedTwiceMergesWritesOfBothCopies) {
     map(2, 0, h);
     EXPECT_EQ(m->mem().read8(frame(2, 100)), 0xAA);
     EXPECT_EQ(m->mem().read8(frame(2, 200)), 0xBB);
+}
+
+// The exchange a resident program makes at each pop-up: every logical page in turn through
+// physical page 0, swapped with conventional memory. Twice gives both sides back.
+TEST_F(EmsTest, SwapStyleExchangeThroughOneFramePageRoundTrips) {
+    constexpr uint32_t kRegion = 0x10000, kBytes = 3 * kEmsPageSize + 1000;  // a part page last
+    bootWith(256);
+    uint16_t h = allocate(4);
+    for (uint16_t page = 0; page < 4; ++page) {
+        map(0, page, h);
+        fillFrame(0, uint8_t(0xE0 + page));
+    }
+    for (uint32_t i = 0; i < kBytes; ++i) *m->mem().ptr(kRegion + i) = uint8_t(i * 7 + i / 251);
+    std::vector<uint8_t> image(m->mem().ptr(kRegion), m->mem().ptr(kRegion) + kBytes);
+    map(1, 2, h);  // another physical page shows page 2 while page 0 cycles
+    auto exchange = [&] {
+        ASSERT_EQ(ems(0x47, 0, 0, h).ah(), 0x00);
+        for (uint32_t done = 0, page = 0; done < kBytes; done += kEmsPageSize, ++page) {
+            map(0, uint16_t(page), h);
+            uint32_t n = std::min(kEmsPageSize, kBytes - done);
+            uint8_t* f = m->mem().ptr(frame(0));
+            uint8_t* region = m->mem().ptr(kRegion + done);
+            for (uint32_t i = 0; i < n; ++i) std::swap(f[i], region[i]);
+        }
+        ASSERT_EQ(ems(0x48, 0, 0, h).ah(), 0x00);
+    };
+    exchange();
+    for (uint16_t page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        const uint32_t n = std::min(kEmsPageSize, kBytes - page * kEmsPageSize);
+        EXPECT_EQ(*m->mem().ptr(kRegion + page * kEmsPageSize), 0xE0 + page) << "the region holds the page";
+        map(2, page, h);
+        EXPECT_EQ(std::memcmp(m->mem().ptr(frame(2)), image.data() + page * kEmsPageSize, n), 0)
+            << "the page holds the region";
+        if (n < kEmsPageSize) {
+            EXPECT_EQ(m->mem().read8(frame(2, uint16_t(n))), 0xE0 + page) << "past the region: the page's own";
+        }
+    }
+    EXPECT_EQ(std::memcmp(m->mem().ptr(frame(1)), image.data() + 2 * kEmsPageSize, kEmsPageSize), 0)
+        << "physical page 1 shows page 2 as exchanged through physical page 0";
+    exchange();
+    EXPECT_EQ(std::memcmp(m->mem().ptr(kRegion), image.data(), kBytes), 0);
+    for (uint16_t page = 0; page < 4; ++page) {
+        map(3, page, h);
+        EXPECT_TRUE(frameIs(3, uint8_t(0xE0 + page))) << page;
+    }
+}
+
+TEST(EmsPageCopy, RotateMovesTheFrameOutAndThePageInForAnyLength) {
+    for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(100), size_t(16383), size_t(kEmsPageSize)}) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> out(n + 1, 0x11), frame(n + 1), in(n + 1);
+        for (size_t i = 0; i <= n; ++i) {
+            frame[i] = uint8_t(i * 3 + 1);
+            in[i] = uint8_t(i * 5 + 2);
+        }
+        const std::vector<uint8_t> frameBefore = frame, inBefore = in;
+        rotateThroughFrame(out.data(), frame.data(), in.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(out[i], frameBefore[i]) << i;
+            ASSERT_EQ(frame[i], inBefore[i]) << i;
+        }
+        EXPECT_EQ(out[n], 0x11) << "nothing written past n";
+        EXPECT_EQ(frame[n], frameBefore[n]);
+        EXPECT_EQ(in, inBefore);
+    }
 }
 
 TEST_F(EmsTest, StatusCodes) {

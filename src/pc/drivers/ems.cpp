@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/drivers/page_copy.h"
+
 namespace pc::drivers {
 
 Ems::Ems(Memory& mem, unsigned totalPages) : mem_(mem), store_(totalPages), handles_(kMaxHandles) {
@@ -48,6 +50,12 @@ void Ems::flush(int p) {
     }
     aliases.pop_back();
     for (int q : aliases) std::memcpy(frame(q), store, kEmsPageSize);
+}
+
+bool Ems::mappedElsewhere(int p, const Mapping& m) const {
+    for (int q = 0; q < kPhysicalPages; ++q)
+        if (q != p && map_[size_t(q)] == m) return true;
+    return false;
 }
 
 void Ems::unmapSlot(uint32_t slot) {
@@ -102,6 +110,14 @@ EmsStatus Ems::map(int p, uint16_t h, uint16_t logical) {
     if (logical >= handles_[h].slots.size()) return EmsStatus::BadLogicalPage;
     const Mapping want{h, logical};
     if (map_[size_t(p)] == want) return EmsStatus::Ok;  // the frame already holds it
+    const Mapping leaving = map_[size_t(p)];
+    if (leaving.mapped() && !mappedElsewhere(p, leaving) && !mappedElsewhere(p, want)) {
+        // Neither page has another copy in the frame: the store holds the arriving page's
+        // latest bytes and only this frame page holds the leaving one's, so one pass moves both.
+        rotateThroughFrame(page(leaving), frame(p), page(want), kEmsPageSize);
+        map_[size_t(p)] = want;
+        return EmsStatus::Ok;
+    }
     flush(p);
     map_[size_t(p)] = Mapping{};
     for (int q = 0; q < kPhysicalPages; ++q)

@@ -1,7 +1,8 @@
 // The expanded-memory driver (INT 67h, a LIM 4.0 subset). Logical 16 KB pages live in host
 // memory owned by this component; the page frame is four physical pages at E000h whose bytes
 // are the mapped pages: mapping copies a page in, and the page is copied back before its
-// physical page is given to another one, so memory reads always see the mapped page.
+// physical page is given to another one (both in one pass when a mapped page is replaced),
+// so memory reads always see the mapped page.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -81,6 +82,7 @@ private:
     uint8_t* frame(int physical);
     uint8_t* page(const Mapping& m);
     void flush(int physical);  // copies the frame back into its logical page
+    bool mappedElsewhere(int physical, const Mapping& m) const;  // in another physical page
     void unmapSlot(uint32_t slot);
     uint32_t takeSlot();
 
