@@ -1,14 +1,37 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 
 #include "pc/boot.h"
+#include "pc/dos/arena.h"
+#include "pc/dos/exec.h"
+#include "pc/dos/process.h"
+#include "pc/dos/program.h"
 #include "pc/drivers/ems.h"
 #include "pc/host/pc_reports.h"
 
 namespace pc::host {
 namespace {
+
+class Runs : public dos::Program {
+public:
+    explicit Runs(std::function<int(Machine&, dos::ProgramContext&)> body) : body_(std::move(body)) {}
+    int main(Machine& m, dos::ProgramContext& ctx) override { return body_(m, ctx); }
+
+private:
+    std::function<int(Machine&, dos::ProgramContext&)> body_;
+};
+
+// The report line of the memory block whose header is at `header`.
+std::string blockLine(const std::string& report, unsigned header) {
+    char seg[16];
+    std::snprintf(seg, sizeof seg, "  %04Xh  ", header);
+    auto at = report.find(seg);
+    if (at == std::string::npos) return "";
+    return report.substr(at, report.find('\n', at) - at);
+}
 
 class ReportsTest : public ::testing::Test {
 protected:
@@ -63,6 +86,52 @@ TEST_F(ReportsTest, MemoryReportCountsEmsPagesInUse) {
     std::string text = memoryReport(m);
     EXPECT_NE(text.find("256 pages of 16K, 5 in use, 251 free; 2 handles"), std::string::npos) << text;
     EXPECT_NE(text.find("COMMAND   program"), std::string::npos) << text;
+}
+
+TEST_F(ReportsTest, ResidentProgramListedWithTheParagraphsItKeptAndTheNextOneAboveIt) {
+    Segment keeper, second;
+    std::string whileSecondRuns;
+    auto& programs = m.component<dos::ProgramRegistry>();
+    programs.add("KEEPER.EXE", [&] {
+        return std::make_unique<Runs>([&](Machine& mm, dos::ProgramContext& ctx) {
+            keeper = ctx.psp;
+            Regs r = ahRegs(0x31);
+            r.d = 0x80;  // 2,048 bytes, PSP included
+            mm.interrupt(0x21, r);
+            return 1;
+        });
+    });
+    programs.add("SECOND.EXE", [&] {
+        return std::make_unique<Runs>([&](Machine& mm, dos::ProgramContext& ctx) {
+            second = ctx.psp;
+            whileSecondRuns = memoryReport(mm);
+            return 0;
+        });
+    });
+    const std::string before = memoryReport(m);
+    ASSERT_TRUE(dos::exec(m, "C:\\KEEPER.EXE", "").ok());
+    ASSERT_TRUE(dos::exec(m, "C:\\SECOND.EXE", "").ok());
+
+    SCOPED_TRACE(whileSecondRuns);
+    const std::string line = blockLine(whileSecondRuns, keeper.value - 1u);
+    EXPECT_NE(line.find("     2,048  KEEPER    program"), std::string::npos) << line;
+    EXPECT_GT(second.value, keeper.value + 0x80) << "the second program lies above the resident one";
+    EXPECT_NE(blockLine(whileSecondRuns, second.value - 1u).find("SECOND    program"), std::string::npos);
+
+    const std::string after = memoryReport(m);
+    EXPECT_NE(blockLine(after, keeper.value - 1u).find("     2,048  KEEPER    program"), std::string::npos) << after;
+    EXPECT_EQ(after.find("SECOND"), std::string::npos) << "the second program's memory is free again";
+    // The largest program shrank by what the resident program kept: its block, its
+    // environment and their two headers (DOS joins the freed blocks when it next allocates).
+    auto largest = [](const std::string& report) {
+        auto at = report.find("Largest program:");
+        std::string digits;
+        for (size_t i = at; i < report.size() && report[i] != '('; ++i)
+            if (std::isdigit(uint8_t(report[i]))) digits += report[i];
+        return std::stoul(digits);
+    };
+    const uint32_t env = dos::arenaHeader(m, Segment(dos::pspAt(m, keeper).environment)).size;
+    EXPECT_EQ(largest(before) - largest(after), (0x80u + 1u + env + 1u) * 16u) << before << after;
 }
 
 }  // namespace
