@@ -2,8 +2,10 @@
 # Installs the Debian packages the build needs (sudo when not root) and configures the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Build: compiler, CMake, pkg-config (vterm.pc, termkey.pc), GoogleTest with GoogleMock,
+# Google Benchmark, libvterm, libtermkey. End-to-end tests: tmux, and pgrep from procps.
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libvterm-dev libtermkey-dev tmux)
+      libvterm-dev libtermkey-dev tmux procps)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 
 #include "tmux_session.h"
 
@@ -14,10 +15,11 @@ const std::string kVpc = std::string(MORVA_BIN_DIR) + "/vpc";
 // A pane that records the terminal modes, runs vpc with a plain sh as the PC's shell, then
 // records the modes again and only then shows the exit status: once "rc=N" is on the pane,
 // "after" is complete.
+// `launcher` runs vpc (e.g. prlimit with a limit).
 std::string sessionScript(const std::string& dir, const std::string& vpcArgs = "",
-                          const std::string& env = "") {
+                          const std::string& env = "", const std::string& launcher = "") {
     return "cd " + shellQuote(dir) + "; stty -a > before; env PS1='pc$ ' VPC_SHELL=/bin/sh " +
-           env + " " + shellQuote(kVpc) + " " + vpcArgs +
+           env + " " + launcher + " " + shellQuote(kVpc) + " " + vpcArgs +
            "; rc=$?; stty -a > after; echo \"rc=$rc\"; sleep 600";
 }
 
@@ -25,10 +27,11 @@ struct VpcE2e : ::testing::Test {
     void SetUp() override {
         if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
     }
-    std::unique_ptr<TmuxSession> start(const std::string& args = "", const std::string& env = "") {
+    std::unique_ptr<TmuxSession> start(const std::string& args = "", const std::string& env = "",
+                                       const std::string& launcher = "") {
         char tmpl[] = "/tmp/vpc-e2e-work-XXXXXX";
         work_ = mkdtemp(tmpl);
-        return std::make_unique<TmuxSession>(sessionScript(work_, args, env));
+        return std::make_unique<TmuxSession>(sessionScript(work_, args, env, launcher));
     }
     void expectTerminalGivenBack(const TmuxSession& t) {
         EXPECT_EQ(e2e::readFile(work_ + "/before"), e2e::readFile(work_ + "/after"))
@@ -86,11 +89,23 @@ TEST_F(VpcE2e, KeysShowsWhatThePcReceives) {
     auto t = start("keys");
     ASSERT_TRUE(t->waitFor("Esc twice")) << t->screen();
     EXPECT_FALSE(t->alternateOn()) << "vpc keys writes plain lines";
-    t->keys("M-Tab");
-    ASSERT_TRUE(t->waitFor("key word A500")) << t->screen();
-    EXPECT_TRUE(t->waitFor("shift 08")) << t->screen();
-    t->keys("C-Left");
-    EXPECT_TRUE(t->waitFor("make E0 4B    shift 04   key word 73E0")) << t->screen();
+    // Each key passes the viewer's INT 09h hook (make code, shift byte) and INT 16h (key word).
+    struct Case { const char* key; const char* line; } cases[] = {
+        {"M-Tab", "make 0F       shift 08   key word A500"},
+        {"C-Left", "make E0 4B    shift 04   key word 73E0"},
+        {"M-x", "make 2D       shift 08   key word 2D00"},
+        {"F5", "make 3F       shift 00   key word 3F00"},
+        {"S-F5", "make 3F       shift 02   key word 5800"},
+        {"C-F5", "make 3F       shift 04   key word 6200"},
+        {"BTab", "make 0F       shift 02   key word 0F00"},
+        {"Home", "make E0 47    shift 00   key word 47E0"},
+        {"End", "make E0 4F    shift 00   key word 4FE0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        t->keys(c.key);
+        EXPECT_TRUE(t->waitForLine(c.line)) << t->screen();
+    }
     // The second Esc only once the first has come through on its own: two arriving together
     // would be one Alt+Esc.
     t->keys("Escape");
@@ -137,6 +152,51 @@ TEST_F(VpcE2e, AShellThatCannotRunIsReportedAndTheTerminalRestored) {
     ASSERT_TRUE(t->waitForLine("rc=1")) << t->screen();
     EXPECT_TRUE(t->waitFor("cannot run the shell /nonexistent/shell")) << t->screen();
     expectTerminalGivenBack(*t);
+}
+
+TEST_F(VpcE2e, WithoutATerminalOnBothSidesItSaysSoAndExits1) {
+    for (const char* redirect : {"> out.txt", "< /dev/null", "keys > out.txt"}) {
+        SCOPED_TRACE(redirect);
+        auto t = start(redirect);
+        ASSERT_TRUE(t->waitForLine("rc=1")) << t->screen();
+        EXPECT_NE(t->screen().find("vpc: needs a terminal"), std::string::npos) << t->screen();
+        EXPECT_EQ(e2e::readFile(work_ + "/out.txt"), "") << "nothing drawn into the file";
+        expectTerminalGivenBack(*t);
+        TearDown();
+        work_.clear();
+    }
+}
+
+// With more and more descriptors vpc gets further, failing at each step that needs one, the
+// pseudo-terminal among them: every such failure is one clear line, exit status 1 and the
+// terminal as it was. From some limit on the shell runs (and may itself fail for want of
+// descriptors, which vpc passes on as the shell's status).
+TEST_F(VpcE2e, APtyThatCannotBeCreatedIsReportedAndTheTerminalRestored) {
+    bool ptyRefused = false, ran = false;
+    const std::regex outcome(R"(pc\$|^rc=\d+)", std::regex::ECMAScript | std::regex::multiline);
+    for (int fds = 4; fds <= 24 && !ran; ++fds) {
+        SCOPED_TRACE(fds);
+        auto t = start("", "", "prlimit --nofile=" + std::to_string(fds) + " --");
+        std::string seen = t->waitForMatch(outcome);
+        ASSERT_FALSE(seen.empty()) << t->screen();
+        if (seen == "pc$") {
+            ran = true;
+            t->type("exit");
+            t->keys("Enter");
+            ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
+        } else if (seen == "rc=1") {
+            std::string screen = t->screen();
+            EXPECT_EQ(screen.rfind("vpc: ", 0), 0u) << screen;
+            if (screen.find("vpc: cannot create a pseudo-terminal: ") != std::string::npos) ptyRefused = true;
+        } else {
+            ran = true;  // the shell started in the pty and failed on its own
+        }
+        expectTerminalGivenBack(*t);
+        TearDown();
+        work_.clear();
+    }
+    EXPECT_TRUE(ran) << "vpc never got enough descriptors";
+    EXPECT_TRUE(ptyRefused) << "no limit made the pseudo-terminal fail";
 }
 
 TEST(VpcCommandLine, BadInputIsReportedOnStderrWithStatus) {
