@@ -3,7 +3,14 @@
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
 #include "pc/host/foreground.h"
+#include "pc/host/key_decoder.h"
 #include "pc/host/key_encoder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 
 namespace pc::host {
 namespace {
@@ -80,6 +87,86 @@ TEST_F(MirrorTest, SplitUtf8AlternateScreenAndLargeWrites) {
     for (int i = 0; i < 40000; ++i) big += "\xE2\x96\x92";  // far beyond one 4 KiB chunk
     fg.feed("\x1b[H" + big);
     EXPECT_EQ(at(24, 79).ch, 0xB1);
+}
+
+// The whole way of a key typed on the host terminal: decoded into a keystroke, its scan bytes
+// through INT 09h (a hook in front of the BIOS sees each make code with the shift byte built
+// so far), its key word through INT 16h, and its terminal bytes into the shell's pty, where
+// `cat -vT` shows what arrived.
+TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
+    struct Seen {
+        uint8_t code, shift;
+    };
+    std::vector<Seen> int09;
+    std::vector<uint16_t> int16;
+    Far old09 = m.vector(0x09), old16 = m.vector(0x16);
+    m.defineEntry(Far(0x0100, 0x2000), [&, old09](Machine& mm, Regs& r) {
+        int09.push_back({mm.in(0x60), bda(mm).kbdFlags1});
+        mm.callFar(old09, r);
+    }, Segment(0x2000));
+    m.defineEntry(Far(0x0110, 0x2000), [&, old16](Machine& mm, Regs& r) {
+        uint8_t ah = r.ah();
+        mm.callFar(old16, r);
+        if (ah == 0x10) int16.push_back(r.ax());
+    }, Segment(0x2000));
+    m.setVector(0x09, Far(0x0100, 0x2000));
+    m.setVector(0x16, Far(0x0110, 0x2000));
+
+    char tmpl[] = "/tmp/fg-keys-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, child = dir + "/showkeys";
+    std::ofstream(child) << "#!/bin/sh\nstty raw -echo\nprintf 'ready\\r\\n'\nexec cat -vT\n";
+    std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+    Foreground fg(m, child);
+    fg.start();
+    auto shown = [&] { return glyphs(1, 0, 80) + glyphs(2, 0, 80); };
+    auto runUntil = [&](auto done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            fg.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] { return glyphs(0, 0, 5) == "ready"; })) << glyphs(0, 0, 80);
+
+    struct Case {
+        const char* name;
+        const char* bytes;  // what the terminal sends
+        uint8_t make, shift;
+        uint16_t word;
+        const char* child;  // what cat -vT shows
+    } cases[] = {
+        {"C-Left", "\x1b[1;5D", 0x4B, 0x04, 0x73E0, "^[[1;5D"},
+        {"M-x", "\x1bx", 0x2D, 0x08, 0x2D00, "^[x"},
+        {"M-Tab", "\x1b\t", 0x0F, 0x08, 0xA500, "^[^I"},
+        {"F5", "\x1b[15~", 0x3F, 0x00, 0x3F00, "^[[15~"},
+        {"S-F5", "\x1b[15;2~", 0x3F, 0x02, 0x5800, "^[[15;2~"},
+        {"C-F5", "\x1b[15;5~", 0x3F, 0x04, 0x6200, "^[[15;5~"},
+        {"BTab", "\x1b[Z", 0x0F, 0x02, 0x0F00, "^[[Z"},
+        {"Home", "\x1b[H", 0x47, 0x00, 0x47E0, "^[[H"},
+        {"End", "\x1b[F", 0x4F, 0x00, 0x4FE0, "^[[F"},
+    };
+    KeyDecoder decoder("xterm-256color");
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int09.clear();
+        int16.clear();
+        decoder.push(c.bytes);
+        HostInput in;
+        ASSERT_TRUE(decoder.next(in));
+        ASSERT_EQ(in.kind, HostInput::Kind::Key);
+        m.pressKey(in.key);
+        while (m.keyboardBusy()) m.poll();
+        expected += c.child;
+        EXPECT_TRUE(runUntil([&] { return shown().rfind(expected, 0) == 0; })) << shown();
+
+        auto make = std::find_if(int09.begin(), int09.end(), [&](Seen s) { return s.code == c.make; });
+        ASSERT_NE(make, int09.end()) << "the make code came through INT 09h";
+        EXPECT_EQ(make->shift & 0x0F, c.shift) << "shift byte as the make code arrived";
+        EXPECT_EQ(int16, std::vector<uint16_t>{c.word}) << "one key word read through INT 16h";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
