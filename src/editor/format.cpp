@@ -119,10 +119,12 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
         while (int(l->length()) <= margin + 1 && l->next && !blank(l->next)) {
             EdLine* n = l->next;
             std::string_view nt = trimBlanks(n->view());
-            unsigned len = l->length();
+            std::string_view lt = l->view();
+            while (!lt.empty() && isBlank(lt.back())) lt.remove_suffix(1);
+            unsigned len = unsigned(lt.size());
             if (len + 1 + nt.size() > kMaxLine) break;
             Counted<255> joined;
-            joined = l->view();
+            joined = lt;
             joined.append(" ");
             joined.append(nt);
             if (!store().setText(l, joined)) {

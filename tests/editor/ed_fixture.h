@@ -33,6 +33,10 @@ struct Script {
     std::vector<std::vector<uint8_t>> attrs;
     int rowsDrawn = 0;
     int cursorRow = -1, cursorCol = -1;
+    std::vector<std::vector<uint8_t>> attrsAtWait;  // the view when a search waited for a key
+    int hRange = -1;
+    int32_t vRange = -1, vPos = -1;
+    int hPos = -1;
     bool insertShape = false;
 };
 
@@ -80,7 +84,18 @@ protected:
         s_->rawKeys.pop_front();
         return k;
     }
-    void waitForKey(pc::Machine&) override { ++s_->waitsForKey; }
+    void waitForKey(pc::Machine&) override {
+        ++s_->waitsForKey;
+        s_->attrsAtWait = s_->attrs;
+    }
+    void setScrollRanges(pc::Machine&, int hMax, int32_t vMax) override {
+        s_->hRange = hMax;
+        s_->vRange = vMax;
+    }
+    void setScrollPositions(pc::Machine&, int h, int32_t v) override {
+        s_->hPos = h;
+        s_->vPos = v;
+    }
     void reportError(pc::Machine&, uint16_t code, std::string_view msg) override {
         s_->errors.emplace_back(code, std::string(msg));
     }
