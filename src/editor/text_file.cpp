@@ -9,8 +9,8 @@ namespace editor {
 
 bool TextReader::fill() {
     dosio::Result r = dosio::read(m_, handle_, dosio::farOf(m_, buf_), uint16_t(size_));
-    if (!r.ok) {
-        error_ = r.value ? r.value : 0x1E;
+    if (!r.ok || r.value > size_) {  // more than asked for: no DOS answered the call
+        error_ = r.ok || !r.value ? 0x1E : r.value;
         return false;
     }
     pos_ = 0;

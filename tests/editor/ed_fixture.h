@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "editor/edwin_core.h"
+#include "pc/boot.h"
 #include "pc/image_heap.h"
 #include "pc/machine.h"
+#include "pc/settings.h"
 
 namespace editor::test {
 
@@ -170,8 +172,14 @@ public:
     static constexpr uint32_t kHeapBase = 0x20000;
 
     explicit Ed(int width = 78, int height = 19, uint32_t heapBytes = 0x40000,
-                uint32_t options = opt::Initial | opt::WordWrap) {
-        heap = &pc::ImageHeap::create(m.mem(), kHeapBase, kHeapBase + heapBytes);
+                uint32_t options = opt::Initial | opt::WordWrap,
+                const pc::Settings* bootWith = nullptr) {
+        uint32_t base = kHeapBase;
+        if (bootWith) {  // a PC with DOS: the heap lies far above DOS and its arena's blocks
+            pc::boot(m, *bootWith);
+            base = 0x50000;
+        }
+        heap = &pc::ImageHeap::create(m.mem(), base, base + heapBytes);
         shared = new (heap->allocate(sizeof(EdShared))) EdShared();
         ed = new (heap->allocate(sizeof(TestEd))) TestEd(script);
         script.chars.assign(size_t(height), std::string());
@@ -187,7 +195,7 @@ public:
     }
     ~Ed() {
         ed->doneCore();
-        hookScript() = nullptr;
+        if (hookScript() == &script) hookScript() = nullptr;
     }
     Ed(const Ed&) = delete;
 
