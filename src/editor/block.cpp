@@ -92,6 +92,7 @@ void EdwinCore::markWord() {
     workOutBlock();
     reflagBlock();
     cursorLine_->flags |= lineflag::InBlock;
+    linesFlagged_ = true;
     redrawAll_ = 1;
 }
 

@@ -100,6 +100,7 @@ void EdwinCore::clearText() {
     st.clear(*text_);
     st.setText(keep, "", 0);
     keep->flags = 0;
+    linesFlagged_ = false;
     text_->append(keep);
     topLine_ = cursorLine_ = keep;
     topLineNo_ = 1;
@@ -272,9 +273,16 @@ bool EdwinCore::workOutBlock() {
     return valid;
 }
 
-void EdwinCore::reflagBlock() {
+void EdwinCore::clearLineFlags() {
+    if (!linesFlagged_) return;
     for (EdLine* l = text_->first; l; l = l->next) l->flags &= uint8_t(~lineflag::InBlock);
+    linesFlagged_ = false;
+}
+
+void EdwinCore::reflagBlock() {
+    clearLineFlags();
     if (!testOption(opt::BlockValid)) return;
+    linesFlagged_ = true;
     for (EdLine* l = blockBegin_.line; l; l = l->next) {
         l->flags |= lineflag::InBlock;
         if (l == blockEnd_.line) break;
@@ -289,7 +297,7 @@ void EdwinCore::clearMarkers() {
 void EdwinCore::clearBlock(bool withMarkers) {
     blockBegin_ = blockEnd_ = Anchor{};
     options_ &= ~(opt::BlockValid | opt::BlockShown);
-    for (EdLine* l = text_->first; l; l = l->next) l->flags &= uint8_t(~lineflag::InBlock);
+    clearLineFlags();
     if (withMarkers) clearMarkers();
     redrawAll_ = 1;
 }

@@ -294,6 +294,7 @@ protected:
     void lineGoing(EdLine* l);
     bool workOutBlock();           // sets or clears BlockValid; hides an invalid block
     void reflagBlock();
+    void clearLineFlags();
     bool blockReady() const { return testOption(opt::BlockValid) && testOption(opt::BlockShown); }
     void clearMarkers();
 
@@ -404,6 +405,7 @@ protected:
     uint8_t currentCommand_ = 0;
     bool unixLineEnds_ = false;   // the text was loaded with bare LF line ends
     bool stopLoop_ = false;       // the command just carried out ends the loop
+    bool linesFlagged_ = false;   // some line may carry the in-block flag
     uint8_t smallBuffer_[128];    // file buffer when the heap has no room for one
     char dosName_[2][80];         // ASCIIZ names handed to DOS
 };
