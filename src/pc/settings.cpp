@@ -20,6 +20,14 @@ std::string bad(const char* var, const char* value, const char* why) {
     return std::string(var) + "=" + value + ": " + why;
 }
 
+// "on" or "off"; false when the value is neither.
+bool parseSwitch(const char* s, bool& out) {
+    if (!std::strcmp(s, "on")) out = true;
+    else if (!std::strcmp(s, "off")) out = false;
+    else return false;
+    return true;
+}
+
 std::string defaultLpt1() {
     for (const char* dir : {"/usr/bin/lpr", "/bin/lpr", "/usr/local/bin/lpr"})
         if (access(dir, X_OK) == 0) return "|lpr";
@@ -45,13 +53,9 @@ std::optional<Settings> Settings::fromEnvironment(
             return std::nullopt;
         }
     }
-    if (const char* v = getenv("VPC_MOUSE")) {
-        if (!std::strcmp(v, "on")) s.mouse = true;
-        else if (!std::strcmp(v, "off")) s.mouse = false;
-        else {
-            error = bad("VPC_MOUSE", v, "expected on or off");
-            return std::nullopt;
-        }
+    if (const char* v = getenv("VPC_MOUSE"); v && !parseSwitch(v, s.mouse)) {
+        error = bad("VPC_MOUSE", v, "expected on or off");
+        return std::nullopt;
     }
     if (const char* v = getenv("VPC_MOUSE_STATE")) {
         if (!parseUnsigned(v, 4096, s.mouseStateSize)) {
@@ -134,13 +138,9 @@ std::optional<Settings> Settings::fromEnvironment(
         error = "VPC_ROWS=" + std::to_string(s.rows) + ": not available on this VPC_VIDEO adapter";
         return std::nullopt;
     }
-    if (const char* v = getenv("VPC_NETWARE")) {
-        if (!std::strcmp(v, "on")) s.netwareLogin = true;
-        else if (!std::strcmp(v, "off")) s.netwareLogin = false;
-        else {
-            error = bad("VPC_NETWARE", v, "expected on or off");
-            return std::nullopt;
-        }
+    if (const char* v = getenv("VPC_NETWARE"); v && !parseSwitch(v, s.netwareLogin)) {
+        error = bad("VPC_NETWARE", v, "expected on or off");
+        return std::nullopt;
     }
     if (const char* v = getenv("VPC_SESSION")) s.session = v;
     if (const char* v = getenv("PATH")) s.hostPath = v;

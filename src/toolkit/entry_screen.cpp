@@ -75,10 +75,13 @@ EntryField* EntryScreen::addString(pc::Machine& m, int row, int promptCol, std::
     return f;
 }
 
-EntryField* EntryScreen::addWord(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
-                                 uint16_t* target, std::string_view picture, long low, long high, uint32_t options) {
-    int w = picture.empty() ? 6 : int(picture.size());
-    EntryField* f = addField(m, FieldKind::Word, row, promptCol, prompt, fieldCol, w, options | fopt::Upper);
+// A number field: as wide as its picture (`defaultWidth` without one), upper case for the
+// hexadecimal digits.
+EntryField* EntryScreen::addNumber(pc::Machine& m, FieldKind kind, int defaultWidth, int row, int promptCol,
+                                   std::string_view prompt, int fieldCol, void* target,
+                                   std::string_view picture, long low, long high, uint32_t options) {
+    int w = picture.empty() ? defaultWidth : int(picture.size());
+    EntryField* f = addField(m, kind, row, promptCol, prompt, fieldCol, w, options | fopt::Upper);
     if (!f) return nullptr;
     f->target_ = target;
     f->picture_.assign(picture);
@@ -89,18 +92,14 @@ EntryField* EntryScreen::addWord(pc::Machine& m, int row, int promptCol, std::st
     return f;
 }
 
+EntryField* EntryScreen::addWord(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
+                                 uint16_t* target, std::string_view picture, long low, long high, uint32_t options) {
+    return addNumber(m, FieldKind::Word, 6, row, promptCol, prompt, fieldCol, target, picture, low, high, options);
+}
+
 EntryField* EntryScreen::addByte(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
                                  uint8_t* target, std::string_view picture, long low, long high, uint32_t options) {
-    int w = picture.empty() ? 4 : int(picture.size());
-    EntryField* f = addField(m, FieldKind::Byte, row, promptCol, prompt, fieldCol, w, options | fopt::Upper);
-    if (!f) return nullptr;
-    f->target_ = target;
-    f->picture_.assign(picture);
-    f->maxLen_ = uint8_t(w);
-    f->low_ = low;
-    f->high_ = high;
-    loadField(*f);
-    return f;
+    return addNumber(m, FieldKind::Byte, 4, row, promptCol, prompt, fieldCol, target, picture, low, high, options);
 }
 
 EntryField* EntryScreen::addYesNo(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,

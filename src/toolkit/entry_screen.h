@@ -150,6 +150,9 @@ public:
 private:
     EntryField* addField(pc::Machine& m, FieldKind kind, int row, int promptCol, std::string_view prompt,
                          int fieldCol, int width, uint32_t options);
+    EntryField* addNumber(pc::Machine& m, FieldKind kind, int defaultWidth, int row, int promptCol,
+                          std::string_view prompt, int fieldCol, void* target, std::string_view picture,
+                          long low, long high, uint32_t options);
     void loadField(EntryField& f);
     void formatNumber(const EntryField& f, long v, CountedString<EntryField::kTextLen>& out) const;
     uint8_t editCurrent(pc::Machine& m);

@@ -177,24 +177,23 @@ uint16_t mouseStateSize(pc::Machine& m) {
     return mouseCall(m, 0x0015).bx();
 }
 
-void saveMouseState(pc::Machine& m, pc::Far buffer, uint16_t size) {
+namespace {
+// Functions 0016h (save) and 0017h (restore): the state buffer at ES:DX, its size in BX.
+void mouseStateTransfer(pc::Machine& m, uint16_t function, pc::Far buffer, uint16_t size) {
     if (!mouseDriverPresent(m) || !size) return;
     pc::Regs r;
-    r.a = 0x0016;
+    r.a = function;
     r.b = size;
     r.d = buffer.off;
     r.es = buffer.seg;
     m.interrupt(0x33, r);
 }
+}  // namespace
+
+void saveMouseState(pc::Machine& m, pc::Far buffer, uint16_t size) { mouseStateTransfer(m, 0x0016, buffer, size); }
 
 void restoreMouseState(pc::Machine& m, pc::Far buffer, uint16_t size) {
-    if (!mouseDriverPresent(m) || !size) return;
-    pc::Regs r;
-    r.a = 0x0017;
-    r.b = size;
-    r.d = buffer.off;
-    r.es = buffer.seg;
-    m.interrupt(0x33, r);
+    mouseStateTransfer(m, 0x0017, buffer, size);
 }
 
 void installMouseHandler(pc::Machine& m) {
