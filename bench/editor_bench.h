@@ -19,9 +19,9 @@ constexpr size_t kTextBytes = 400 * 1024;
 constexpr uint32_t kHeapBegin = 0x10000;
 constexpr uint32_t kHeapEnd = 0xF0000;
 
-// Paragraphs of words in lines of at most 70 characters, a blank line after every eighth,
-// with CR LF line ends: kTextBytes in all.
-inline std::string sampleText() {
+// Paragraphs of words in lines of at most `width` characters, a blank line after every
+// eighth, with CR LF line ends: kTextBytes in all.
+inline std::string sampleText(size_t width = 70) {
     static const char* words[] = {"editor", "line", "block", "marker", "search", "text",
                                   "window", "memory", "the", "of", "and", "a", "to", "in",
                                   "paragraph", "reformat", "cursor", "column", "file", "save"};
@@ -31,7 +31,7 @@ inline std::string sampleText() {
     while (out.size() < kTextBytes) {
         seed = seed * 1103515245u + 12345u;
         const char* w = words[(seed >> 16) % 20];
-        if (line.size() + 1 + std::char_traits<char>::length(w) > 70) {
+        if (line.size() + 1 + std::char_traits<char>::length(w) > width) {
             out += line + "\r\n";
             line.clear();
             if (++lines % 8 == 0) out += "\r\n";

@@ -19,7 +19,7 @@ bool TextReader::fill() {
 }
 
 TextReader::Status TextReader::next(Counted<255>& line, bool& cut) {
-    line.clear();
+    line.len = 0;  // the characters beyond the length are left as they are
     cut = false;
     bool any = false;
     for (;;) {
@@ -40,8 +40,10 @@ TextReader::Status TextReader::next(Counted<255>& line, bool& cut) {
                 continue;
             }
         }
-        const uint8_t* q = p;
-        while (q < end && *q != 13 && *q != 10 && *q != 26) ++q;
+        // The nearest carriage return, line feed or Ctrl+Z.
+        const uint8_t* q = end;
+        for (uint8_t special : {uint8_t(13), uint8_t(10), uint8_t(26)})
+            if (auto* hit = static_cast<const uint8_t*>(std::memchr(p, special, size_t(q - p)))) q = hit;
         if (q > p) {
             any = true;
             size_t room = 255u - line.len;
