@@ -2,6 +2,8 @@
 #pragma once
 #include <string_view>
 
+#include "editor/counted.h"
+
 namespace editor {
 
 // A blank is a space or any control character.
@@ -35,6 +37,23 @@ inline std::string_view columns(std::string_view s, int lo, int hi) {
     if (hi > int(s.size())) hi = int(s.size());
     if (hi < lo) return {};
     return s.substr(size_t(lo - 1), size_t(hi - lo + 1));
+}
+
+// a + b + c, cut at 255 characters.
+inline Counted<255> concat(std::string_view a, std::string_view b, std::string_view c = {}) {
+    Counted<255> t;
+    t = a;
+    t.append(b);
+    t.append(c);
+    return t;
+}
+
+// Columns 1..width of s, filled with spaces when s is shorter.
+inline Counted<255> padded(std::string_view s, int width) {
+    Counted<255> t;
+    t = columns(s, 1, width);
+    while (int(t.len) < width) t.chars[t.len++] = ' ';
+    return t;
 }
 
 }  // namespace editor
