@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -253,9 +254,30 @@ TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
         {"topic without text", [&](auto& f) { std::memset(entryOf(f, 2), 0xFF, 4); }, true, 0, 2, err::NoSuchTopic},
         {"topic above the count", [](auto&) {}, true, 0, 3, err::NoSuchTopic},
     };
+    // Every read the window asks DOS for, as (file position, bytes asked), through a hook in
+    // front of DOS that follows opens and seeks.
+    struct Read {
+        uint32_t at, count;
+    };
+    std::vector<Read> reads;
+    std::map<uint16_t, uint32_t> position;
+    const pc::Far dosVector = m.vector(0x21), hook(0x0200, kDataSeg);
+    m.defineEntry(hook, [&, dosVector](pc::Machine& mm, pc::Regs& r) {
+        const pc::Regs in = r;
+        mm.callFar(dosVector, r);
+        if (r.cf()) return;
+        if (in.ah() == 0x3D) position[r.ax()] = 0;
+        if (in.ah() == 0x42 && position.count(in.bx())) position[in.bx()] = uint32_t(r.dx()) << 16 | r.ax();
+        if (in.ah() == 0x3F && position.count(in.bx())) {
+            reads.push_back({position[in.bx()], in.cx()});
+            position[in.bx()] += r.ax();
+        }
+    });
+    m.setVector(0x21, hook);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_errors.clear();
+        reads.clear();
         std::filesystem::remove(root + "/EDIT.HLP");
         std::vector<uint8_t> f = good;
         c.damage(f);
@@ -271,6 +293,12 @@ TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
             EXPECT_EQ(w->process(m), cmd::Error);
         }
         EXPECT_EQ(w->fileOpen(), status == 0);
+        // Offsets and lengths are checked against the file before anything is read; only the
+        // fixed-size header read may ask past a file shorter than a header, and is refused.
+        EXPECT_EQ(reads.empty(), !c.write) << "the hook sees the window's reads";
+        for (const Read& r : reads)
+            EXPECT_TRUE(r.at + r.count <= (c.write ? f.size() : 0) || (r.at == 0 && status == err::HelpSignature))
+                << "a read of " << r.count << " bytes at " << r.at;
         w->release(m);
         EXPECT_FALSE(w->fileOpen());
         delete w;
