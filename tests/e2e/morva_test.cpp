@@ -29,6 +29,21 @@ struct MorvaE2e : ::testing::Test {
                                              80, 25);
     }
     std::string file(const std::string& name) { return e2e::readFile(work_ + "/" + name); }
+    bool fileThere(const std::string& name) { return std::filesystem::exists(work_ + "/" + name); }
+    // Waits until a file holds `content` (the editor writes it while the pane goes on).
+    bool waitForFile(const std::string& name, const std::string& content) {
+        for (int i = 0; i < 160; ++i) {
+            if (file(name) == content) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // The pane's text without the blank rows below the last line written.
+    static std::string written(const TmuxSession& t) {
+        std::string s = t.screen();
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return s;
+    }
     // A lone Esc is told apart from the start of a key sequence only by the pause after it:
     // send it, then wait until its effect shows before the next key.
     static bool escapeUntilGone(const TmuxSession& t, const std::string& text) {
@@ -63,6 +78,46 @@ TEST_F(MorvaE2e, UsagePrintsExactlyAndEndsWithZero) {
     EXPECT_EQ(out, "MORVA not installed.\n");
 }
 
+// On a terminal, as a user types them: the usage and the invalid option come out as plain
+// lines that stay on the terminal, and so does a failed start (no EDIT.HLP anywhere).
+TEST_F(MorvaE2e, OnATerminalUsageErrorsAndAFailedStartStayAsLines) {
+    const std::string usage =
+        "\nUsage: MORVA [Options]\n\n"
+        "Options are:\n"
+        "  /N          Don't install as a TSR\n"
+        "  /U          Unload MORVA from memory\n"
+        "  /E          Don't use EMS\n"
+        "  /A          use normal file attribute for swap file (instead of hidden)\n"
+        "  /Ppathname  specify Pathname (no spaces) to use for swapping\n"
+        "  /?          display this help screen\n";
+    struct Case {
+        std::string args, shown;
+    };
+    const Case cases[] = {
+        {"'/?'", usage + "rc=0"},
+        {"/X", "/X is an invalid option\n" + usage + "rc=0"},
+        {"-x /N", "-x is an invalid option\n" + usage + "rc=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto t = start(c.args);
+        ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
+        EXPECT_EQ(written(*t), c.shown);
+        EXPECT_FALSE(t->alternateOn());
+    }
+
+    // A copy of morva in a directory without EDIT.HLP, started where there is none either,
+    // with a PATH that leads to none.
+    std::filesystem::create_directory(work_ + "/alone");
+    std::filesystem::copy_file(kMorva, work_ + "/alone/morva");
+    std::filesystem::permissions(work_ + "/alone/morva", std::filesystem::perms::owner_all);
+    TmuxSession t("cd " + shellQuote(work_) + "; PATH=/usr/bin:/bin ./alone/morva /N; echo \"rc=$?\"; sleep 600",
+                  80, 25);
+    ASSERT_TRUE(t.waitForLine("rc=1")) << t.screen();
+    EXPECT_EQ(written(t), "Failed to Init PagedHelpWindow,  Status = 2\nrc=1");
+    EXPECT_FALSE(t.alternateOn());
+}
+
 TEST_F(MorvaE2e, EditSearchCopySaveAndLeave) {
     auto t = start("/N");
     ASSERT_TRUE(t->waitFor("NONAME")) << t->screen();
@@ -83,6 +138,7 @@ TEST_F(MorvaE2e, EditSearchCopySaveAndLeave) {
     t->keys("Enter");
     ASSERT_TRUE(t->waitFor("Options")) << t->screen();
     t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("Line: 1     Col: 12 ")) << t->screen();  // just after the match
     // Mark the first line as a block and copy it below the second.
     t->keys("Home");
     t->keys("F7");
@@ -101,16 +157,27 @@ TEST_F(MorvaE2e, EditSearchCopySaveAndLeave) {
     t->type("notes.txt");
     t->keys("Enter");
     ASSERT_TRUE(t->waitFor("NOTES.TXT")) << t->screen();
-    EXPECT_EQ(file("notes.txt"), "hello world\r\nsecond line\r\nhello world\r\n");
-    // Change it (the cursor is still at the start of the copy) and leave with Alt+X: the
-    // save question, answered yes.
+    const std::string first = "hello world\r\nsecond line\r\nhello world\r\n";
+    EXPECT_EQ(file("notes.txt"), first);
+    EXPECT_FALSE(fileThere("notes.bak"));  // nothing to back up on the first save
+    // Change it (the cursor is still at the start of the copy) and save again through the
+    // File menu's hot letter S: the first version becomes the backup.
     t->type("x");
+    t->keys("M-f");
+    ASSERT_TRUE(t->waitFor("Save As")) << t->screen();
+    t->type("s");
+    const std::string second = "hello world\r\nsecond line\r\nxhello world\r\n";
+    ASSERT_TRUE(waitForFile("notes.txt", second)) << t->screen();
+    EXPECT_EQ(file("notes.bak"), first);
+    EXPECT_FALSE(t->screen().find("Save As") != std::string::npos) << t->screen();
+    // Editing goes on; Alt+X asks to save the change, answered yes.
+    t->type("y");
     t->keys("M-x");
     ASSERT_TRUE(t->waitFor("File modified. Save it?")) << t->screen();
     t->keys("y");
-    ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
-    EXPECT_EQ(file("notes.txt"), "hello world\r\nsecond line\r\nxhello world\r\n");
-    EXPECT_EQ(file("notes.bak"), "hello world\r\nsecond line\r\nhello world\r\n");
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
+    EXPECT_EQ(file("notes.txt"), "hello world\r\nsecond line\r\nxyhello world\r\n");
+    EXPECT_EQ(file("notes.bak"), second);
 }
 
 TEST_F(MorvaE2e, DirectoryListLoadsAFileAndHelpFollowsAReference) {

@@ -243,6 +243,8 @@ TEST_F(VideoTest, DrawingCallsTakeTheScreenOnce) {
     call(0x10, 0x1A00);
     call(0x10, 0x1130);
     call(0x10, 0x0E41);
+    call(0x10, 0x0941, 0x000F, 1);  // console text coloured at the cursor, as DOS tools do
+    call(0x10, 0x0A20, 0, 5);
     call(0x10, 0x4F00);  // no such function
     EXPECT_EQ(host.taken, 0);
     call(0x10, 0x0100, 0, 0x2000);

@@ -150,6 +150,9 @@ void writeCombinationFn(Machine& m, Regs& r) {
 }
 
 constexpr bool RO = true;
+// Writing at the cursor is how console programs colour their text before teletype moves on:
+// like teletype it leaves the host showing plain lines.
+constexpr bool CON = true;
 
 constexpr ServiceTable kMain = [] {
     ServiceTable t;
@@ -162,12 +165,12 @@ constexpr ServiceTable kMain = [] {
     t.set(0x06, scrollUpFn);
     t.set(0x07, scrollDownFn);
     t.set(0x08, readCellFn, RO);
-    t.set(0x09, writeCharAttrFn);
-    t.set(0x0A, writeCharFn);
+    t.set(0x09, writeCharAttrFn, CON);
+    t.set(0x0A, writeCharFn, CON);
     t.set(0x0B, paletteCgaFn);
     t.set(0x0C, writePixelFn);
     t.set(0x0D, readPixelFn, RO);
-    t.set(0x0E, teletypeFn, RO);  // console output: the host shows it as plain lines
+    t.set(0x0E, teletypeFn, CON);
     t.set(0x0F, videoStateFn, RO);
     t.set(0x13, writeStringFn);
     return t;

@@ -13,7 +13,7 @@ class ServiceTable {
 public:
     struct Service {
         ServiceFn fn = nullptr;
-        bool readOnly = false;  // only reports state (INT 10h: does not take the screen)
+        bool readOnly = false;  // INT 10h: reports state or writes console text, does not take the screen
     };
 
     constexpr void set(uint8_t key, ServiceFn fn, bool readOnly = false) {
