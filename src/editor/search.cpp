@@ -103,6 +103,7 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
         int32_t no = from.lineNo;
         int p = from.col;
         uint8_t upper[kMaxLine];
+        searchLineNo_ = no;  // the status line counts from the line the search starts on
         while (l) {
             std::string_view t = l->view();
             if (ignoreCase) {

@@ -95,6 +95,44 @@ TEST_F(StatusLineTest, FollowsTheEditorAndTheHeap) {
     popUp();
 }
 
+// While a match is shown the status line names its line, also when it lies on the line the
+// search started from.
+TEST_F(StatusLineTest, ShowsTheLineOfTheMatchWhileItIsShown) {
+    createWindows();
+    type("alpha beta");
+    press(keys::Enter);
+    type("gamma");
+    press(keys::Enter);
+    type("delta beta");
+    struct Case {
+        const char* what;
+        const char* pattern;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a match further down", "delta", "Line: 3  "},
+        {"a match on the starting line, after one further down", "beta", "Line: 1  "},
+    };
+    for (const Case& c : cases) {
+        press(keys::Home);
+        press(keys::ctrl('R'));  // page up: line 1, column 1
+        press(keys::F2);
+        press(keys::ctrl('Y'));
+        type(c.pattern);
+        press(keys::Enter);
+        press(keys::Enter);  // no options
+        then([&] {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(bottom().substr(15, 9), c.line) << bottom();
+            EXPECT_EQ(sh->edwin->cursorLineNo(), c.line[6] - '0');
+        });
+        press(keys::Right);  // ends the search, then moves on
+    }
+    press(keys::alt('X'));
+    type("n");
+    popUp();
+}
+
 TEST_F(StatusLineTest, PrefixShowsUntilTheSecondKey) {
     createWindows();
     uint8_t prompt = toolkit::attrOf(m, config::colorRecord().Editor[6]);
