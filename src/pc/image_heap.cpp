@@ -34,6 +34,7 @@ ImageHeap& ImageHeap::create(Memory& mem, uint32_t begin, uint32_t end) {
         b->link = 0;
         h->freeHead_ = first;
     }
+    h->freeBytes_ = h->freeHead_ ? last - first : 0;
     return *h;
 }
 
@@ -60,6 +61,7 @@ void* ImageHeap::allocate(size_t n) {
             }
             if (prev) reinterpret_cast<Block*>(base() + prev)->link = next;
             else freeHead_ = next;
+            freeBytes_ -= b->size;
             b->size |= kUsedBit;
             b->link = cur - begin_;
             return base() + cur + kHeaderSize;
@@ -85,6 +87,7 @@ void ImageHeap::release(void* p) {
     if (!(b->size & kUsedBit) || b->link != cur - begin_)
         throw std::logic_error("image heap: bad release");
     b->size &= ~kUsedBit;
+    freeBytes_ += b->size;
     // Insert in address order and merge with the neighbours.
     uint32_t prev = 0, next = freeHead_;
     while (next && next < cur) {
@@ -108,16 +111,6 @@ void ImageHeap::release(void* p) {
     } else {
         freeHead_ = cur;
     }
-}
-
-uint32_t ImageHeap::freeTotal() const {
-    uint32_t total = 0;
-    for (uint32_t cur = freeHead_; cur;) {
-        auto* b = reinterpret_cast<const Block*>(base() + cur);
-        total += b->size;
-        cur = b->link;
-    }
-    return total;
 }
 
 uint32_t ImageHeap::largestFree() const {

@@ -26,7 +26,7 @@ public:
     static uint32_t blockSize(size_t n) {
         return uint32_t((n + kHeaderSize + kGranule - 1) / kGranule * kGranule);
     }
-    uint32_t freeTotal() const;    // sum of free block sizes, headers included
+    uint32_t freeTotal() const { return freeBytes_; }  // free block sizes, headers included
     uint32_t largestFree() const;  // largest free block, header included
     uint32_t capacity() const { return end_ - begin_; }
     bool contains(const void* p) const;
@@ -38,9 +38,11 @@ private:
     uint32_t begin_ = 0, end_ = 0;
     uint32_t freeHead_ = 0;  // linear address of the first free block, 0 = none
     uint32_t magic_ = 0;
+    uint32_t freeBytes_ = 0;  // sum of the free blocks' sizes, kept by allocate and release
+    uint32_t reserved_ = 0;
 };
 #pragma pack(pop)
-static_assert(sizeof(ImageHeap) == 16);
+static_assert(sizeof(ImageHeap) == 24);
 
 // Base for objects that belong to a program image: `new (heap) T(...)` places them in the
 // image heap and yields nullptr when it is full; `delete` gives the block back.
