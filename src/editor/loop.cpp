@@ -1,9 +1,9 @@
 // The command loop, command dispatch and the prompts the commands ask through.
-#include <charconv>
 #include <cstdio>
 
 #include "editor/edwin_core.h"
 #include "editor/text_util.h"
+#include "toolkit/string_utils.h"
 
 namespace editor {
 
@@ -116,15 +116,10 @@ bool EdwinCore::ReadNumber(pc::Machine& m, uint16_t help, std::string_view promp
         int n = std::snprintf(digits, sizeof digits, "%d", int(value));
         t = std::string_view(digits, size_t(n));
         if (!ReadString(m, help, prompt, 0x02, 10, t)) return false;
-        std::string_view s = t;
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-        if (s.empty()) return false;
-        int32_t v = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec == std::errc() && end == s.data() + s.size() && v >= lowest && v <= highest) {
-            value = v;
-            return true;
+        switch (toolkit::str::typedNumber(t, lowest, highest, value)) {
+        case toolkit::str::TypedNumber::Empty: return false;
+        case toolkit::str::TypedNumber::InRange: return true;
+        case toolkit::str::TypedNumber::Invalid: break;
         }
         reportError(m, err::InvalidNumber, "Invalid number");
     }

@@ -1,6 +1,5 @@
 #include "shell/prompts.h"
 
-#include <charconv>
 #include <string>
 
 #include "config/blocks.h"
@@ -13,6 +12,7 @@
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/string_utils.h"
 
 namespace shell {
 
@@ -71,13 +71,10 @@ bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& v
     for (;;) {
         toolkit::CountedString<10> text(std::to_string(value));
         if (!linePrompt(m, sh, prompt, text, 10, pflag::Fresh, help)) return false;
-        std::string_view s = trimmed(text.view());
-        if (s.empty()) return false;
-        int32_t v = 0;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec == std::errc() && end == s.data() + s.size() && v >= lowest && v <= highest) {
-            value = v;
-            return true;
+        switch (toolkit::str::typedNumber(text.view(), lowest, highest, value)) {
+        case toolkit::str::TypedNumber::Empty: return false;
+        case toolkit::str::TypedNumber::InRange: return true;
+        case toolkit::str::TypedNumber::Invalid: break;
         }
         if (sh.edwin) sh.edwin->reportError(m, editor::err::InvalidNumber, "Invalid number");
         else showError(m, nullptr, editor::err::InvalidNumber, "Invalid number");

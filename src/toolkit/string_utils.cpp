@@ -1,6 +1,7 @@
 #include "toolkit/string_utils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 
@@ -152,6 +153,18 @@ bool textToNumber(std::string_view text, long& value) {
     }
     value = negative ? (v == static_cast<unsigned long>(LONG_MAX) + 1 ? LONG_MIN : -long(v)) : long(v);
     return true;
+}
+
+TypedNumber typedNumber(std::string_view text, int32_t lowest, int32_t highest, int32_t& value) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return TypedNumber::Empty;
+    int32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lowest || v > highest)
+        return TypedNumber::Invalid;
+    value = v;
+    return TypedNumber::InRange;
 }
 
 std::string_view fileNamePart(std::string_view path) {

@@ -63,6 +63,10 @@ bool numberToText(StrBuf out, long value, size_t width = 0);
 // Decimal text with an optional sign, or hexadecimal after "$" (blanks around are ignored).
 // False for anything else or a value that does not fit in a long.
 bool textToNumber(std::string_view text, long& value);
+// What a number prompt's text holds: nothing but blanks, a decimal number in [lowest,
+// highest] (then stored in value), or anything else.
+enum class TypedNumber : uint8_t { Empty, InRange, Invalid };
+TypedNumber typedNumber(std::string_view text, int32_t lowest, int32_t highest, int32_t& value);
 
 // File names: "C:\DIR\NAME.EXT" -> "NAME.EXT" (after the last '\', '/' or ':'), and the
 // directory part up to and including that separator.

@@ -106,6 +106,28 @@ TEST(StringUtils, TextToNumber) {
     }
 }
 
+TEST(StringUtils, TypedNumberOfAPrompt) {
+    using str::TypedNumber;
+    struct N {
+        const char* text;
+        TypedNumber result;
+        int32_t value;
+    };
+    const N cases[] = {
+        {"12", TypedNumber::InRange, 12},  {"  72 ", TypedNumber::InRange, 72}, {"1", TypedNumber::InRange, 1},
+        {"", TypedNumber::Empty, 0},       {"   ", TypedNumber::Empty, 0},     {"0", TypedNumber::Invalid, 0},
+        {"73", TypedNumber::Invalid, 0},   {"-5", TypedNumber::Invalid, 0},   {"+5", TypedNumber::Invalid, 0},
+        {"1 2", TypedNumber::Invalid, 0},  {"12a", TypedNumber::Invalid, 0},  {"$10", TypedNumber::Invalid, 0},
+        {"99999999999", TypedNumber::Invalid, 0},
+    };
+    for (const N& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t v = -1;
+        EXPECT_EQ(str::typedNumber(c.text, 1, 72, v), c.result);
+        EXPECT_EQ(v, c.result == TypedNumber::InRange ? c.value : -1) << "the value is stored only when in range";
+    }
+}
+
 TEST(StringUtils, SplitAtMargin) {
     struct S {
         const char* line;
