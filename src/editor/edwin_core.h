@@ -358,6 +358,7 @@ protected:
     void saveFile(pc::Machine& m);
     void saveAs(pc::Machine& m);
     bool makeBackup(pc::Machine& m, std::string_view name);
+    uint16_t writeText(pc::Machine& m, std::string_view name, bool unixEnds, bool device);
 
     // --- state, in the order the window keeps it ------------------------------------------
     LineList* text_ = nullptr;

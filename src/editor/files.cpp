@@ -198,27 +198,36 @@ uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8
 
 }  // namespace
 
-bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
-    Name name = upper(nameIn);
-    if (testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;
+// Creates `name` (a file or a printer device), shows "Saving <name>..." and writes the whole
+// text through the small buffer. The DOS error, 0 when all went well; closing a device is
+// not checked.
+uint16_t EdwinCore::writeText(pc::Machine& m, std::string_view name, bool unixEnds, bool device) {
     uint16_t error;
-    char msg[140];
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
         dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], name));
         if (!r.ok) {
             error = r.value;
         } else {
-            std::snprintf(msg, sizeof msg, "Saving %.*s...", int(name.len), name.chars);
+            char msg[96];
+            std::snprintf(msg, sizeof msg, "Saving %.*s...", int(name.size()), name.data());
             ShowMessage(m, msg);
-            error = writeLines(m, *text_, r.value, buf.data, buf.size,
-                               testOption(opt::EntabOnSave), unsigned(tabSize_), unixLineEnds_);
+            error = writeLines(m, *text_, r.value, buf.data, buf.size, testOption(opt::EntabOnSave),
+                               unsigned(tabSize_), unixEnds);
             dosio::Result c = dosio::close(m, r.value);
-            if (!error && !c.ok) error = c.value;
+            if (!device && !error && !c.ok) error = c.value;
         }
     }
     ShowMessage(m, "");
+    return error;
+}
+
+bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
+    Name name = upper(nameIn);
+    if (testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;
+    uint16_t error = writeText(m, name, unixLineEnds_, false);
     if (!error) return true;
+    char msg[140];
     std::string_view why = dosio::errorText(error);
     std::snprintf(msg, sizeof msg, "Error saving %.*s: %.*s", int(name.len), name.chars,
                   int(why.size()), why.data());
@@ -228,23 +237,9 @@ bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
 
 bool EdwinCore::print(pc::Machine& m) {
     char device[5] = {'L', 'P', 'T', char('0' + shared_->printerPort), 0};
-    uint16_t error;
-    char msg[80];
-    {
-        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
-        dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], device));
-        if (!r.ok) {
-            error = r.value;
-        } else {
-            std::snprintf(msg, sizeof msg, "Saving %s...", device);
-            ShowMessage(m, msg);
-            error = writeLines(m, *text_, r.value, buf.data, buf.size,
-                               testOption(opt::EntabOnSave), unsigned(tabSize_), false);
-            dosio::close(m, r.value);
-        }
-    }
-    ShowMessage(m, "");
+    uint16_t error = writeText(m, device, false, true);
     if (!error) return true;
+    char msg[80];
     std::string_view why = dosio::errorText(error);
     std::snprintf(msg, sizeof msg, "Unable to print on %s: %.*s", device, int(why.size()),
                   why.data());
