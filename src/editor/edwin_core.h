@@ -23,7 +23,9 @@ using AttrPair = config::AttrPair;
 // Error codes of the editor's messages (class = code / 10000).
 namespace err {
 constexpr uint16_t OutOfMemoryFatal = 8;
-constexpr uint16_t LoadNewFile = 161;
+// A failed Read new file is an error the user goes on from, not a fatal one: the text and
+// the program stay.
+constexpr uint16_t LoadNewFile = 10161;
 constexpr uint16_t UnableToOpen = 10000;  // + DOS error
 constexpr uint16_t NotFound = 10002;
 constexpr uint16_t Memory = 10008;

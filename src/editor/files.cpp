@@ -57,8 +57,20 @@ std::string_view lineEnd(bool unix) { return unix ? "\n" : "\r\n"; }
 bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing) {
     Name name = upper(nameIn);
     char msg[120];
+    // A name DOS refuses for any reason but a missing file (a directory, a file it may not
+    // read, a path or drive that is not there) leaves the text as it is: it could not be
+    // saved under that name either.
+    dosio::Result r = dosio::open(m, dosio::putName(m, dosName_[0], name), 0x00);
+    if (!r.ok && r.value != 2) {
+        std::string_view why = dosio::errorText(r.value);
+        std::snprintf(msg, sizeof msg, "Error reading %.*s (%.*s)", int(name.len), name.chars,
+                      int(why.size()), why.data());
+        reportError(m, err::Reading, msg);
+        return false;
+    }
     clearText();
     if (freeHeap() <= kReserve) {
+        if (r.ok) dosio::close(m, r.value);
         reportError(m, err::Memory, "Not enough memory to load any file");
         return false;
     }
@@ -66,21 +78,13 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, true);
         options_ |= opt::NameChanged;
-        dosio::Result r = dosio::open(m, dosio::putName(m, dosName_[0], name), 0x00);
-        if (!r.ok) {
-            if (r.value == 2 || r.value == 3) {  // a new file
-                if (reportMissing) {
-                    std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
-                    reportError(m, err::NotFound, msg);
-                } else {
-                    setFileName(name);
-                    result = true;
-                }
+        if (!r.ok) {  // a new file
+            if (reportMissing) {
+                std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
+                reportError(m, err::NotFound, msg);
             } else {
-                std::snprintf(msg, sizeof msg, "Error reading %.*s (%.*s)", int(name.len),
-                              name.chars, int(dosio::errorText(r.value).size()),
-                              dosio::errorText(r.value).data());
-                reportError(m, err::Reading, msg);
+                setFileName(name);
+                result = true;
             }
         } else {
             std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);

@@ -19,6 +19,10 @@ namespace shell {
 namespace {
 
 constexpr int kScreenColumns = 80;
+constexpr int kNameMax = 79;
+// A name one character longer than a name can be is refused as DOS refuses a path it
+// cannot hold.
+constexpr uint16_t kNameTooLong = 10003;
 
 int bottomRow(pc::Machine& m) { return toolkit::screenHeight(m); }
 
@@ -94,8 +98,17 @@ bool fileExists(pc::Machine& m, Shell& sh, std::string_view name) {
 
 bool fileNamePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool mustNotExist, bool mustExist,
                     toolkit::CountedString<79>& name, uint16_t help) {
-    if (sh.edwin && sh.edwin->currentCommand() == editor::cmd::ReadNewFile) name = "NONAME";
-    if (!linePrompt(m, sh, prompt, name, 79, pflag::Upper | pflag::Fresh, help)) return false;
+    // The field holds one character more than a name, so that a name too long is seen whole
+    // and refused rather than used cut short.
+    toolkit::CountedString<kNameMax + 1> typed(name.view());
+    if (sh.edwin && sh.edwin->currentCommand() == editor::cmd::ReadNewFile) typed = "NONAME";
+    if (!linePrompt(m, sh, prompt, typed, kNameMax + 1, pflag::Upper | pflag::Fresh, help)) return false;
+    if (typed.len > kNameMax) {
+        if (sh.edwin) sh.edwin->reportError(m, kNameTooLong, "File name too long");
+        else showError(m, nullptr, kNameTooLong, "File name too long");
+        return false;
+    }
+    name = typed.view();
     if (mustNotExist) {
         if (!fileExists(m, sh, name.view())) return true;
         return yesNoPrompt(m, sh, "File exists. Overwrite it?", false, false, help) == answer::Yes;

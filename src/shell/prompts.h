@@ -41,9 +41,10 @@ uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool def
 // false.
 bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& value, int32_t lowest,
                   int32_t highest, uint16_t help = 0);
-// Reads a file name (at most 79 characters). With mustNotExist an existing file needs "File
-// exists. Overwrite it?"; with mustExist a missing one shows "File not found". Accepted
-// names asked without mustNotExist go on the recent-files list.
+// Reads a file name (at most 79 characters: a longer one shows "File name too long" and is
+// not accepted, never cut). With mustNotExist an existing file needs "File exists. Overwrite
+// it?"; with mustExist a missing one shows "File not found". Accepted names asked without
+// mustNotExist go on the recent-files list.
 bool fileNamePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool mustNotExist, bool mustExist,
                     toolkit::CountedString<79>& name, uint16_t help = 0);
 // DOS finds the name and it is neither a directory nor a volume label.

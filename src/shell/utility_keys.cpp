@@ -37,9 +37,14 @@ private:
     bool wasShown_;
 };
 
-void loadOrDie(pc::Machine& m, Shell& sh, std::string_view name) {
-    if (!sh.edwin->load(m, name, false) && sh.edwin->pendingError())
-        fatalError(m, "Error reading " + std::string(name));
+// Loads `name` as the current file `current`. A load that fails leaves the current file
+// name as it was, so that leaving never saves over a file that could not be read.
+void loadOrDie(pc::Machine& m, Shell& sh, std::string_view name, std::string_view current) {
+    toolkit::CountedString<79> before = sh.currentName;
+    sh.currentName = current;
+    if (sh.edwin->load(m, name, false)) return;
+    if (sh.edwin->pendingError()) fatalError(m, "Error reading " + std::string(name));
+    sh.currentName = before;
 }
 
 }  // namespace
@@ -95,9 +100,8 @@ Outcome openThroughDirectoryPrompt(pc::Machine& m, Shell& sh) {
     toolkit::CountedString<79> path;
     if (!chooseFile(m, sh, sh.startupName.view(), path)) return Outcome::Done;
     sh.startupName = path.view();
-    sh.currentName = path.view();
     sh.recent.push(path.view());
-    loadOrDie(m, sh, path.view());
+    loadOrDie(m, sh, path.view(), path.view());
     return Outcome::Done;
 }
 
@@ -105,9 +109,8 @@ void openFromMenu(pc::Machine& m, Shell& sh) {
     toolkit::CountedString<79> path;
     if (!chooseFile(m, sh, sh.dirMask.view(), path)) return;
     std::string_view bare = toolkit::str::fileNamePart(path.view());
-    sh.currentName = bare;
     sh.recent.push(bare);
-    loadOrDie(m, sh, path.view());
+    loadOrDie(m, sh, path.view(), bare);
 }
 
 Outcome runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
