@@ -102,3 +102,43 @@ TEST(ImageHeapTest, FirstFitGranulesAndCoalescing) {
 
 }  // namespace
 }  // namespace pc
+
+#include "pc/vector_hook.h"
+
+namespace pc {
+namespace {
+
+TEST(VectorHookTest, PutsThePreviousVectorBackOnlyWhileStillItsOwn) {
+    Machine m;
+    std::vector<int> calls;
+    Far bios(0x0000, 0xF000);
+    m.defineEntry(bios, [&](Machine&, Regs&) { calls.push_back(0); }, Segment());
+    m.setVector(0x61, bios);
+    // The hook records live in program memory, as a program's data segment holds them.
+    auto& ours = m.mem().at<VectorHook>(Far(0x0000, 0x2000));
+    auto& later = m.mem().at<VectorHook>(Far(0x0000, 0x3000));
+    ours = VectorHook{};
+    later = VectorHook{};
+    ours.install(m, 0x61, Far(0x0100, 0x2000), [&](Machine& mm, Regs& r) {
+        calls.push_back(1);
+        ours.chain(mm, r);
+    });
+    later.install(m, 0x61, Far(0x0100, 0x3000), [&](Machine& mm, Regs& r) {
+        calls.push_back(2);
+        later.chain(mm, r);
+    });
+    Regs r;
+    m.interrupt(0x61, r);
+    EXPECT_EQ(calls, (std::vector<int>{2, 1, 0}));
+
+    EXPECT_FALSE(ours.remove(m)) << "a later hook sits in front";
+    EXPECT_EQ(m.vector(0x61), Far(0x0100, 0x3000));
+    EXPECT_TRUE(m.hasEntry(Far(0x0100, 0x2000))) << "the later hook still chains to it";
+    EXPECT_TRUE(later.remove(m));
+    EXPECT_TRUE(ours.remove(m));
+    EXPECT_EQ(m.vector(0x61), bios);
+    EXPECT_FALSE(m.hasEntry(Far(0x0100, 0x2000)));
+}
+
+}  // namespace
+}  // namespace pc

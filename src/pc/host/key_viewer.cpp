@@ -6,6 +6,7 @@
 
 #include "pc/bios/bios_data.h"
 #include "pc/dos/instance.h"
+#include "pc/vector_hook.h"
 
 namespace pc::host {
 
@@ -19,15 +20,15 @@ struct KeyRecord {
     uint8_t shift;  // 0040:0017 right after the last make code of a non-shift key
 };
 struct ViewerData {
-    Far oldInt09;
+    VectorHook int09;
     KeyRecord current;
     uint8_t head, tail;  // ring of finished records
     KeyRecord ring[16];
 };
 #pragma pack(pop)
 static_assert(sizeof(KeyRecord) == 16);
-static_assert(sizeof(ViewerData) == 4 + 16 + 2 + 16 * 16);
-static_assert(offsetof(ViewerData, ring) == 22);
+static_assert(sizeof(ViewerData) == 10 + 16 + 2 + 16 * 16);
+static_assert(offsetof(ViewerData, ring) == 28);
 
 // The handler's code lives in the paragraph reserved right after the PSP.
 constexpr uint16_t kHandlerOffset = 0x0100;
@@ -37,16 +38,10 @@ bool isShiftMake(uint8_t b) { return b == 0x1D || b == 0x2A || b == 0x36 || b ==
 // Hooks INT 09h for the viewer's lifetime; unhooks only while the vector is still its own.
 class Int09Hook {
 public:
-    Int09Hook(Machine& m, Far handler) : m_(m), handler_(handler) {
-        auto& d = m.data<ViewerData>();
-        d.oldInt09 = m.vector(0x09);
-        m.defineEntry(handler, [](Machine& mm, Regs& r) { onKeyboard(mm, r); });
-        m.setVector(0x09, handler);
+    Int09Hook(Machine& m, Far handler) : m_(m) {
+        m.data<ViewerData>().int09.install(m, 0x09, handler, [](Machine& mm, Regs& r) { onKeyboard(mm, r); });
     }
-    ~Int09Hook() {
-        if (m_.vector(0x09) == handler_) m_.setVector(0x09, m_.data<ViewerData>().oldInt09);
-        m_.removeEntry(handler_);
-    }
+    ~Int09Hook() { m_.data<ViewerData>().int09.remove(m_); }
     Int09Hook(const Int09Hook&) = delete;
     Int09Hook& operator=(const Int09Hook&) = delete;
 
@@ -57,7 +52,7 @@ private:
         KeyRecord& cur = d.current;
         if (cur.count < sizeof cur.bytes) cur.bytes[cur.count++] = b;
         uint16_t tailBefore = bda(m).kbdTail;
-        m.callFar(d.oldInt09, r);
+        d.int09.chain(m, r);
         if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) cur.shift = bda(m).kbdFlags1;
         if (bda(m).kbdTail != tailBefore) {  // the BIOS stored a key word for these bytes
             uint8_t next = uint8_t((d.tail + 1) % 16);
@@ -70,7 +65,6 @@ private:
         }
     }
     Machine& m_;
-    Far handler_;
 };
 
 void print(Machine& m, const std::string& s) {
