@@ -209,4 +209,34 @@ TEST_F(MorvaE2e, DirectoryListLoadsAFileAndHelpFollowsAReference) {
     ASSERT_TRUE(t->waitFor("rc=0")) << t->screen();
 }
 
+// `cmake --install` puts the programs and the help file in <prefix>/bin; morva started from
+// there through PATH, in a directory without a help file, finds its own.
+TEST_F(MorvaE2e, TheInstalledMorvaFindsItsHelp) {
+    const std::string prefix = work_ + "/prefix";
+    int rc = -1;
+    std::string out = e2e::run(shellQuote(MORVA_CMAKE_COMMAND) + " --install " + shellQuote(MORVA_BUILD_DIR) +
+                                   " --prefix " + shellQuote(prefix) + " 2>&1",
+                               &rc);
+    ASSERT_EQ(rc, 0) << out;
+    for (const char* name : {"morva", "vpc"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::path p = prefix + "/bin/" + name;
+        ASSERT_TRUE(std::filesystem::is_regular_file(p)) << out;
+        EXPECT_NE(std::filesystem::status(p).permissions() & std::filesystem::perms::owner_exec,
+                  std::filesystem::perms::none);
+    }
+    ASSERT_EQ(file("prefix/bin/EDIT.HLP").substr(0, 4), "MVH1") << out;
+
+    std::filesystem::create_directory(work_ + "/elsewhere");
+    TmuxSession t("cd " + shellQuote(work_ + "/elsewhere") + "; PATH=" + shellQuote(prefix + "/bin") +
+                      ":/usr/bin:/bin morva /N; echo \"rc=$?\"; sleep 600",
+                  80, 25);
+    ASSERT_TRUE(t.waitFor("Line:")) << t.screen();
+    t.keys("F1");
+    ASSERT_TRUE(t.waitFor("Topic Index")) << t.screen();
+    ASSERT_TRUE(escapeUntilGone(t, "Topic Index")) << t.screen();
+    t.keys("M-x");
+    ASSERT_TRUE(t.waitForLine("rc=0")) << t.screen();
+}
+
 }  // namespace
