@@ -1,10 +1,24 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace pc {
 
-Memory::Memory() : bytes_(new uint8_t[kMemorySize + 0x10000]()) {}
+namespace {
+// Zeroed pages from the system, touched only where the PC uses them: clearing the whole
+// megabyte up front was a fifth of a short run's start.
+uint8_t* zeroedBytes(size_t n) {
+    void* p = std::calloc(n, 1);
+    if (!p) throw std::bad_alloc();
+    return static_cast<uint8_t*>(p);
+}
+}  // namespace
+
+void Memory::Release::operator()(uint8_t* p) const { std::free(p); }
+
+Memory::Memory() : bytes_(zeroedBytes(kMemorySize + 0x10000)) {}
 
 void Memory::copyIn(uint32_t linear, const void* src, size_t n) {
     std::memcpy(ptr(linear), src, std::min<size_t>(n, kMemorySize + 0x10000 - (linear & 0xFFFFF)));

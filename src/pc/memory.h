@@ -50,8 +50,11 @@ public:
     }
 
 private:
+    struct Release {
+        void operator()(uint8_t* p) const;
+    };
     // One spare 64 KB after the 1 MiB so a struct at a high address never runs off the end.
-    std::unique_ptr<uint8_t[]> bytes_;
+    std::unique_ptr<uint8_t[], Release> bytes_;
 };
 
 }  // namespace pc

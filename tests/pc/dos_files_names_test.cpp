@@ -115,6 +115,34 @@ TEST_F(DosLookupTest, LongHostNamesListedAndOpenedByTheirAliases) {
     EXPECT_EQ(dosPathOfHost(m, "/etc"), std::nullopt) << "no drive maps it";
 }
 
+// Host directories in DOS form, as EXEC translates PATH: a name that fits 8.3 is its own DOS
+// name unless a name before it differs only in case, which takes it first.
+TEST_F(DosLookupTest, HostPathsInDosFormWithNamesEqualButForCase) {
+    hostFile("TOOLS/bin/a");
+    hostFile("tools/bin/a");
+    hostFile("Work/bin/a");
+    hostFile("plain/sub dir/a");
+    struct Case {
+        const char* host;
+        const char* dos;
+    } cases[] = {
+        {"TOOLS/bin", "D:\\TOOLS\\BIN"},
+        {"tools/bin", "D:\\TOOLS~1\\BIN"},
+        {"Work/bin", "D:\\WORK\\BIN"},
+        {"plain/sub dir", "D:\\PLAIN\\SUBDIR~1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(dosPathOfHost(m, host(c.host)), c.dos);
+    }
+    // Through the alias the second directory is reached.
+    hostFile("tools/bin/only-here.txt", "second");
+    EXPECT_EQ(hostExists("TOOLS/bin/only-here.txt"), false);
+    uint16_t h = open("TOOLS~1\\BIN\\ONLY-H~1.TXT");
+    EXPECT_EQ(read(h, 10), "second");
+    close(h);
+}
+
 TEST_F(DosLookupTest, RefusedCharactersGiveDosErrors) {
     hostFile("sub/ok.txt");
     struct Case {

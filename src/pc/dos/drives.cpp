@@ -1,10 +1,11 @@
 #include "pc/dos/drives.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
-
+#include <memory>
 
 namespace pc::dos {
 
@@ -22,12 +23,33 @@ std::string joinParts(const std::string& realRoot, const std::vector<std::string
     return p;
 }
 
+namespace {
+// A host name that fits 8.3 is its own DOS name unless another entry of the directory equals
+// it ignoring case; only then is the whole listing (every entry looked at) needed to tell.
+bool ownShortName(const std::string& dir, const std::string& part) {
+    if (!shortNameOf(part)) return false;
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+    if (!d) return false;
+    std::string upper = upperAscii(part);
+    while (dirent* e = readdir(d.get())) {
+        std::string_view name = e->d_name;
+        if (name.size() == part.size() && name != part && upperAscii(name) == upper) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vector<std::string>& parts,
                                     AliasMemory& aliases) {
     std::vector<std::string> names;
     std::string dir = realRoot;
     for (const std::string& part : parts) {
         std::string name = upperAscii(part);
+        if (ownShortName(dir, part)) {
+            names.push_back(name);
+            dir = joinHost(dir, part);
+            continue;
+        }
         if (auto entries = readDosDirectory(dir, realRoot, aliases))
             for (const DosEntry& e : *entries)
                 if (e.host == part) name = e.dos;
