@@ -90,8 +90,10 @@ TEST_F(StatusLineTest, FollowsTheEditorAndTheHeap) {
         bool indent = sh->edwin->testOption(editor::opt::AutoIndent);
         EXPECT_EQ(bottom().substr(63, 6), indent ? "Indent" : "      ");
     });
+    press(keys::ctrl('K'));
+    press(keys::ctrl('S'));  // saved: no longer modified
+    then([&] { EXPECT_EQ(bottom().substr(74, 5), "     ") << bottom(); });
     press(keys::alt('X'));
-    type("n");
     popUp();
 }
 
