@@ -306,7 +306,7 @@ protected:
     void cursorLeft();
     void placeForJump(EdLine* l, int32_t lineNo);
     void realign(int32_t cursorNo, int row);  // cursor line by number, wanted row
-    void keepCursorVisible();
+    void keepCursorVisible();      // cursor line set, its row maybe outside the window
     void drawRow(pc::Machine& m, int row, EdLine* l);
     void cmdDown();
     void cmdUp();

@@ -142,16 +142,33 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
         std::string_view restRaw = columns(s, sp.restStart, kMaxLine);
         std::string_view first = trimBlanks(firstRaw), rest = trimBlanks(restRaw);
         Counted<255> firstText = indented(indent, first);
-        // The rest's line is made before the first part is stored, so that a failure on
-        // either leaves the joined text whole.
+        // The rest is stored before the first part, so that a failure leaves the joined text
+        // whole; the first part is never longer than the line, so storing it cannot fail.
         EdLine* nl = nullptr;
+        EdLine* next = l->next;
+        bool flowed = false;  // the rest went into the next line, whose text moved by nextShift
+        int nextShift = 0;
         Counted<255> restText;
         if (!rest.empty()) {
             restText = indented(indent, rest);
-            nl = store().create(restText);
-            if (!nl) {
-                ok = false;
-                break;
+            // A rest short enough to pull the next line up (as the next pass would) goes
+            // straight into that line's record, instead of a line made only to be joined.
+            if (next && !blank(next) && int(restText.len) <= margin + 1) {
+                std::string_view nt = trimBlanks(next->view());
+                if (restText.len + 1 + nt.size() <= kMaxLine) {
+                    Counted<255> both = restText;
+                    both.append(" ");
+                    both.append(nt);
+                    nextShift = int(restText.len) + 1 - leadingBlanks(next->view());
+                    flowed = store().setText(next, both);
+                }
+            }
+            if (!flowed) {
+                nl = store().create(restText);
+                if (!nl) {
+                    ok = false;
+                    break;
+                }
             }
         }
         if (!store().setText(l, firstText)) {
@@ -163,10 +180,11 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
         mp.from = l;
         mp.first = l;
         mp.firstDelta = int(firstText.len) - int(first.size()) - leadingBlanks(firstRaw);
-        if (nl) {
-            text_->insertAfter(l, nl);
+        if (flowed) joinAnchors(next, next, nextShift);
+        if (nl) text_->insertAfter(l, nl);
+        if (nl || flowed) {
             mp.split = sp.first;
-            mp.rest = nl;
+            mp.rest = nl ? nl : next;
             mp.restDelta = int(restText.len) - int(rest.size()) - sp.restStart -
                            leadingBlanks(restRaw) + 1;
         }

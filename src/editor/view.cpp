@@ -148,8 +148,15 @@ void EdwinCore::realign(int32_t cursorNo, int row) {
 }
 
 void EdwinCore::keepCursorVisible() {
-    if (cursorRow_ > lastRow_) realign(topLineNo_ + cursorRow_, lastRow_);
-    else if (cursorRow_ < 0) realign(topLineNo_ + cursorRow_, 0);
+    if (cursorRow_ >= 0 && cursorRow_ <= lastRow_) return;
+    // The cursor line is known: the top line is found from it, without counting from an end.
+    int32_t no = topLineNo_ + cursorRow_;
+    int row = int(std::min<int32_t>(cursorRow_ > lastRow_ ? lastRow_ : 0, no - 1));
+    topLine_ = cursorLine_;
+    for (int i = 0; i < row; ++i) topLine_ = topLine_->previous;
+    topLineNo_ = no - row;
+    cursorRow_ = int16_t(row);
+    redrawAll_ = 1;
 }
 
 // --- the mouse -------------------------------------------------------------------------
