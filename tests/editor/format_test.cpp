@@ -108,6 +108,77 @@ TEST(Reformat, StopsJoiningBeforeALinePasses255) {
     for (const std::string& l : e.lines()) EXPECT_LE(l.size(), 255u);
 }
 
+TEST(Reformat, JoinsUpTo255CharactersAndNoFurther) {
+    // The joined text may reach 255 characters; one more and the next line stays where it is.
+    // Both when a short line pulls the next one up and when the rest of a split line does.
+    const std::string a(100, 'a'), b(30, 'b'), c(127, 'c');
+    struct Case {
+        const char* name;
+        Lines text;
+        Lines expect;
+    } cases[] = {
+        {"a short line pulls a line of 154 up", {a, "x " + std::string(152, 'c'), ""},
+         {a + " x", c, std::string(25, 'c'), ""}},
+        {"a short line leaves a line of 155", {a, "x " + std::string(153, 'c'), ""},
+         {a, "x", c, std::string(26, 'c'), ""}},
+        {"a rest of 30 pulls a line of 224 up", {a + " " + b, "x " + std::string(222, 'c'), ""},
+         {a, b + " x", c, std::string(95, 'c'), ""}},
+        {"a rest of 30 leaves a line of 225", {a + " " + b, "x " + std::string(223, 'c'), ""},
+         {a, b, "x", c, std::string(96, 'c'), ""}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ed e;
+        e.setLines(c.text);
+        e.ed->setRightMargin(127);
+        e.run(Reformat);
+        EXPECT_EQ(e.lines(), c.expect);
+        EXPECT_TRUE(e.script.errors.empty());
+    }
+}
+
+// Every character of the paragraphs below is distinct, so a marker can be followed by what it
+// marks: after a reformat each marker must still stand on its own character.
+TEST(Reformat, MarkersStayOnTheirCharacters) {
+    const Lines texts[] = {
+        {"ab cd ef", "gh ij", "kl", "mn op qr st", ""},
+        {"  ab cdef", "\tgh  ij ", "   kl", "mnopqrstu vw", "xy", ""},
+        {"abc", "defghijklmnopq rs", "tu", "", "vw xy"},
+    };
+    for (const Lines& text : texts) {
+        for (int margin : {2, 3, 5, 7, 9, 12, 40}) {
+            std::vector<std::pair<int32_t, int>> spots;  // every non-blank character
+            for (size_t l = 0; l < text.size(); ++l)
+                for (size_t c = 0; c < text[l].size(); ++c)
+                    if (uint8_t(text[l][c]) > ' ') spots.emplace_back(int32_t(l + 1), int(c + 1));
+            for (size_t first = 0; first < spots.size(); first += 4) {
+                SCOPED_TRACE(text[0] + " margin " + std::to_string(margin) + " from spot " +
+                             std::to_string(first));
+                Ed e;
+                e.setLines(text);
+                e.ed->setRightMargin(margin);
+                char marked[4] = {};
+                for (int k = 0; k < 4 && first + size_t(k) < spots.size(); ++k) {
+                    auto [l, c] = spots[first + size_t(k)];
+                    e.at(l, c);
+                    e.run(uint8_t(SetMarker0 + k));
+                    marked[k] = text[size_t(l - 1)][size_t(c - 1)];
+                }
+                e.at(1, 1);
+                e.run(Reformat);
+                for (int k = 0; k < 4 && marked[k]; ++k) {
+                    const Anchor& mk = e.ed->marker(k);
+                    ASSERT_TRUE(mk.set()) << "marker " << k;
+                    std::string_view t = mk.line->view();
+                    ASSERT_LT(size_t(mk.col), t.size()) << "marker " << k;
+                    EXPECT_EQ(t[size_t(mk.col)], marked[k]) << "marker " << k;
+                }
+                e.checkView();
+            }
+        }
+    }
+}
+
 TEST(Reformat, ClearsAValidBlockAndSetsModified) {
     Ed e;
     e.setLines({"aa", "bb", ""});
