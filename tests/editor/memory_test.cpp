@@ -73,6 +73,166 @@ TEST(Memory, WarningThresholds) {
     }
 }
 
+// Takes the heap down to exactly `bytes` free, with one block from its free space.
+void leaveFree(Ed& e, uint32_t bytes) {
+    uint32_t have = e.heap->freeTotal();
+    ASSERT_GE(have, bytes + 16);
+    ASSERT_NE(e.heap->allocate(have - bytes - pc::ImageHeap::kHeaderSize), nullptr);
+    ASSERT_EQ(e.heap->freeTotal(), bytes);
+}
+
+TEST(Memory, WarningsComeAtTheThresholdsAfterTypingTabAndEnter) {
+    struct Op {
+        const char* name;
+        std::vector<std::string> text;
+        int col;
+        uint8_t command;
+        uint32_t cost;  // heap the command takes
+    } ops[] = {
+        {"typed character", {""}, 1, Char, 0},
+        {"fixed tab past the end", {""}, 1, Tab, 0},
+        {"Enter at the end of a line", {"abc"}, 4, Select, lineCost(0)},
+    };
+    struct Case {
+        int32_t r;
+        bool warn;
+    } cases[] = {{3072, true}, {2048, true}, {1984, true}, {1008, true}, {4096, false}, {1000, false}};
+    for (const Op& op : ops) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(op.name) + ", R = " + std::to_string(c.r));
+            Ed e(78, 19, 0x4000);
+            e.ed->clearOption(opt::SmartTabs);
+            e.setLines(op.text);
+            e.at(1, op.col);
+            leaveFree(e, kReserve + uint32_t(c.r) + op.cost);
+            e.run(op.command, 'x');
+            EXPECT_EQ(e.ed->freeHeap(), kReserve + uint32_t(c.r));
+            if (c.warn) {
+                ASSERT_EQ(e.script.errors.size(), 1u);
+                EXPECT_EQ(e.script.errors[0].first, err::LowMemory);
+                EXPECT_EQ(e.script.errors[0].second,
+                          "Warning: only " + std::to_string(c.r) + " bytes left");
+            } else {
+                EXPECT_TRUE(e.script.errors.empty());
+            }
+        }
+    }
+}
+
+TEST(Memory, EditsThatCannotBeStoredKeepTheOldText) {
+    const std::string noRoom = "Out of memory";
+    const std::string noRoomBlock = "Insuffecient memory for block operation";
+    struct Case {
+        const char* name;
+        std::vector<std::string> text;
+        std::pair<int32_t, int> cursor;
+        std::vector<Step> prepare;  // run before the heap is taken down to the reserve
+        std::vector<Step> steps;
+        std::string message;
+        uint32_t setOpts = 0;
+    } cases[] = {
+        {"a typed character at the end", {"abcdefg"}, {1, 8}, {}, {"h"}, noRoom},
+        {"a typed character inserted", {"abcdefg"}, {1, 3}, {}, {"h"}, noRoom},
+        {"a fixed tab inserting spaces", {"abcdefg"}, {1, 2}, {ToggleTabs}, {Tab}, noRoom},
+        {"a smart tab inserting spaces", {"abcdefgh x", "abcdefg"}, {2, 1}, {}, {Tab}, noRoom},
+        {"Delete previous char joining", {"abcd", "efgh"}, {2, 1}, {}, {DelPrev}, noRoom},
+        {"Delete char joining", {"abcd", "efgh"}, {1, 5}, {}, {DelChar}, noRoom, opt::DeleteJoins},
+        {"Delete word joining", {"abcd", "efgh"}, {1, 5}, {}, {DelWord}, noRoom},
+        {"Enter", {"abcdefg"}, {1, 4}, {}, {Select}, noRoom},
+        {"Center line", {"abcdef"}, {1, 1}, {}, {Center}, noRoom},
+        {"Paste", {"abcdefg", "xyz"}, {2, 1}, {BlockBegin, Right, Right, BlockEnd, Copy, Down},
+         {Paste}, noRoomBlock},
+        {"Copy block", {"abcdefg", "xyz"}, {2, 1},
+         {BlockBegin, Right, Right, BlockEnd, Down}, {CopyBlock}, noRoomBlock},
+        {"Indent block", {"abcdefg", "xyz"}, {1, 2}, {BlockBegin, Down, BlockEnd}, {IndentBlock},
+         noRoomBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ed e(78, 19, 0x2000);
+        e.ed->setOption(c.setOpts);
+        e.ed->setRightMargin(10);
+        e.setLines(c.text);
+        e.at(c.cursor.first, c.cursor.second);
+        play(e, c.prepare);
+        leaveFree(e, kReserve);
+        play(e, c.steps);
+        EXPECT_EQ(e.lines(), c.text);
+        ASSERT_EQ(e.script.errors.size(), 1u);
+        EXPECT_EQ(e.script.errors[0], (std::pair<uint16_t, std::string>{err::Memory, c.message}));
+        EXPECT_EQ(e.ed->freeHeap(), kReserve);
+        for (const EdLine* l = e.ed->text().first; l; l = l->next) EXPECT_EQ(l->length(), l->view().size());
+        e.checkView();
+    }
+}
+
+TEST(Memory, AWrapWithoutMemoryKeepsTheTypedCharacterOnItsLine) {
+    Ed e(78, 19, 0x2000);
+    e.ed->setRightMargin(10);
+    e.setLines({"abcdef ghijklm"});
+    e.at(1, 15);
+    leaveFree(e, kReserve);
+    e.type("n");
+    EXPECT_EQ(e.lines(), std::vector<std::string>{"abcdef ghijklmn"});
+    EXPECT_EQ(e.cursor(), (std::pair<int32_t, int>{1, 16}));
+    ASSERT_FALSE(e.script.errors.empty());
+    EXPECT_EQ(e.script.errors[0], (std::pair<uint16_t, std::string>{err::Memory, "Out of memory"}));
+    e.checkView();
+}
+
+TEST(Memory, ReplaceThatCannotBeStoredKeepsTheLine) {
+    Ed e(78, 19, 0x2000);
+    e.setLines({"a-a", "a"});
+    leaveFree(e, kReserve);
+    e.script.strings = {"a", "bbbbbbbb", "ng"};
+    e.run(Replace);
+    EXPECT_EQ(e.lines(), (std::vector<std::string>{"a-a", "a"}));
+    EXPECT_EQ(e.ed->replacementCount(), 0);
+    EXPECT_FALSE(e.ed->testOption(opt::Modified));
+    for (auto& [code, msg] : e.script.errors) {
+        SCOPED_TRACE(msg);
+        EXPECT_TRUE(code == err::Memory || code == err::NoMatch);
+    }
+    EXPECT_EQ(e.script.errors.front(), (std::pair<uint16_t, std::string>{err::Memory, "Out of memory"}));
+}
+
+TEST(Memory, ReformatThatRunsOutOfMemoryLosesNothing) {
+    std::vector<std::string> text;
+    for (int p = 0; p < 6; ++p) {
+        for (int i = 0; i < 4; ++i) {
+            std::string l;
+            for (int w = 0; w < 9; ++w) l += "p" + std::to_string(p) + "l" + std::to_string(i) + "w" + std::to_string(w) + " ";
+            text.push_back(l.substr(0, l.size() - 1));
+        }
+        text.push_back("");
+    }
+    auto words = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> v;
+        for (const std::string& l : lines) {
+            size_t at = 0;
+            while ((at = l.find_first_not_of(' ', at)) != std::string::npos) {
+                size_t end = l.find(' ', at);
+                v.push_back(l.substr(at, end - at));
+                at = end;
+            }
+        }
+        return v;
+    };
+    for (uint8_t command : {Reformat, GlobalReformat}) {
+        SCOPED_TRACE(command);
+        Ed e(78, 19, 0x4000);
+        e.setLines(text);
+        e.ed->setRightMargin(8);  // every word on a line of its own: far more lines than fit
+        leaveFree(e, kReserve + 1504);
+        e.run(command);
+        EXPECT_EQ(e.errorCodes(), std::vector<uint16_t>{err::Memory});
+        EXPECT_EQ(words(e.lines()), words(text));
+        EXPECT_GE(e.ed->freeHeap(), kReserve);
+        for (const std::string& l : e.lines()) EXPECT_LE(l.size(), 255u);
+        e.checkView();
+    }
+}
+
 TEST(Memory, TypingUntilTheHeapRunsOutKeepsTheReserveAndEveryLine) {
     Ed e(78, 19, 0x2400);
     e.ed->clearOption(opt::WordWrap | opt::AutoIndent);
