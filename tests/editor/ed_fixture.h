@@ -24,6 +24,7 @@ struct Script {
     std::deque<std::string> fileNames;
     std::deque<uint16_t> rawKeys;
     std::vector<std::pair<uint16_t, std::string>> errors;
+    std::vector<int32_t> linesAtError;  // the text's line count when each error was reported
     std::vector<std::string> messages;
     std::vector<std::string> prompts;
     int keysWaiting = 0;  // keyWaiting() answers true while this is above 0
@@ -100,6 +101,7 @@ protected:
     }
     void reportError(pc::Machine&, uint16_t code, std::string_view msg) override {
         s_->errors.emplace_back(code, std::string(msg));
+        s_->linesAtError.push_back(lineCount());
     }
     void placeCursor(pc::Machine&, int row, int col, bool insert) override {
         s_->cursorRow = row;

@@ -85,6 +85,13 @@ TEST_F(FileTest, LoadAndSaveRoundTrips) {
         {"a Unix file keeps CRs as characters", "a\nb\rc\n", {"a", "b\rc", ""}, "a\nb\rc\n"},
         {"tabs are expanded", "\tx\r\nab\ty\r\n", {"        x", "ab      y", ""},
          "        x\r\nab      y\r\n"},
+        {"CR line ends", "one\rtwo\rthree", {"one", "two", "three", ""},
+         "one\r\ntwo\r\nthree\r\n"},
+        {"a CR file keeps a later bare LF in its line", "a\rb\nc\r", {"a", "b\nc", ""},
+         "a\r\nb\nc\r\n"},
+        {"a Unix file without a final line end", "one\ntwo", {"one", "two", ""}, "one\ntwo\n"},
+        {"Ctrl+Z ends a Unix file", "a\nb\x1a" "c\n", {"a", "b", ""}, "a\nb\n"},
+        {"a Unix file of empty lines", "\n\n", {"", "", ""}, "\n\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,6 +386,328 @@ TEST_F(FileTest, AReadErrorPartWayKeepsTheLinesRead) {
     Lines lines = x.lines();
     EXPECT_GT(lines.size(), 100u);
     for (size_t i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines[i], "row " + std::to_string(i));
+}
+
+
+// Fails the nth INT 21h call with function `ah`: with the DOS error `code`, or, for a write
+// with code 0, by storing no byte (a full disk).
+struct FailingCall {
+    static inline pc::Far saved;
+    static inline int calls = 0, nth = 0;
+    static inline uint8_t function = 0;
+    static inline uint16_t code = 0;
+    static void install(pc::Machine& m, uint8_t ah, int n, uint16_t error) {
+        saved = m.vector(0x21);
+        calls = 0;
+        nth = n;
+        function = ah;
+        code = error;
+        pc::Far at(0x0000, 0x9F00);
+        m.defineEntry(at, [](pc::Machine& mm, pc::Regs& r) {
+            if (r.ah() == function && ++calls >= nth) {
+                if (code) {
+                    r.setCf(true);
+                    r.a = code;
+                } else {
+                    r.setCf(false);
+                    r.a = 0;
+                }
+                return;
+            }
+            mm.callFar(saved, r);
+        });
+        m.setVector(0x21, at);
+    }
+};
+
+// A CR LF text of `lines` lines of 98 characters: 100 bytes each.
+std::string hundreds(int lines) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) s += std::string(98, char('a' + i % 26)) + "\r\n";
+    return s;
+}
+
+// The load buffer holds 16384 bytes: line ends and long lines that straddle two fills.
+TEST_F(FileTest, LineEndsAcrossTheBufferBoundary) {
+    const std::string head = hundreds(163);  // 16300 bytes
+    const std::string z83(83, 'z');
+    Lines headLines;
+    for (int i = 0; i < 163; ++i) headLines.push_back(std::string(98, char('a' + i % 26)));
+    auto with = [&](Lines tail) {
+        Lines v = headLines;
+        v.insert(v.end(), tail.begin(), tail.end());
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        Lines lines;
+        std::string saved;
+    } cases[] = {
+        {"CR the last byte of a fill, LF the first of the next", head + z83 + "\r\nafter\r\n",
+         with({z83, "after", ""}), head + z83 + "\r\nafter\r\n"},
+        {"CR the last byte of a fill, no LF after it", head + z83 + "\rafter\r\n",
+         with({z83, "after", ""}), head + z83 + "\r\nafter\r\n"},
+        {"a bare LF the first byte of a fill", head + z83 + "x\nafter\r\n",
+         with({z83 + "x\nafter", ""}), head + z83 + "x\nafter\r\n"},
+        {"Ctrl+Z the first byte of a fill", head + z83 + "x\x1a" "after\r\n", with({z83 + "x", ""}),
+         head + z83 + "x\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.file.size(), 16384u);
+        Lines lines;
+        EXPECT_EQ(roundTrip(c.file, &lines), c.saved);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(e->script.errors.empty());
+    }
+}
+
+TEST_F(FileTest, ALongLineAcrossTheBufferBoundaryIsCutAndTheNextLineKept) {
+    put("long.txt", hundreds(162) + std::string(300, 'L') + "\r\nnext\r\n");
+    Ed& x = ed();
+    ASSERT_TRUE(x.ed->load(x.m, "D:\\LONG.TXT", true));
+    ASSERT_EQ(x.ed->lineCount(), 165);
+    EXPECT_EQ(x.line(163), std::string(255, 'L'));
+    EXPECT_EQ(x.line(164), "next");
+    EXPECT_EQ(x.errorCodes(), std::vector<uint16_t>{err::LinesCut});
+}
+
+TEST_F(FileTest, CutLinesAreToldOnceAfterTheLoad) {
+    put("cut.txt", std::string(256, 'a') + "\r\nshort\r\n" + std::string(40, '\t') + "x\r\n" +
+                       std::string(255, 'b') + "\r\n");
+    Ed& x = ed();
+    ASSERT_TRUE(x.ed->load(x.m, "D:\\CUT.TXT", true));
+    EXPECT_EQ(x.lines(), (Lines{std::string(255, 'a'), "short", std::string(255, ' '),
+                                std::string(255, 'b'), ""}));
+    ASSERT_EQ(x.errorCodes(), std::vector<uint16_t>{err::LinesCut});
+    EXPECT_EQ(x.script.errors[0].second, "2 lines longer than 255 characters were cut");
+    EXPECT_EQ(x.script.linesAtError, std::vector<int32_t>{5});  // told once the text is in
+    EXPECT_EQ(x.ed->fileName(), "D:\\CUT.TXT");
+    EXPECT_FALSE(x.ed->testOption(opt::Modified));
+}
+
+TEST_F(FileTest, TextTypedIntoTheFinalLineIsNeverLost) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool print;
+        std::string expect;
+    } cases[] = {
+        {"a CR LF file", "a\r\nb\r\n", false, "a\r\nb\r\ntyped\r\n"},
+        {"a Unix file", "a\nb\n", false, "a\nb\ntyped\n"},
+        {"a file without a final line end", "a\r\nb", false, "a\r\nb\r\ntyped\r\n"},
+        {"printed", "a\r\nb\r\n", true, "a\r\nb\r\ntyped\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(host("printer.out"));
+        put("f.txt", c.file);
+        Ed& x = ed();
+        x.ed->clearOption(opt::MakeBackup);
+        ASSERT_TRUE(x.ed->load(x.m, "D:\\F.TXT", true));
+        x.run(FileEnd);
+        x.type("typed");
+        x.shared->printerPort = 2;
+        if (c.print) ASSERT_TRUE(x.ed->print(x.m));
+        else ASSERT_TRUE(x.ed->save(x.m, "D:\\F.TXT"));
+        EXPECT_EQ(get(c.print ? "printer.out" : "f.txt"), c.expect);
+        EXPECT_TRUE(x.script.errors.empty());
+    }
+}
+
+TEST_F(FileTest, AWriteThatFailsSaysWhyAndTheBackupKeepsTheOldVersion) {
+    struct Case {
+        const char* name;
+        uint16_t code;  // 0: the disk takes no more bytes
+        std::string why;
+    } cases[] = {{"a full disk", 0, "disk full"}, {"a write fault", 0x1D, "write fault"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("keep.txt", "old\r\n");
+        std::filesystem::remove(host("keep.bak"));
+        Ed& x = ed();
+        ASSERT_TRUE(x.ed->load(x.m, "D:\\KEEP.TXT", true));
+        x.type("new ");
+        FailingCall::install(x.m, 0x40, 1, c.code);
+        x.run(Save);
+        EXPECT_TRUE(x.ed->testOption(opt::Modified));
+        ASSERT_EQ(x.script.errors.size(), 1u);
+        EXPECT_EQ(x.script.errors[0].first, err::UnableToOpen + (c.code ? c.code : 0x27));
+        EXPECT_EQ(x.script.errors[0].second, "Error saving D:\\KEEP.TXT: " + c.why);
+        EXPECT_EQ(get("keep.bak"), "old\r\n");
+        EXPECT_EQ(x.lines(), (Lines{"new old", ""}));
+        x.script.fileNames = {"D:\\OTHER.TXT"};
+        x.run(SaveAs);  // fails the same way: the name stays
+        EXPECT_EQ(x.ed->fileName(), "D:\\KEEP.TXT");
+        EXPECT_TRUE(x.ed->testOption(opt::Modified));
+        x.at(1, 1);
+        x.run(BlockBegin);
+        x.at(1, 4);
+        x.run(BlockEnd);
+        x.script.fileNames = {"D:\\BLOCK.TXT"};
+        x.run(WriteBlock);
+        ASSERT_EQ(x.script.errors.size(), 3u);
+        EXPECT_EQ(x.script.errors[2], (std::pair<uint16_t, std::string>{err::WriteBlock, "Error writing block"}));
+    }
+}
+
+// An INT 24h handler that answers Fail, as MORVA's own does during a pop-up.
+void failCriticalErrors(pc::Machine& m) {
+    pc::Far at(0x0010, 0x9F00);
+    m.defineEntry(at, [](pc::Machine&, pc::Regs& r) { r.a = uint16_t((r.a & 0xFF00) | 3); });
+    m.setVector(0x24, at);
+}
+
+TEST_F(FileTest, APrinterThatFailsIsReported) {
+    settings.lpt[1] = root + "/no such dir/printer.out";  // LPT2 cannot reach its destination
+    Ed& x = ed();
+    failCriticalErrors(x.m);
+    x.setLines({"page one", "page two", ""});
+    x.shared->printerPort = 2;
+    EXPECT_FALSE(x.ed->print(x.m));
+    ASSERT_EQ(x.script.errors.size(), 1u);
+    EXPECT_EQ(x.script.errors[0], (std::pair<uint16_t, std::string>{err::UnableToOpen + 0x1D,
+                                                                    "Unable to print on LPT2: write fault"}));
+    x.at(1, 1);
+    x.run(BlockBegin);
+    x.at(2, 5);
+    x.run(BlockEnd);
+    x.run(PrintBlock);
+    ASSERT_EQ(x.script.errors.size(), 2u);
+    EXPECT_EQ(x.script.errors[1], (std::pair<uint16_t, std::string>{err::WriteBlock, "Error writing block"}));
+    EXPECT_EQ(x.lines(), (Lines{"page one", "page two", ""}));
+}
+
+// A file larger than the heap, kept in part; then typing until the heap runs out, and a save
+// with no room left for a file buffer.
+TEST_F(FileTest, AfterAPartialLoadTypingMeetsTheReserveAndTheSaveKeepsEveryLine) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "line " + std::to_string(i) + " of a long file\r\n";
+    put("big.txt", big);
+    Ed& x = ed(0x6000);
+    x.ed->clearOption(opt::WordWrap | opt::AutoIndent | opt::MakeBackup);
+    ASSERT_TRUE(x.ed->load(x.m, "D:\\BIG.TXT", true));
+    ASSERT_EQ(x.errorCodes(), std::vector<uint16_t>{err::Memory});
+    int32_t loaded = x.ed->lineCount() - 1;
+    ASSERT_GT(loaded, 50);
+    x.script.errors.clear();
+    for (int i = 0; i < 40; ++i) x.run(DelLine);  // room for some typing
+    int warnings = 0, refused = 0, typed = 0;
+    for (int i = 0; i < 100000 && refused < 3; ++i) {
+        size_t before = x.script.errors.size();
+        if (x.ed->col() > 60) x.run(Select);
+        else x.type("x");
+        ASSERT_GE(x.ed->freeHeap(), kReserve) << "after command " << i;
+        bool failed = false;
+        for (size_t k = before; k < x.script.errors.size(); ++k) {
+            if (x.script.errors[k].first == err::LowMemory) ++warnings;
+            else failed = true, ++refused;
+        }
+        if (!failed && x.ed->col() != 1) ++typed;
+    }
+    EXPECT_GT(warnings, 0);
+    EXPECT_EQ(refused, 3);
+
+    // Lines of typed x, the last of them in front of the file's line 40, then the file's lines
+    // from line 41 on, each whole.
+    const std::string line40 = "line 40 of a long file";
+    Lines lines = x.lines();
+    size_t k = 0, xs = 0;
+    while (k < lines.size() && !lines[k].empty() && lines[k].find_first_not_of('x') == std::string::npos)
+        xs += lines[k++].size();
+    ASSERT_LT(k, lines.size());
+    ASSERT_GE(lines[k].size(), line40.size());
+    EXPECT_EQ(lines[k].substr(lines[k].size() - line40.size()), line40);
+    EXPECT_EQ(xs + lines[k].size() - line40.size(), size_t(typed));
+    EXPECT_EQ(lines.size() - k - 1, size_t(loaded - 40));
+    for (size_t i = k + 1; i + 1 < lines.size(); ++i)
+        ASSERT_EQ(lines[i], "line " + std::to_string(40 + i - k) + " of a long file");
+    x.script.errors.clear();
+    ASSERT_LT(x.heap->largestFree(), 6144u);  // the save has only the small buffer
+    ASSERT_TRUE(x.ed->save(x.m, "D:\\OUT.TXT"));
+    std::string expect;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) expect += lines[i] + "\r\n";
+    EXPECT_EQ(get("out.txt"), expect);
+    EXPECT_TRUE(x.script.errors.empty());
+}
+
+TEST_F(FileTest, ReadBlockOutOfMemoryChangesNothing) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "block line " + std::to_string(i) + "\r\n";
+    put("big.txt", big);
+    Ed& x = ed(0x6000);
+    x.setLines({"abc", "def"});
+    x.at(1, 2);
+    x.script.fileNames = {"D:\\BIG.TXT"};
+    x.run(ReadBlock);
+    EXPECT_EQ(x.script.errors, (std::vector<std::pair<uint16_t, std::string>>{{err::Memory, "Out of memory"}}));
+    EXPECT_EQ(x.lines(), (Lines{"abc", "def"}));
+    EXPECT_TRUE(x.ed->scratch().empty());
+    EXPECT_FALSE(x.ed->testOption(opt::Modified));
+    EXPECT_GE(x.ed->freeHeap(), kReserve);
+}
+
+TEST_F(FileTest, ReadBlockWithAReadErrorPartWayInsertsTheLinesRead) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "row " + std::to_string(i) + "\r\n";
+    put("err.txt", text);
+    Ed& x = ed();
+    x.setLines({"abc", "def"});
+    x.at(1, 2);
+    FailingRead::install(x.m);
+    x.script.fileNames = {"D:\\ERR.TXT"};
+    x.run(ReadBlock);
+    ASSERT_EQ(x.errorCodes(), std::vector<uint16_t>{err::Reading});
+    EXPECT_EQ(x.script.errors[0].second, "Error reading D:\\ERR.TXT");
+    Lines lines = x.lines();
+    ASSERT_GT(lines.size(), 100u);
+    EXPECT_EQ(lines.front(), "arow 0");
+    for (size_t i = 1; i + 2 < lines.size(); ++i) ASSERT_EQ(lines[i], "row " + std::to_string(i));
+    EXPECT_EQ(lines.back(), "def");
+    EXPECT_TRUE(x.blockOn());
+    EXPECT_EQ(x.cursor(), (std::pair<int32_t, int>{1, 2}));
+}
+
+TEST_F(FileTest, SaveAndSwitchFilesSavesThenAsksForTheNextFile) {
+    put("one.txt", "first\r\n");
+    put("two.pas", "second\r\n");
+    Ed& x = ed();
+    ASSERT_TRUE(x.ed->load(x.m, "D:\\ONE.TXT", true));
+    x.type("edited ");
+    x.script.fileNames = {"D:\\TWO"};
+    x.run(SaveSwitch);
+    EXPECT_EQ(get("one.txt"), "edited first\r\n");
+    EXPECT_EQ(x.script.prompts, Lines{"New file: "});  // saved: no question about changes
+    EXPECT_EQ(x.ed->fileName(), "D:\\TWO.PAS");
+    EXPECT_EQ(x.lines(), (Lines{"second", ""}));
+    EXPECT_FALSE(x.ed->testOption(opt::Modified));
+}
+
+TEST_F(FileTest, LoadAndSaveOptions) {
+    struct Case {
+        const char* name;
+        uint32_t set, clear;
+        std::string file;
+        Lines lines;
+        std::string saved;
+    } cases[] = {
+        {"tabs kept without DetabOnLoad", 0, opt::DetabOnLoad, "\tx\r\n", {"\tx", ""}, "\tx\r\n"},
+        {"StripHighBit clears bit 7", opt::StripHighBit, 0, "\xC1\xE2" "c\r\n", {"Abc", ""}, "Abc\r\n"},
+        {"EntabOnSave puts tabs back", opt::EntabOnSave, 0, "\tx\r\nab\ty\r\n",
+         {"        x", "ab      y", ""}, "\tx\r\nab\ty\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("in.txt", c.file);
+        Ed& x = ed();
+        x.ed->setOption(c.set);
+        x.ed->clearOption(c.clear | opt::MakeBackup);
+        ASSERT_TRUE(x.ed->load(x.m, "D:\\IN.TXT", true));
+        EXPECT_EQ(x.lines(), c.lines);
+        ASSERT_TRUE(x.ed->save(x.m, "D:\\OUT.TXT"));
+        EXPECT_EQ(get("out.txt"), c.saved);
+    }
 }
 
 }  // namespace
