@@ -154,7 +154,9 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
         }
         if (doIt) {
             std::string_view t = hit.line->view();
-            if (t.size() - plen + rlen <= kMaxLine) {
+            if (t.size() - plen + rlen > kMaxLine) {
+                tooLong(m);  // the line is left whole rather than cut
+            } else {
                 Counted<255> fresh;
                 fresh = t.substr(0, size_t(hit.col - 1));
                 fresh.append(replaceStr_);

@@ -234,6 +234,38 @@ TEST(Markers, TenMarkersAndLineRemoval) {
     EXPECT_EQ(e.cursor(), (Pos{2, 1}));  // line "c" is line 2 now
 }
 
+// Markers 4 to 9 are kept like 0 to 3: they follow the text and go with it.
+TEST(Markers, FourToNineFollowTheTextAndAreClearedWithTheOthers) {
+    Ed e;
+    e.setLines({"0123456789abcdef", "second", "third"});
+    e.at(1, 12);
+    e.run(SetMarker0 + 6);  // on the 'b'
+    e.at(1, 5);
+    e.run(Select);  // the 'b' goes to line 2, column 8
+    e.at(3, 3);
+    e.run(SetMarker0 + 9);  // on the 'c' of "second"
+    e.at(1, 1);
+    e.run(JumpMarker0 + 6);
+    EXPECT_EQ(e.cursor(), (Pos{2, 8}));
+    e.run(JumpMarker0 + 9);
+    EXPECT_EQ(e.cursor(), (Pos{3, 3}));
+    mark(e, 3, 1, 4, 0);  // the line "second" as a block, moved to the top
+    e.at(1, 1);
+    e.run(MoveBlock);
+    EXPECT_EQ(e.lines(), (Lines{"second", "0123", "456789abcdef", "third"}));
+    e.run(JumpMarker0 + 9);
+    EXPECT_EQ(e.cursor(), (Pos{1, 3}));
+    e.run(JumpMarker0 + 6);
+    EXPECT_EQ(e.cursor(), (Pos{3, 8}));
+    EXPECT_EQ(e.ed->markerMask(), 0x240);
+    e.script.strings = {"nothing", ""};
+    e.run(Search);  // a search clears every marker
+    for (int n = 0; n < 10; ++n) EXPECT_FALSE(e.ed->marker(n).set()) << n;
+    EXPECT_EQ(e.ed->markerMask(), 0);
+    e.run(JumpMarker0 + 9);
+    EXPECT_EQ(e.cursor(), (Pos{3, 8}));
+}
+
 TEST(Anchors, FollowSplitsJoinsAndRemovals) {
     struct Case {
         const char* name;

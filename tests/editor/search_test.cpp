@@ -72,6 +72,26 @@ TEST(Search, OptionsAndEdgeCases) {
     }
 }
 
+TEST(Search, BackwardSearchAgainGoesToTheMatchBefore) {
+    Ed e;
+    e.setLines({"abc x abc", "y", "abc abc z"});
+    e.at(3, 10);
+    ask(e, "abc", "b");
+    e.run(Search);
+    EXPECT_EQ(e.cursor(), (Pos{3, 5}));  // on the match's first column
+    EXPECT_FALSE(e.ed->testOption(opt::SearchForward));
+    e.run(SearchAgain);
+    EXPECT_EQ(e.cursor(), (Pos{3, 1}));
+    e.run(SearchAgain);
+    EXPECT_EQ(e.cursor(), (Pos{1, 7}));
+    e.run(SearchAgain);
+    EXPECT_EQ(e.cursor(), (Pos{1, 1}));
+    e.run(SearchAgain);
+    EXPECT_EQ(e.cursor(), (Pos{1, 1}));
+    EXPECT_EQ(e.errorCodes(), std::vector<uint16_t>{err::NoMatch});
+    EXPECT_EQ(e.script.prompts.size(), 2u);  // Search again asks nothing
+}
+
 TEST(Search, LocalStopsAtAMatchOutsideTheBlock) {
     Ed e;
     e.setLines({"x foo", "a", "foo in block", "z"});
@@ -160,6 +180,18 @@ TEST(Replace, Cases) {
         EXPECT_EQ(e.script.messages.back(), "  Replacements: " + std::to_string(c.count));
         e.checkView();
     }
+}
+
+TEST(Replace, AReplacementThatWouldPass255CharactersLeavesTheLineWhole) {
+    Ed e;
+    const std::string full = std::string(250, 'x') + " ab";
+    e.setLines({full, "ab"});
+    askReplace(e, "ab", "abcdefgh", "n");
+    e.run(Replace);
+    EXPECT_EQ(e.lines(), (Lines{full, "abcdefgh"}));
+    EXPECT_EQ(e.ed->replacementCount(), 1);
+    EXPECT_EQ(e.errorCodes(), (std::vector<uint16_t>{err::LineTooLong, err::NoMatch}));
+    EXPECT_EQ(e.script.errors[0].second, "Line too long");
 }
 
 TEST(Replace, AsksWithAllAnswersAndDefaultNo) {

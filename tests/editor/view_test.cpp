@@ -58,6 +58,20 @@ TEST(View, MarkersStandLeftOfTheirPosition) {
     EXPECT_EQ(e.script.chars[0].substr(0, 8), "abcdefgh");
 }
 
+TEST(View, MarkersFourToNineShowTheirDigits) {
+    Ed e;
+    e.setLines({"abcdefghijklmnop", ""});
+    for (int n = 4; n < 10; ++n) {
+        e.at(1, 2 * n - 5);  // marker 4 at column 3, ..., marker 9 at column 13
+        e.run(uint8_t(SetMarker0 + n));
+    }
+    e.at(2, 1);
+    e.ed->updateView(e.m);
+    EXPECT_EQ(e.script.chars[0].substr(0, 16), "a4c5e6g7i8k9mnop");
+    for (int c : {2, 4, 6, 8, 10, 12}) EXPECT_EQ(e.script.attrs[0][size_t(c - 1)], kMarker) << c;
+    EXPECT_EQ(e.script.attrs[0][12], kText);
+}
+
 TEST(View, ControlCharactersInTheControlColour) {
     Ed e;
     e.setLines({"a\tb\x0c", ""});
