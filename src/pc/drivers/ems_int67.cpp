@@ -140,7 +140,7 @@ void installEms(Machine& m, const Settings& s) {
     hdr.strategy = 0x0012;
     hdr.interrupt = 0x0012;
     std::memcpy(hdr.name, "EMMXXXX0", 8);
-    m.mem().write8(kInt67Entry, 0xFB);  // STI: the dispatcher is not an IRET stub
+    m.mem().write8(kInt67Entry, 0xFB);  // STI: the dispatcher is not a bare IRET
     m.defineEntry(kInt67Entry, [&ems](Machine& mm, Regs& r) { int67(mm, ems, r); }, Segment());
     m.setVector(0x67, kInt67Entry);
 }

@@ -84,7 +84,7 @@ void installMouse(Machine& m, const Settings& s) {
     if (!s.mouse) return;
     Mouse& mouse = m.addComponent<Mouse>(m, s.mouseStateSize);
     m.setMouseSink([&mouse](Machine&, const MouseEvent& e) { mouse.hostEvent(e); });
-    m.mem().write8(kInt33Entry, 0xFB);  // STI: the dispatcher is not an IRET stub
+    m.mem().write8(kInt33Entry, 0xFB);  // STI: the dispatcher is not a bare IRET
     m.defineEntry(kInt33Entry, int33, Segment());
     m.setVector(0x33, kInt33Entry);
 }
