@@ -10,6 +10,8 @@ const std::string k255(255, 'x');
 TEST(Editing, TypingSplittingAndDeleting) {
     runCases({
         {"typed trailing spaces are not stored", {""}, {1, 1}, {"abc  "}, {"abc"}, {1, 6}},
+        {"a loaded line keeps its trailing spaces until it is edited", {"ab  ", "cd  "}, {1, 1},
+         {"x"}, {"xab", "cd  "}, {1, 2}},
         {"typing past the end fills with spaces", {"ab"}, {1, 5}, {"z"}, {"ab  z"}, {1, 6}},
         {"insert mode inserts", {"abd"}, {1, 3}, {"c"}, {"abcd"}, {1, 4}},
         {"overwrite replaces", {"abd"}, {1, 3}, {ToggleInsert, "c"}, {"abc"}, {1, 4}},
