@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds in build/ and starts MORVA (or, before MORVA exists,
-# the PC session) on this terminal. Arguments go to the program.
+# Installs what the build needs, builds in build/ and starts MORVA on this terminal with the
+# given arguments (`./scripts/run.sh /N` runs the editor once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
