@@ -113,7 +113,9 @@ TEST_F(KernelTest, DateAndTimeFollowTheClock) {
     EXPECT_EQ(int21(st).al(), 0xFF);
 }
 
-TEST_F(KernelTest, NetwareCallWithoutAShell) {
+// INT 21h E3h, subfunction 46h (the bindery object ID of the logged-in user), with its
+// request and reply buffers at 3000h. Returns the object ID of the reply; `al` gets AL.
+uint32_t askBinderyObjectId(Machine& m, uint8_t& al) {
     Far request(0, 0x3000), reply(0x10, 0x3000);
     m.mem().write16(request, 1);
     m.mem().write8(request + 2, 0x46);
@@ -123,9 +125,15 @@ TEST_F(KernelTest, NetwareCallWithoutAShell) {
     r.ds = r.es = 0x3000;
     r.si = 0;
     r.di = 0x10;
-    r = int21(r);
-    EXPECT_EQ(r.al(), 0);
-    EXPECT_EQ(m.mem().read32(reply + 3), 0u) << "no shell: the object ID stays cleared";
+    m.interrupt(0x21, r);
+    al = r.al();
+    return m.mem().read32(reply + 3);
+}
+
+TEST_F(KernelTest, NetwareCallWithoutAShell) {
+    uint8_t al = 0xFF;
+    EXPECT_EQ(askBinderyObjectId(m, al), 0u) << "no shell: the object ID stays cleared";
+    EXPECT_EQ(al, 0);
 }
 
 class NetwareKernelTest : public DosTest {
@@ -138,18 +146,9 @@ protected:
 };
 
 TEST_F(NetwareKernelTest, LoggedInShellGivesAnObjectId) {
-    Far request(0, 0x3000), reply(0x10, 0x3000);
-    m.mem().write16(request, 1);
-    m.mem().write8(request + 2, 0x46);
-    m.mem().write16(reply, 5);
-    m.mem().write32(reply + 3, 0);
-    Regs r = ahRegs(0xE3);
-    r.ds = r.es = 0x3000;
-    r.si = 0;
-    r.di = 0x10;
-    r = int21(r);
-    EXPECT_EQ(r.al(), 0);
-    EXPECT_NE(m.mem().read32(reply + 3), 0u);
+    uint8_t al = 0xFF;
+    EXPECT_NE(askBinderyObjectId(m, al), 0u);
+    EXPECT_EQ(al, 0);
 }
 
 // Version, where the flags lie, and the functions each version has.
