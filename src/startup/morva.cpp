@@ -7,6 +7,7 @@
 #include "config/records.h"
 #include "pc/dos/instance.h"
 #include "resident/install_record.h"
+#include "resident/resident_part.h"
 #include "startup/command_line.h"
 #include "startup/messages.h"
 #include "startup/morva_data.h"
@@ -80,8 +81,13 @@ int goResident(pc::Machine& m, MorvaData& d) {
 }  // namespace
 
 int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
-    MorvaData* d = pc::dos::Instance::create<MorvaData>(m, ctx.psp);
+    // The resident part comes first, right after the PSP; the data segment and the heap
+    // behind it form the swapped region.
+    pc::dos::InstanceLayout layout;
+    layout.reserveParagraphs = resident::kResidentParagraphs;
+    MorvaData* d = pc::dos::Instance::create<MorvaData>(m, ctx.psp, layout);
     if (!d) return 1;
+    resident::initKernelData(resident::kernelData(m, ctx.psp));
     toolkit::initToolkit(m, pc::dos::Instance::heap(m));
     applyConfiguration(m, *d);
     d->installFlag = 1;

@@ -1,0 +1,79 @@
+// The resident part of MORVA's block: what stays in conventional memory after going
+// resident. It fills the paragraphs right after the PSP; the swapped region (the instance
+// header, the data segment and the image heap) starts on the paragraph after it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/machine.h"
+#include "resident/kernel_data.h"
+
+namespace resident {
+
+#pragma pack(push, 1)
+
+// The screen row under a swap message, kept while the message shows.
+struct MessageRowSave {
+    uint16_t cells[80];  // character in the low byte, attribute in the high byte
+    uint16_t cursor;     // row in the high byte, column in the low byte
+    uint8_t page;
+    uint8_t mode;
+    uint8_t width;
+    uint8_t saved;  // 1 while the cells above belong to the screen
+};
+static_assert(sizeof(MessageRowSave) == 166);
+
+// State the swap routines keep beside themselves.
+struct SwapLocals {
+    uint8_t arenaType;    // the program's arena header as it was before a pop-up
+    uint16_t arenaSize;
+    MessageRowSave messageRow;
+    uint8_t fatalStopped;  // 1 once the fatal stop has been shown
+};
+static_assert(sizeof(SwapLocals) == 170);
+
+// The interrupted program's state while a pop-up runs, kept beside the pop-up run.
+struct PopupLocals {
+    StackPointer interruptedStack;
+    uint16_t interruptedPsp;
+    pc::Far interruptedDta;
+    uint8_t breakState;
+    uint8_t spare[21];
+};
+static_assert(sizeof(PopupLocals) == 32);
+
+// Bytes kept for the kernel's handler entries (code bytes live in the kernel's memory).
+constexpr uint16_t kHandlerCodeBytes = 512;
+
+struct ResidentPart {
+    KernelData kernel;
+    SwapLocals swap;
+    PopupLocals popup;
+    uint8_t code[kHandlerCodeBytes];
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(ResidentPart, kernel) == 0);
+static_assert(offsetof(ResidentPart, swap) == sizeof(KernelData));
+static_assert(offsetof(ResidentPart, popup) == sizeof(KernelData) + sizeof(SwapLocals));
+static_assert(offsetof(ResidentPart, code) == sizeof(KernelData) + sizeof(SwapLocals) + sizeof(PopupLocals));
+
+constexpr uint16_t kPspParagraphs = 0x10;
+// Paragraphs of the resident part after the PSP; the instance layout reserves exactly these.
+constexpr uint16_t kResidentParagraphs = uint16_t((sizeof(ResidentPart) + 15) / 16);
+// Paragraphs that going resident keeps: the PSP and the resident part.
+constexpr uint16_t kKeptParagraphs = uint16_t(kPspParagraphs + kResidentParagraphs);
+static_assert(kKeptParagraphs * 16 <= 4096, "the resident block stays within 4 KB");
+
+// The kernel segment of the program whose PSP is `psp`: KernelData sits at its offset 0.
+constexpr pc::Segment kernelSegment(pc::Segment psp) { return pc::Segment(uint16_t(psp.value + kPspParagraphs)); }
+// The first paragraph of the swapped region.
+constexpr pc::Segment swappedRegionSegment(pc::Segment psp) { return pc::Segment(uint16_t(psp.value + kKeptParagraphs)); }
+
+inline ResidentPart& residentPart(pc::Machine& m, pc::Segment psp) {
+    return m.mem().at<ResidentPart>(pc::Far(0, kernelSegment(psp).value));
+}
+inline KernelData& kernelData(pc::Machine& m, pc::Segment psp) { return residentPart(m, psp).kernel; }
+
+}  // namespace resident
