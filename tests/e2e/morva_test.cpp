@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tmux_session.h"
@@ -178,6 +179,35 @@ TEST_F(MorvaE2e, EditSearchCopySaveAndLeave) {
     ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
     EXPECT_EQ(file("notes.txt"), "hello world\r\nsecond line\r\nxyhello world\r\n");
     EXPECT_EQ(file("notes.bak"), second);
+}
+
+TEST_F(MorvaE2e, ALongPasteIsTypedWhole) {
+    auto t = start("/N");
+    ASSERT_TRUE(t->waitFor("Line:")) << t->screen();
+    std::string text, saved;
+    int lines = 0;
+    for (; text.size() < 100 * 1024; ++lines) {
+        std::string line = "line " + std::to_string(lines) + " of a long paste";
+        text += line + "\n";
+        saved += line + "\r\n";
+    }
+    {
+        std::ofstream(work_ + "/paste") << text;
+    }
+    t->tmux("load-buffer " + shellQuote(work_ + "/paste"));
+    t->tmux("paste-buffer -t t");  // LF becomes Enter, as typed
+    ASSERT_TRUE(t->waitFor("Line: " + std::to_string(lines + 1) + " ", 1, 120000)) << t->screen();
+    t->keys("F10");
+    ASSERT_TRUE(t->waitFor("Save file as:")) << t->screen();
+    for (int i = 0; i < 10; ++i) t->keys("BSpace");
+    t->type("paste.txt");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("PASTE.TXT")) << t->screen();
+    std::string got = file("paste.txt");
+    ASSERT_EQ(got.size(), saved.size());
+    EXPECT_TRUE(got == saved) << "the paste was typed changed";
+    t->keys("M-x");
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
 }
 
 TEST_F(MorvaE2e, DirectoryListLoadsAFileAndHelpFollowsAReference) {

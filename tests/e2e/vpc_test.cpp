@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <thread>
 #include <regex>
 
 #include "tmux_session.h"
@@ -141,6 +143,64 @@ TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
         ASSERT_FALSE(pid.empty());
         e2e::run("kill -" + std::string(c.name) + " " + pid);
         ASSERT_TRUE(t->waitForLine("rc=" + std::to_string(128 + c.sig))) << t->screen();
+        expectTerminalGivenBack(*t);
+        TearDown();
+        work_.clear();
+    }
+}
+
+// Lines of text, LF-ended, about `size` bytes in all.
+std::string pasteText(size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + " of a long paste, typed whole\n";
+    return text;
+}
+
+TEST_F(VpcE2e, ALongPasteArrivesWholeInTheSessionsProgram) {
+    auto t = start();
+    ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+    const std::string text = pasteText(100 * 1024);
+    {
+        std::ofstream(work_ + "/paste") << text;
+    }
+    t->type("stty -echo; cat > got; echo cat-done");
+    t->keys("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t->tmux("load-buffer " + shellQuote(work_ + "/paste"));
+    t->tmux("paste-buffer -t t");  // LF becomes Enter, as typed
+    for (int i = 0; i < 600 && e2e::readFile(work_ + "/got").size() < text.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t->keys("C-d");
+    ASSERT_TRUE(t->waitFor("cat-done", 1, 20000)) << t->screen();
+    std::string got = e2e::readFile(work_ + "/got");
+    ASSERT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text) << "the paste arrived changed";
+    t->type("exit");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
+    expectTerminalGivenBack(*t);
+}
+
+TEST_F(VpcE2e, SignalsEndThePcDuringABurstOfInput) {
+    for (const char* sig : {"TERM", "HUP"}) {
+        SCOPED_TRACE(sig);
+        auto t = start();
+        ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+        // A program that reads no keys: the burst waits for it. (Small enough for the
+        // terminal's own buffer, which is flushed when vpc ends, so nothing echoes after.)
+        t->type("sleep 60");
+        t->keys("Enter");
+        {
+            std::ofstream(work_ + "/paste") << pasteText(2048);
+        }
+        t->tmux("load-buffer " + shellQuote(work_ + "/paste"));
+        t->tmux("paste-buffer -t t");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::string pid = vpcPid(*t);
+        ASSERT_FALSE(pid.empty());
+        e2e::run("kill -" + std::string(sig) + " " + pid);
+        int num = std::string(sig) == "TERM" ? SIGTERM : SIGHUP;
+        ASSERT_TRUE(t->waitForLine("rc=" + std::to_string(128 + num))) << t->screen();
         expectTerminalGivenBack(*t);
         TearDown();
         work_.clear();

@@ -143,5 +143,64 @@ TEST(KeyDecoder, MousePressDragAndReleaseWithCells) {
     EXPECT_TRUE(decode("xterm-256color", "\x1b[<64;5;3M").empty()) << "wheel is not a button";
 }
 
+TEST(KeyDecoder, BurstsBeyondTheDecodersBufferComeOutWhole) {
+    std::string text;
+    for (int i = 0; text.size() < 100 * 1024; ++i) text += "line " + std::to_string(i) + " of a long paste\r";
+    std::string arrows;
+    for (int i = 0; i < 86; ++i) arrows += "\x1b[A";
+    struct Burst {
+        const char* name;
+        std::string bytes;
+        size_t keys;        // inputs expected
+        uint8_t lastMake;   // make code of the last one
+    } bursts[] = {
+        {"257 letters", std::string(257, 'a'), 257, 0x1E},
+        {"300 letters at once", std::string(300, 'b'), 300, 0x30},
+        {"86 arrow keys", arrows, 86, 0x48},
+        {"100 KB of text", text, text.size(), 0x1C},
+    };
+    for (const auto& b : bursts) {
+        SCOPED_TRACE(b.name);
+        for (bool oneWrite : {true, false}) {
+            KeyDecoder d("xterm-256color");
+            std::vector<HostInput> got;
+            HostInput in;
+            if (oneWrite) {
+                d.push(b.bytes);
+            } else {
+                for (size_t at = 0; at < b.bytes.size(); at += 4096)
+                    d.push(std::string_view(b.bytes).substr(at, 4096));
+            }
+            while (d.next(in)) got.push_back(in);
+            ASSERT_EQ(got.size(), b.keys) << (oneWrite ? "one write" : "4 KiB writes");
+            EXPECT_EQ(got.back().key.make, b.lastMake);
+            EXPECT_FALSE(d.pending());
+        }
+    }
+    // Text typed exactly as pasted, key by key.
+    KeyDecoder d("xterm-256color");
+    d.push(text);
+    HostInput in;
+    for (size_t i = 0; i < text.size(); ++i) {
+        ASSERT_TRUE(d.next(in)) << "key " << i;
+        auto want = text[i] == '\r' ? KeyPress{0x1C, false, 0} : *asciiKey(char32_t(text[i]));
+        ASSERT_EQ(in.key, want) << "key " << i << " '" << text[i] << "'";
+    }
+}
+
+TEST(KeyDecoder, AnEndlessSequenceCannotStallTheInput) {
+    // A control sequence longer than the decoder's buffer can never complete; it is taken as
+    // it stands and what follows still comes out.
+    KeyDecoder d("xterm-256color");
+    d.push("\x1b[" + std::string(600, '1') + "xyz");
+    std::vector<HostInput> got;
+    HostInput in;
+    while (d.next(in)) got.push_back(in);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[got.size() - 3].key.make, 0x2D);  // x
+    EXPECT_EQ(got[got.size() - 2].key.make, 0x15);  // y
+    EXPECT_EQ(got.back().key.make, 0x2C);           // z
+}
+
 }  // namespace
 }  // namespace pc::host

@@ -116,24 +116,35 @@ KeyDecoder::KeyDecoder(const char* term) {
 KeyDecoder::~KeyDecoder() { termkey_destroy(tk_); }
 
 void KeyDecoder::push(std::string_view bytes) {
-    while (!bytes.empty()) {
-        size_t n = termkey_push_bytes(tk_, bytes.data(), bytes.size());
-        if (n == 0) {
-            // Buffer full: make room by decoding what is there first.
-            termkey_set_buffer_size(tk_, termkey_get_buffer_size(tk_) * 2);
-            continue;
-        }
-        bytes.remove_prefix(n);
-    }
+    if (rawStart_ == raw_.size()) raw_.clear(), rawStart_ = 0;
+    raw_.append(bytes);
+    refill();
 }
 
-bool KeyDecoder::pending() const { return termkey_get_buffer_remaining(tk_) < termkey_get_buffer_size(tk_); }
+void KeyDecoder::refill() {
+    while (rawStart_ < raw_.size()) {
+        // The decoder takes what fits and answers (size_t)-1 while its buffer is full.
+        size_t n = termkey_push_bytes(tk_, raw_.data() + rawStart_, raw_.size() - rawStart_);
+        if (n == 0 || n == size_t(-1)) break;
+        rawStart_ += n;
+    }
+    if (rawStart_ == raw_.size()) raw_.clear(), rawStart_ = 0;
+    else if (rawStart_ > 65536) raw_.erase(0, rawStart_), rawStart_ = 0;
+}
+
+bool KeyDecoder::pending() const {
+    return rawStart_ < raw_.size() || termkey_get_buffer_remaining(tk_) < termkey_get_buffer_size(tk_);
+}
 int KeyDecoder::waitMs() const { return termkey_get_waittime(tk_); }
 
 bool KeyDecoder::next(HostInput& out, bool force) {
     for (;;) {
+        refill();
         TermKeyKey k;
         TermKeyResult r = force ? termkey_getkey_force(tk_, &k) : termkey_getkey(tk_, &k);
+        // A sequence still incomplete in a full buffer can never complete: take it as it
+        // stands, so that every byte makes progress.
+        if (r == TERMKEY_RES_AGAIN && rawStart_ < raw_.size()) r = termkey_getkey_force(tk_, &k);
         if (r != TERMKEY_RES_KEY) return false;
         if (auto in = translate(k)) {
             out = *in;

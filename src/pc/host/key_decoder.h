@@ -31,6 +31,8 @@ public:
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;
 
+    // Takes any amount of input; what the decoder's own buffer cannot hold yet waits here
+    // and goes in as next() makes room.
     void push(std::string_view bytes);
     // The next complete input. With `force`, a sequence still waiting for more bytes (a lone
     // Esc) is taken as it stands.
@@ -43,7 +45,11 @@ public:
     std::optional<HostInput> translate(const TermKeyKey& k);
 
 private:
+    void refill();
+
     TermKey* tk_;
+    std::string raw_;  // input not yet in the decoder's buffer, from rawStart_ on
+    size_t rawStart_ = 0;
     uint8_t buttons_ = 0;
 };
 

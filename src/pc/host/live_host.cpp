@@ -16,6 +16,10 @@ namespace {
 constexpr uint8_t kKeypadDigitMake[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
 // A typist waits this long for a full keyboard buffer before typing on (and hearing the beep).
 constexpr auto kFullBufferPatience = std::chrono::milliseconds(500);
+// Decoded input held for the PC beyond this stops the reading of the terminal: the rest of a
+// long paste waits in the terminal's own buffer until the PC has taken keys.
+constexpr size_t kMaxQueued = 4096;
+constexpr auto kBurstRenderInterval = std::chrono::milliseconds(50);
 
 // Free entries of the BIOS keyboard buffer (0040:001A-001C, bounds at 0040:0080/0082).
 int biosBufferFree(Machine& m) {
@@ -69,6 +73,7 @@ void LiveHost::beep(Machine&) { out("\a"); }
 
 void LiveHost::render(Machine& m) {
     if (!screen_) return;
+    lastRender_ = std::chrono::steady_clock::now();
     captureFrame(m, frame_);
     buf_.clear();
     renderer_.render(frame_, termRows_, termCols_, buf_);
@@ -76,13 +81,21 @@ void LiveHost::render(Machine& m) {
 }
 
 void LiveHost::idle(Machine& m, std::span<const int> fds) {
-    if (pump(m)) return;  // the machine has input to take first
+    if (pump(m)) {
+        // The machine has input to take first. During a long burst, signals are still served
+        // and the screen still shows progress.
+        handleSignals(m);
+        auto now = std::chrono::steady_clock::now();
+        if (screen_ && now - lastRender_ >= kBurstRenderInterval) render(m);
+        return;
+    }
     if (screen_) render(m);
     else flush();
 
     std::vector<pollfd> p;
     p.push_back({term_.signalFd(), POLLIN, 0});
-    if (!inputClosed_) p.push_back({term_.inFd(), POLLIN, 0});
+    bool readKeys = !inputClosed_ && queued_.size() < kMaxQueued;
+    if (readKeys) p.push_back({term_.inFd(), POLLIN, 0});
     for (int fd : fds) p.push_back({fd, POLLIN, 0});
 
     // The machine delivered all it could before calling: what is still pending waits for an
@@ -99,7 +112,7 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     if (n < 0 && errno != EINTR) return;
 
     if (p[0].revents & POLLIN) handleSignals(m);
-    bool inputReady = !inputClosed_ && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
+    bool inputReady = readKeys && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
     bool escDue = escWaiting_ && std::chrono::steady_clock::now() >= escDeadline_;
     if (inputReady || escDue) readInput(escDue && !inputReady);
     pump(m);

@@ -54,6 +54,7 @@ private:
     std::deque<HostInput> queued_;  // decoded input the PC has not been given yet
     std::chrono::steady_clock::time_point heldSince_{};
     bool held_ = false;
+    std::chrono::steady_clock::time_point lastRender_{};
     uint64_t written_ = 0;
 };
 
