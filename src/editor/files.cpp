@@ -348,8 +348,12 @@ void EdwinCore::writeBlock(pc::Machine& m, bool printer) {
 
 void EdwinCore::ReadNewFile(pc::Machine& m) {
     if (testOption(opt::Modified)) {
+        // A save that fails has shown why; the text stays, modified, rather than be replaced.
         uint8_t a = AskYesNo(m, 0, "File modified.  Save it?", true, false);
-        if (a == Yes && !fileName_.empty() && save(m, fileName_)) options_ &= ~opt::Modified;
+        if (a == Yes && !fileName_.empty()) {
+            if (!save(m, fileName_)) return;
+            options_ &= ~opt::Modified;
+        }
     }
     Name name = fileName_;
     if (!ReadFileName(m, 0, "New file: ", false, false, name)) return;

@@ -152,21 +152,23 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
             }
             doIt = a != No;
         }
+        // A replacement that does not fit (the line would pass 255 characters, or memory
+        // is short) is reported once and ends the replace, the line left whole: the matches
+        // after it would meet the same wall, one message and key each.
         if (doIt) {
             std::string_view t = hit.line->view();
             if (t.size() - plen + rlen > kMaxLine) {
-                tooLong(m);  // the line is left whole rather than cut
-            } else {
-                Counted<255> fresh;
-                fresh = t.substr(0, size_t(hit.col - 1));
-                fresh.append(replaceStr_);
-                fresh.append(t.substr(size_t(hit.col - 1 + plen)));
-                if (storeText(m, hit.line, fresh)) {
-                    ++replaceCount_;
-                    options_ &= ~opt::MatchShown;
-                    updateView(m);
-                }
+                tooLong(m);
+                break;
             }
+            Counted<255> fresh;
+            fresh = t.substr(0, size_t(hit.col - 1));
+            fresh.append(replaceStr_);
+            fresh.append(t.substr(size_t(hit.col - 1 + plen)));
+            if (!storeText(m, hit.line, fresh)) break;
+            ++replaceCount_;
+            options_ &= ~opt::MatchShown;
+            updateView(m);
         }
         at = Match{hit.line, hit.lineNo, forward ? hit.col + std::max(plen, rlen) : hit.col - 1};
     }

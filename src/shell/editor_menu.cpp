@@ -127,9 +127,12 @@ uint16_t build(pc::Machine& m, Shell& sh, EditorMenu& u) {
 
 }  // namespace
 
+// The search string fills the template's field between the brackets; a longer one is cut
+// so that "..." ends the field and the closing bracket stays.
 std::string againText(std::string_view s) {
+    constexpr size_t kField = 8;  // the dots of "Again   [........]"
     std::string shown(s);
-    if (shown.size() > 10) shown = shown.substr(0, 7) + "...";
+    if (shown.size() > kField) shown = shown.substr(0, kField - 3) + "...";
     return "Again   [" + shown + "]";
 }
 

@@ -68,9 +68,10 @@ void setLastCommand(Shell& sh, uint8_t c) { sh.edwin->toolkit::CommandWindow::se
 
 // A leave from the menu ends the pop-up without the save question: the text stays in
 // memory for the next one. Run once there is no next one, so a modified text is offered
-// for saving first, as leaving from the editor does; Esc there goes back to editing.
+// for saving first, as leaving from the editor does; Esc or a failed save there goes back
+// to editing.
 void requestLeave(pc::Machine& m, Shell& sh) {
-    if (sh.runOnce && offerToSave(m, sh) == SaveAnswer::Cancelled) {
+    if (sh.runOnce && !mayLeaveText(m, sh)) {
         setLastCommand(sh, 0);
         return;
     }
@@ -130,7 +131,6 @@ void runEditorCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     if (c == editor::cmd::Quit || c == hcmd::Leave) {
         requestLeave(m, sh);
     } else if (isUtilityCommand(c) && c != hcmd::HelpKey) {
-        // A failed save before opening another file ends only this command here.
         runUtilityCommand(m, sh, c);
     }
 }

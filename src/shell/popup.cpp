@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kMenuRow = 2;
 
-bool menuCommand(uint8_t c) { return c >= hcmd::FileMenu && c <= hcmd::HelpKey; }
+// The commands that open a pull-down (and Alt+H): when one ended the editor's loop inside a
+// menu command, the menu opens at once, without running the loop first.
+bool menuCommand(uint8_t c) { return pullDownItemFor(c) >= 0 || c == hcmd::HelpKey; }
 
 void firstLoad(pc::Machine& m, Shell& sh) {
     editor::Edwin& ed = *sh.edwin;
@@ -30,19 +32,12 @@ void firstLoad(pc::Machine& m, Shell& sh) {
     }
 }
 
-// Quit, Abandon file and Alt+X: true when the pop-up ends.
-bool leaveAsked(pc::Machine& m, Shell& sh) {
-    switch (offerToSave(m, sh)) {
-    case SaveAnswer::Cancelled: return false;
-    default: return true;  // saved, not saved, or the save failed (the text stays modified)
-    }
-}
-
 // Acts on the command that ended the editor's loop; true when the pop-up ends.
 bool act(pc::Machine& m, Shell& sh, uint8_t c) {
-    if (c == editor::cmd::Quit || c == editor::cmd::Abandon || c == hcmd::Leave) return leaveAsked(m, sh);
-    if (isUtilityCommand(c)) return runUtilityCommand(m, sh, c) == Outcome::SaveFailed;
-    if (int at = pullDownItemFor(c); at >= 0) {
+    if (c == editor::cmd::Quit || c == editor::cmd::Abandon || c == hcmd::Leave) return mayLeaveText(m, sh);
+    if (isUtilityCommand(c)) {
+        runUtilityCommand(m, sh, c);
+    } else if (int at = pullDownItemFor(c); at >= 0) {
         runEditorMenu(m, sh, at);
     } else if (c == editor::cmd::Mouse && toolkit::lastMouseRow(m).value == kMenuRow) {
         // A click on the menu bar opens the menu there.

@@ -7,6 +7,7 @@
 #include "pc/dos/program.h"
 #include "shell/bottom_row.h"
 #include "shell/shell.h"
+#include "shell/utility_keys.h"
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
@@ -57,6 +58,7 @@ void runFilePickList(pc::Machine& m, Shell& sh) {
     if (c != toolkit::cmd::Select || chosen < 1) return;
     std::string name(sh.recent.entry(chosen));
     if (name.empty()) return;  // an empty first entry would name the standard input
+    if (!mayLeaveText(m, sh)) return;
     if (!sh.edwin->load(m, name, false) && sh.edwin->pendingError())
         fatalError(m, "Error reading " + std::string(toolkit::str::fileNamePart(name)));
 }

@@ -76,6 +76,11 @@ SaveAnswer offerToSave(pc::Machine& m, Shell& sh) {
     }
 }
 
+bool mayLeaveText(pc::Machine& m, Shell& sh) {
+    SaveAnswer a = offerToSave(m, sh);
+    return a == SaveAnswer::Saved || a == SaveAnswer::NotSaved;
+}
+
 bool directoryPrompt(pc::Machine& m, Shell& sh) {
     clearBottomRow(m);
     if (sh.dirList) {
@@ -89,31 +94,25 @@ bool directoryPrompt(pc::Machine& m, Shell& sh) {
     return c != toolkit::cmd::Close && c != toolkit::cmd::Error;
 }
 
-Outcome openThroughDirectoryPrompt(pc::Machine& m, Shell& sh) {
-    switch (offerToSave(m, sh)) {
-    case SaveAnswer::Failed: return Outcome::SaveFailed;
-    case SaveAnswer::Cancelled: return Outcome::Done;
-    default: break;
-    }
-    if (!directoryPrompt(m, sh)) return Outcome::Done;
+void openThroughDirectoryPrompt(pc::Machine& m, Shell& sh) {
+    if (!mayLeaveText(m, sh) || !directoryPrompt(m, sh)) return;
     sh.startupName = sh.dirMask.view();
     toolkit::CountedString<79> path;
-    if (!chooseFile(m, sh, sh.startupName.view(), path)) return Outcome::Done;
+    if (!chooseFile(m, sh, sh.startupName.view(), path)) return;
     sh.startupName = path.view();
     sh.recent.push(path.view());
     loadOrDie(m, sh, path.view(), path.view());
-    return Outcome::Done;
 }
 
 void openFromMenu(pc::Machine& m, Shell& sh) {
     toolkit::CountedString<79> path;
-    if (!chooseFile(m, sh, sh.dirMask.view(), path)) return;
+    if (!chooseFile(m, sh, sh.dirMask.view(), path) || !mayLeaveText(m, sh)) return;
     std::string_view bare = toolkit::str::fileNamePart(path.view());
     sh.recent.push(bare);
     loadOrDie(m, sh, path.view(), bare);
 }
 
-Outcome runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
+void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     PointerOff off(m);
     switch (command) {
     case hcmd::Help:
@@ -124,7 +123,8 @@ Outcome runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
         sh.edwin->toolkit::CommandWindow::setLastCommand(0);
         break;
     case hcmd::OpenFile:
-        return openThroughDirectoryPrompt(m, sh);
+        openThroughDirectoryPrompt(m, sh);
+        break;
     case hcmd::PickList:
         runFilePickList(m, sh);
         break;
@@ -133,7 +133,6 @@ Outcome runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
         // program yet: their keys are bound and hand their commands back unanswered.
         break;
     }
-    return Outcome::Done;
 }
 
 }  // namespace shell

@@ -27,7 +27,10 @@ constexpr uint16_t kHelpOptions = 0x0012;
 // The help window over columns 9-72, rows 8-18 (its frame), with the topic index.
 bool createHelpWindow(pc::Machine& m, shell::Shell& sh) {
     const config::BlockInfo& keys = config::block(config::BlockId::HelpKeys);
-    toolkit::CommandProcessor* cp = toolkit::CommandProcessor::create(m, keys.data, keys.area, 0);
+    // A letter after the first key of a two-key command (Ctrl+Q then D) counts as its control
+    // key, as in the editor.
+    toolkit::CommandProcessor* cp =
+        toolkit::CommandProcessor::create(m, keys.data, keys.area, toolkit::cpopt::FoldControl);
     toolkit::PagedHelpWindow* w = cp ? toolkit::make<toolkit::PagedHelpWindow>(m) : nullptr;
     uint16_t status = toolkit::err::NoMemory;
     if (w) {

@@ -31,6 +31,14 @@ void LineEntry::drawContents(pc::Machine& m) {
 
 void LineEntry::placeCursor(pc::Machine& m) {
     int w = width();
+    // A text at its maximum length that fits the field stays in view, the cursor after it
+    // resting on its last character: nothing more can be typed there, and scrolling would
+    // hide the text (a one-character field would show nothing at all).
+    if (pos_ > 0 && pos_ == maxLen_ && pos_ == int(work_.size()) && pos_ <= w) {
+        offset_ = 0;
+        setCursor(m, 1, pos_);
+        return;
+    }
     // Keep the cursor inside the field; the cell after the last character counts.
     if (pos_ < offset_) offset_ = pos_;
     if (pos_ >= offset_ + w) offset_ = pos_ - w + 1;

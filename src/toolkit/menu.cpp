@@ -74,11 +74,16 @@ int MenuWindow::itemAt(int row, int col) const {
     return -1;
 }
 
+// Hot letters that differ only in case (Copy's p, Paste's P) pick their own item: an item
+// whose hot letter is exactly the typed one wins; only without one does case not matter.
 int MenuWindow::hotItem(uint8_t ch) const {
-    int want = std::toupper(ch);
-    for (int i = 0; i < count_; ++i) {
-        const MenuItem& it = items_[i];
-        if (it.hot && !it.isProtected && std::toupper(uint8_t(it.text[it.hot - 1])) == want) return i;
+    for (bool anyCase : {false, true}) {
+        for (int i = 0; i < count_; ++i) {
+            const MenuItem& it = items_[i];
+            if (!it.hot || it.isProtected) continue;
+            uint8_t hot = uint8_t(it.text[it.hot - 1]);
+            if (hot == ch || (anyCase && std::toupper(hot) == std::toupper(ch))) return i;
+        }
     }
     return -1;
 }

@@ -189,11 +189,9 @@ TEST(Memory, ReplaceThatCannotBeStoredKeepsTheLine) {
     EXPECT_EQ(e.lines(), (std::vector<std::string>{"a-a", "a"}));
     EXPECT_EQ(e.ed->replacementCount(), 0);
     EXPECT_FALSE(e.ed->testOption(opt::Modified));
-    for (auto& [code, msg] : e.script.errors) {
-        SCOPED_TRACE(msg);
-        EXPECT_TRUE(code == err::Memory || code == err::NoMatch);
-    }
-    EXPECT_EQ(e.script.errors.front(), (std::pair<uint16_t, std::string>{err::Memory, "Out of memory"}));
+    // Reported once: the replace ends there instead of meeting the same wall at every match.
+    using Error = std::pair<uint16_t, std::string>;
+    EXPECT_EQ(e.script.errors, (std::vector<Error>{{err::Memory, "Out of memory"}}));
 }
 
 TEST(Memory, ReformatThatRunsOutOfMemoryLosesNothing) {

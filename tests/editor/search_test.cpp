@@ -182,16 +182,39 @@ TEST(Replace, Cases) {
     }
 }
 
-TEST(Replace, AReplacementThatWouldPass255CharactersLeavesTheLineWhole) {
-    Ed e;
-    const std::string full = std::string(250, 'x') + " ab";
-    e.setLines({full, "ab"});
-    askReplace(e, "ab", "abcdefgh", "n");
-    e.run(Replace);
-    EXPECT_EQ(e.lines(), (Lines{full, "abcdefgh"}));
-    EXPECT_EQ(e.ed->replacementCount(), 1);
-    EXPECT_EQ(e.errorCodes(), (std::vector<uint16_t>{err::LineTooLong, err::NoMatch}));
-    EXPECT_EQ(e.script.errors[0].second, "Line too long");
+// The first replacement that would pass 255 characters is reported once and ends the
+// replace, the line left whole, whether the matches are replaced without asking or after A.
+TEST(Replace, TheFirstLineTooLongEndsTheReplace) {
+    const std::string as(250, 'a'), full = std::string(250, 'x') + " ab";
+    struct Case {
+        const char* name;
+        Lines text;
+        std::string what, with, options;
+        std::vector<uint8_t> answers;
+        Lines expect;
+        int count;
+    } cases[] = {
+        {"a to ZZ without asking", {as}, "a", "ZZ", "n", {}, {"ZZZZZZZZZZ" + std::string(245, 'a')}, 5},
+        {"a to ZZ answered All", {as}, "a", "ZZ", "", {EdwinCore::All}, {"ZZZZZZZZZZ" + std::string(245, 'a')}, 5},
+        {"answered Yes", {as}, "a", "ZZ", "", std::vector<uint8_t>(9, EdwinCore::Yes),
+         {"ZZZZZZZZZZ" + std::string(245, 'a')}, 5},
+        {"the lines after it are left alone", {full, "ab"}, "ab", "abcdefgh", "n", {}, {full, "ab"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ed e;
+        e.setLines(c.text);
+        askReplace(e, c.what, c.with, c.options);
+        e.script.answers.assign(c.answers.begin(), c.answers.end());
+        e.run(Replace);
+        EXPECT_EQ(e.lines(), c.expect);
+        EXPECT_EQ(e.ed->replacementCount(), c.count);
+        EXPECT_EQ(e.errorCodes(), std::vector<uint16_t>{err::LineTooLong});
+        ASSERT_FALSE(e.script.errors.empty());
+        EXPECT_EQ(e.script.errors[0].second, "Line too long");
+        EXPECT_EQ(e.ed->testOption(opt::Modified), c.count > 0);
+        e.checkView();
+    }
 }
 
 TEST(Replace, AsksWithAllAnswersAndDefaultNo) {

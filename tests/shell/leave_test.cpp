@@ -2,6 +2,9 @@
 // exactly as typed, the backup of a second save, and the text kept between pop-ups.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "editor/edwin.h"
 #include "shell_fixture.h"
 
@@ -72,6 +75,60 @@ TEST_F(LeaveTest, RunOnceTheMenuWaysOutAskBeforeDroppingChanges) {
     type("y");
     runOnce();
     EXPECT_EQ(readFile("noname"), "kept!\r\n");
+}
+
+// A save that fails (here the file's name is a directory) shows its error and leaves the
+// user in the text, still modified; leaving without saving still works afterwards.
+TEST_F(LeaveTest, AFailedSaveNeverEndsTheEditor) {
+    struct Way {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Way ways[] = {
+        {"Alt+X", [&] { press(keys::alt('X')); }},
+        {"Ctrl+K Ctrl+Q", [&] { press(keys::ctrl('K')); press(keys::ctrl('Q')); }},
+        {"F5", [&] { press(keys::F5); }},
+    };
+    createWindows();
+    type("precious");
+    then([&] { std::filesystem::create_directory(root + "/noname"); });
+    for (const Way& w : ways) {
+        w.ask();
+        then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << w.what << "\n" << bottom(); });
+        type("y");
+        then([&] {
+            EXPECT_NE(bottom().find(" Error saving NONAME: access denied"), std::string::npos) << w.what << "\n" << bottom();
+            EXPECT_NE(bottom().find(". Press any key..."), std::string::npos) << w.what << "\n" << bottom();
+        });
+        press(keys::Esc);  // the error is read
+        type("!");         // and typing goes on in the same text
+        then([&] {
+            EXPECT_TRUE(sh->edwin->testOption(editor::opt::Modified)) << w.what;
+            EXPECT_EQ(bottom().substr(75, 4), "Save") << w.what << "\n" << bottom();
+        });
+    }
+    press(keys::alt('X'));
+    type("n");
+    popUp();
+    EXPECT_EQ(sh->edwin->text().first->view(), "precious!!!");
+    EXPECT_TRUE(m.script().empty());
+}
+
+TEST_F(LeaveTest, RunOnceAFailedSaveFromTheMenuGoesBackToEditing) {
+    createWindows();
+    type("kept");
+    then([&] { std::filesystem::create_directory(root + "/noname"); });
+    press(keys::alt('F'));
+    type("x");  // Exit
+    type("y");
+    then([&] { EXPECT_NE(bottom().find("Error saving"), std::string::npos) << bottom(); });
+    press(keys::Esc);
+    type("!");
+    press(keys::alt('X'));
+    type("n");
+    runOnce();
+    EXPECT_EQ(sh->edwin->text().first->view(), "kept!");
+    EXPECT_TRUE(m.script().empty());
 }
 
 TEST_F(LeaveTest, TheScreenBeneathComesBackAfterThePopUp) {

@@ -26,8 +26,17 @@ TEST(SearchOptionToggle, KeepsOnlyBGUOnceAndFlipsTheLetter) {
         EXPECT_EQ(toggledSearchOption(c.before, c.letter), c.after);
     }
     EXPECT_EQ(optionsText("lgNb"), "Options [GB]");
-    EXPECT_EQ(againText("short"), "Again   [short]");
-    EXPECT_EQ(againText("a longer text"), "Again   [a longe...]");
+}
+
+TEST(AgainField, KeepsItsBracketsAndShortensTheTextInside) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Again   []"},
+        {"short", "Again   [short]"},
+        {"8 chars!", "Again   [8 chars!]"},
+        {"nine char", "Again   [nine ...]"},
+        {"a search string of thirty ....", "Again   [a sea...]"},
+    };
+    for (auto [search, shown] : cases) EXPECT_EQ(againText(search), shown) << "search string: " << search;
 }
 
 class MenuTest : public ShellTest {
@@ -109,6 +118,73 @@ TEST_F(MenuTest, SearchThroughTheMenuAndTheAgainField) {
     EXPECT_EQ(sh->edwin->text().first->view(), "alpha beta  gamma beta");
 }
 
+TEST_F(MenuTest, TheAgainFieldOfALongSearchStringFitsThePullDown) {
+    createWindows();
+    sh->edwin->setSearch("a long search text", "", "");
+    press(keys::alt('S'));
+    then([&] { EXPECT_EQ(text(6, 16, 36), "\xB3" "Again   [a lon...] \xB3") << dump(); });
+    press(keys::Esc);
+    leaveWithoutSaving();
+    popUp();
+}
+
+// Copy's hot letter is p and Paste's is P: each types its own item; a letter that only one
+// item has picks it in either case.
+TEST_F(MenuTest, HotLettersMatchTheirExactCaseFirst) {
+    struct Case {
+        char letter;
+        const char* line;  // the text after the command on "abcd", block "bc", cursor on d
+    };
+    const Case cases[] = {
+        {'p', "abcd"},    // Copy: the block copied to the clipboard, the text unchanged
+        {'P', "abcbcd"},  // Paste: the clipboard (bc, copied first) inserted at the cursor
+        {'c', "ad"},      // Cut
+        {'C', "ad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("hot letter ") + c.letter);
+        createWindows();
+        type("abcd");
+        press(keys::Home);
+        press(keys::Right);
+        press(keys::F7);  // block begins at b
+        press(keys::Right, 2);
+        press(keys::F8);  // and ends at c
+        if (c.letter == 'P') {
+            press(keys::alt('C'));
+            type("p");  // copy first
+        }
+        press(keys::alt('C'));
+        type(std::string(1, c.letter));
+        press(keys::alt('X'));  // from a menu command's editing: leaves without a question
+        popUp();
+        EXPECT_EQ(sh->edwin->text().first->view(), c.line);
+        EXPECT_TRUE(m.script().empty());
+        startup::releaseWindows(m, *data);
+        data = nullptr;
+    }
+}
+
+// A command chosen from any pull-down leaves the next menu key to open its menu at once.
+TEST_F(MenuTest, AfterAMenuCommandTheNextMenuKeyOpensItsPullDown) {
+    struct Next {
+        char letter;
+        int frameColumn;  // the pull-down's top left corner on row 3
+    };
+    createWindows();
+    for (Next next : {Next{'C', 53}, Next{'F', 3}, Next{'B', 9}, Next{'C', 53}}) {
+        press(keys::alt('C'));
+        type("p");  // Copy, with no block: nothing happens, editing goes on
+        press(keys::alt(next.letter));
+        then([&, next] { EXPECT_EQ(uint8_t(text(3, next.frameColumn, next.frameColumn)[0]), 0xD5) << "Alt+" << next.letter << "\n" << dump(); });
+        press(keys::Esc);
+    }
+    type("!");
+    leaveWithoutSaving();
+    popUp();
+    EXPECT_EQ(sh->edwin->text().first->view(), "!");
+}
+
 TEST_F(MenuTest, OptionsPullDownTogglesLettersAndStaysOpen) {
     createWindows();
     sh->edwin->setSearch("x", "", "LNg");
@@ -155,6 +231,7 @@ TEST_F(MenuTest, TabFormatAndMarkItemsShowTheirValuesAndRunTheirCommands) {
     type("s");
     then([&] { EXPECT_EQ(bottom().substr(0, 19), " Set marker [0-9]: ") << bottom(); });
     type("2");
+    then([&] { EXPECT_EQ(bottom().substr(0, 20), " Set marker [0-9]: 2") << bottom(); });
     press(keys::Enter);
     leaveWithoutSaving();
     popUp();

@@ -52,7 +52,8 @@ namespace keys {
 constexpr pc::KeyPress Esc{0x01, false, 0}, Enter{0x1C, false, 0}, Backspace{0x0E, false, 0};
 constexpr pc::KeyPress Up{0x48, true, 0}, Down{0x50, true, 0}, Left{0x4B, true, 0}, Right{0x4D, true, 0};
 constexpr pc::KeyPress Home{0x47, true, 0}, End{0x4F, true, 0}, Ins{0x52, true, 0};
-constexpr pc::KeyPress F1{0x3B, false, 0}, F2{0x3C, false, 0}, F5{0x3F, false, 0}, F10{0x44, false, 0};
+constexpr pc::KeyPress F1{0x3B, false, 0}, F2{0x3C, false, 0}, F5{0x3F, false, 0}, F7{0x41, false, 0},
+                       F8{0x42, false, 0}, F10{0x44, false, 0};
 constexpr pc::KeyPress AltF3{0x3D, false, pc::mods::Alt};
 inline pc::KeyPress alt(char letter) { return {keyFor(letter).make, false, pc::mods::Alt}; }
 inline pc::KeyPress ctrl(char letter) { return {keyFor(letter).make, false, pc::mods::Ctrl}; }
