@@ -31,10 +31,10 @@ void LineEntry::drawContents(pc::Machine& m) {
 
 void LineEntry::placeCursor(pc::Machine& m) {
     int w = width();
-    // A text at its maximum length that fits the field stays in view, the cursor after it
-    // resting on its last character: nothing more can be typed there, and scrolling would
-    // hide the text (a one-character field would show nothing at all).
-    if (pos_ > 0 && pos_ == maxLen_ && pos_ == int(work_.size()) && pos_ <= w) {
+    // A text at its maximum length that fills the field exactly stays in view, the cursor
+    // after it resting on its last character: nothing more can be typed there, and scrolling
+    // would hide the text (a one-character field would show nothing at all).
+    if (pos_ > 0 && pos_ == maxLen_ && pos_ == int(work_.size()) && pos_ == w) {
         offset_ = 0;
         setCursor(m, 1, pos_);
         return;
