@@ -118,9 +118,9 @@ TEST_F(ArenaTest, ErrorCodesAsDosGivesThem) {
     Regs bad = release(0x2000);  // no arena header in front of it
     EXPECT_TRUE(bad.cf());
     EXPECT_EQ(bad.ax(), 9);
-    Regs badResize = resize(0x2000, 1);
+    Regs badResize = resize(0x2000, 1);  // resizing takes a bad header as a broken chain
     EXPECT_TRUE(badResize.cf());
-    EXPECT_EQ(badResize.ax(), 9);
+    EXPECT_EQ(badResize.ax(), 7);
 
     Regs a = alloc(0x100);
     Regs b = alloc(0x100);
@@ -145,6 +145,16 @@ TEST_F(ArenaTest, ErrorCodesAsDosGivesThem) {
     EXPECT_EQ(growInto.ax(), 7);
     EXPECT_FALSE(dos::walkArena(m).intact);
     EXPECT_FALSE(dos::memoryMap(m).intact);
+}
+
+TEST_F(ArenaTest, ResizeGivesTheBlockToTheCurrentProcess) {
+    Regs a = alloc(0x100);
+    ASSERT_FALSE(a.cf());
+    dos::arenaHeader(m, Segment(a.ax())).owner = 0x1234;  // another program's block
+    Regs r = resize(a.ax(), 0x80);
+    ASSERT_FALSE(r.cf());
+    EXPECT_EQ(r.ax(), a.ax()) << "AX = ES on success";
+    EXPECT_EQ(dos::arenaHeader(m, Segment(a.ax())).owner, dos::currentPsp(m).value);
 }
 
 TEST_F(ArenaTest, BestAndLastFitStrategies) {

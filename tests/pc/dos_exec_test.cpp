@@ -113,11 +113,12 @@ TEST_F(ExecTest, BuildsThePspTheTailAndTheEnvironment) {
     EXPECT_EQ(seen.programPath, "C:\\TOOLS\\PROBE.EXE");
     EXPECT_EQ(seen.envOwner, seen.psp.value);
     EXPECT_EQ(seen.arenaName, "PROBE");
-    // Gone again afterwards: memory, current PSP and DTA back with the parent.
+    // Gone again afterwards: memory and current PSP back with the parent; the DTA is left at
+    // the child's PSP:0080, as DOS leaves it.
     EXPECT_EQ(largestFree(), seen.largestBefore);
     EXPECT_EQ(usedBlocks(), usedBefore);
     EXPECT_EQ(dos::currentPsp(m), root());
-    EXPECT_EQ(dos::currentDta(m), Far(0x80, root().value));
+    EXPECT_EQ(dos::currentDta(m), Far(0x80, seen.psp.value));
 }
 
 TEST_F(ExecTest, ExitCodesAndHowProgramsEnd) {

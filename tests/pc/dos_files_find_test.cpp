@@ -82,6 +82,15 @@ TEST_F(DosFindTest, VolumeLabelOnlyWithItsBit) {
     std::string shown = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
     EXPECT_EQ(names[0], shown);
     EXPECT_EQ(find("SUB\\*.*", 0x08), Names{}) << "only the root has the label";
+    // The read-only, archive and device bits beside the volume bit still ask for the label
+    // alone, and a device name is not a label.
+    for (uint16_t mask : {0x09, 0x28, 0x48, 0x69}) {
+        SCOPED_TRACE(testing::Message() << "mask " << std::hex << mask);
+        EXPECT_EQ(find("*.*", mask), Names{shown});
+        EXPECT_EQ(find("NUL", mask), Names{});
+        EXPECT_EQ(find("CON.TXT", mask), Names{});
+    }
+    EXPECT_EQ(find(shown, 0x08), Names{shown}) << "the label by its name";
 }
 
 TEST_F(DosFindTest, ResultFieldsOfTheDataBlock) {

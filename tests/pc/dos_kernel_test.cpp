@@ -59,6 +59,15 @@ TEST_F(KernelTest, VectorsDtaAndPsp) {
     EXPECT_EQ(dos::currentPsp(m).value, 0x4321);
 }
 
+TEST_F(KernelTest, SwappableDataAreaSizes) {
+    Regs r = int21(0x5D, 0x06);
+    ASSERT_FALSE(r.cf());
+    EXPECT_EQ(Far(r.si, r.ds), Far(dos::kSdaOffset, dos::kDosDataSeg));
+    EXPECT_EQ(r.cx(), sizeof(dos::SwappableData)) << "CX: swapped while in DOS, the whole area";
+    EXPECT_EQ(r.dx(), 0x18) << "DX: swapped always";
+    EXPECT_GT(r.cx(), r.dx());
+}
+
 TEST_F(KernelTest, ExtendedErrorOfTheLastFailingCall) {
     Regs big = ahRegs(0x48);
     big.b = 0xFFFF;

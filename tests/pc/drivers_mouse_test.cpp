@@ -237,6 +237,70 @@ TEST_F(MouseTest, SaveAndRestoreBringBackTheProgramsMouse) {
     EXPECT_EQ(m->mem().read8(buf), 0x00) << "a buffer smaller than the state is not written";
 }
 
+TEST_F(MouseTest, ProbedFunctionsAnswer) {
+    mouse(0x0000);
+    Regs v = mouse(0x0024);
+    EXPECT_EQ(v.bx(), 0x0805) << "driver version";
+    EXPECT_EQ(v.ch(), 4) << "PS/2 mouse";
+    Regs most = mouse(0x0026);
+    EXPECT_EQ(most.bx(), 0) << "enabled";
+    EXPECT_EQ(most.cx(), 639);
+    EXPECT_EQ(most.dx(), 199);
+
+    mouse(0x0013, 0, 0, 300);
+    EXPECT_EQ(m->component<Mouse>().state().threshold, 300);
+    mouse(0x0013, 0, 0, 0);
+    EXPECT_EQ(m->component<Mouse>().state().threshold, 64) << "0 is the default";
+
+    EXPECT_EQ(mouse(0x001E).bx(), 0);
+    mouse(0x001D, 1);
+    EXPECT_EQ(mouse(0x001E).bx(), 1);
+    Far page1(uint16_t(bda(*m).pageSize + (12 * 80 + 40) * 2), 0xB800);
+    m->mem().write16(page1, 0x0741);
+    mouse(0x0001);
+    EXPECT_EQ(m->mem().read16(page1), 0x7041) << "the pointer is drawn on page 1";
+    mouse(0x001D, 0);
+    EXPECT_EQ(m->mem().read16(page1), 0x0741);
+    EXPECT_EQ(cellWord(12, 40), 0x7020);
+
+    Regs off = mouse(0x001F);
+    EXPECT_EQ(off.ax(), 0x001F);
+    EXPECT_TRUE(Far(off.bx(), off.es).isNull()) << "no driver was there before";
+    EXPECT_EQ(cellWord(12, 40), 0x0720) << "a disabled driver shows no pointer";
+    EXPECT_EQ(mouse(0x0026).bx(), 0xFFFF);
+    host(3, 3);
+    EXPECT_EQ(mouse(0x0003).cx(), 320) << "and ignores the mouse";
+    mouse(0x0020);
+    EXPECT_EQ(cellWord(12, 40), 0x7020);
+    host(3, 3);
+    EXPECT_EQ(mouse(0x0003).cx(), 24);
+}
+
+TEST_F(MouseTest, UpdateRegionHidesThePointerUntilTheNextShow) {
+    mouse(0x0000);
+    mouse(0x0001);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool shown;  // at row 12, column 40 or where the host moved it
+        int row, col;
+    } steps[] = {
+        {"region elsewhere", [&] { mouse(0x0010, 0, 0, 0, 0); }, true, 12, 40},
+        {"region around the pointer", [&] { Regs r; r.a = 0x0010; r.c = 300; r.d = 90; r.si = 340; r.di = 100;
+                                             m->interrupt(0x33, r); }, false, 12, 40},
+        {"moving out keeps it hidden", [&] { host(2, 2); }, false, 2, 2},
+        {"show brings it back", [&] { mouse(0x0001); }, true, 2, 2},
+        {"entering a new region hides it", [&] { Regs r; r.a = 0x0010; r.c = 0; r.d = 0; r.si = 100; r.di = 40;
+                                                  m->interrupt(0x33, r); host(20, 70); host(3, 5); }, false, 3, 5},
+        {"a show ends the region", [&] { mouse(0x0001); host(2, 2); }, true, 2, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(cellWord(s.row, s.col) >> 8, s.shown ? 0x70 : 0x07);
+    }
+}
+
 TEST_F(MouseTest, StateSizeSetting) {
     struct Case {
         unsigned setting, reported;

@@ -145,8 +145,8 @@ ArenaResult resizeBlock(Machine& m, Segment block, uint16_t paragraphs) {
     ArenaResult res;
     auto seg = uint16_t(block.value - 1);
     ArenaHeader& h = headerAt(m, seg);
-    if (!validType(h.type)) {
-        res.error = Error::InvalidBlock;
+    if (!validType(h.type)) {  // DOS takes a bad header in front of the block as a broken chain
+        res.error = Error::ArenaTrashed;
         return res;
     }
     uint16_t oldSize = h.size;

@@ -33,11 +33,17 @@ void putName(FindData& fd, const std::string& name) {
     std::memcpy(fd.name, name.data(), std::min<size_t>(name.size(), 12));
 }
 
+// A mask that asks for the volume label alone: the read-only, archive and device bits do
+// not count.
+bool labelOnly(uint8_t mask) {
+    return (mask & ~(attr::ReadOnly | attr::Archive | attr::Device)) == attr::Volume;
+}
+
 // Is `n` returned for this mask? Hidden, system and directory entries only when asked for;
-// the volume label only with 08h, and mask 08h alone gives nothing else.
+// the volume label only with 08h, and a label-only mask gives nothing else.
 bool wanted(FoundName::Kind kind, uint8_t attrs, uint8_t mask) {
     if (kind == FoundName::Kind::Volume) return mask & attr::Volume;
-    if (mask == attr::Volume) return false;
+    if (labelOnly(mask)) return false;
     uint8_t special = attrs & (attr::Hidden | attr::System | attr::Directory);
     return (special & ~mask) == 0;
 }
@@ -82,7 +88,14 @@ bool snapshot(const ResolvedPath& p, const std::string& hostRoot, uint8_t mask, 
     std::string dir = p.directory();
     auto entries = readDosDirectory(dir, p.realRoot, aliases);
     if (!entries) return false;
+    bool withLabel = p.parts.empty() && (mask & attr::Volume);
+    FcbName label = labelFcb(volumeLabelOf(hostRoot));
     if (!p.wildcards) {  // one name, looked up by the DOS rules (aliases, NAME.EXE)
+        if (withLabel && upperAscii(p.final) == nameOf(label)) {
+            FcbName any;
+            any.fill('?');
+            s.names.push_back({FoundName::Kind::Volume, nameOf(label), any, dir});
+        }
         if (p.kind == EntryKind::File || p.kind == EntryKind::Directory) {
             FoundName n{FoundName::Kind::Entry, p.dosName, {}, p.host()};
             if (n.dos.empty())
@@ -94,10 +107,7 @@ bool snapshot(const ResolvedPath& p, const std::string& hostRoot, uint8_t mask, 
         }
         return true;
     }
-    if (p.parts.empty() && (mask & attr::Volume)) {
-        std::string label = volumeLabelOf(hostRoot);
-        s.names.push_back({FoundName::Kind::Volume, nameOf(labelFcb(label)), labelFcb(label), dir});
-    }
+    if (withLabel) s.names.push_back({FoundName::Kind::Volume, nameOf(label), label, dir});
     if (!p.parts.empty()) {
         s.names.push_back({FoundName::Kind::Dot, ".", dotName(1), dir});
         s.names.push_back({FoundName::Kind::DotDot, "..", dotName(2), joinHost(dir, "..")});
@@ -129,7 +139,7 @@ Error findFirst(Machine& m, std::string_view pattern, uint16_t attributeMask) {
     std::memset(&fd, 0, sizeof fd);
     fd.drive = uint8_t(p.drive + 1);
     fd.searchAttr = uint8_t(attributeMask);
-    if (p.device) {
+    if (p.device && !(attributeMask & attr::Volume)) {  // a label search matches no device
         deviceFound(fd, *p.device);
         return Error::None;
     }

@@ -161,7 +161,8 @@ void endProcess(Machine& m, Segment child, Segment parent, Termination how, uint
         for (Segment b : blocksOwnedBy(m, child)) freeBlock(m, b);
     }
     setCurrentPsp(m, parent);
-    setCurrentDta(m, Far(0x80, parent.value));
+    // DOS does not give the parent its DTA back: it is left at the child's PSP:0080.
+    setCurrentDta(m, Far(0x80, child.value));
     dosData(m).sda.returnCode = uint16_t(uint16_t(how) << 8 | code);
 }
 

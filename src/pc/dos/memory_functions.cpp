@@ -27,6 +27,7 @@ void release(Machine& m, Regs& r) {
     succeed(r);
 }
 
+// The resized block becomes the current process's, as DOS does; AX = ES on success.
 void resize(Machine& m, Regs& r) {
     ArenaResult res = resizeBlock(m, Segment(r.es), r.bx());
     if (!res.ok()) {
@@ -34,6 +35,8 @@ void resize(Machine& m, Regs& r) {
         fail(m, r, res.error, ErrorLocus::Memory);
         return;
     }
+    arenaHeader(m, Segment(r.es)).owner = currentPsp(m).value;
+    r.a = r.es;
     succeed(r);
 }
 

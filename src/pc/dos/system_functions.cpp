@@ -72,8 +72,8 @@ void swappableData(Machine& m, Regs& r) {
     }
     r.ds = kDosDataSeg;
     r.si = kSdaOffset;
-    r.c = 0x18;                     // swapped always
-    r.d = sizeof(SwappableData);    // swapped while in DOS
+    r.c = sizeof(SwappableData);    // to swap while in DOS: the whole area
+    r.d = 0x18;                     // to swap always: its first part
     succeed(r);
 }
 

@@ -36,7 +36,8 @@ Mouse::Geometry Mouse::geometry() const {
         g.cellW = g.columns <= 40 ? 16 : 8;
         g.width = g.columns * g.cellW;
         g.height = g.rows * g.cellH;
-        g.cellsLinear = (d.videoMode == 7 ? 0xB0000u : 0xB8000u) + d.pageOffset;
+        uint32_t offset = page_ < 0 ? d.pageOffset : uint32_t(page_) * d.pageSize;
+        g.cellsLinear = (d.videoMode == 7 ? 0xB0000u : 0xB8000u) + offset;
     } else {
         g.cellW = g.cellH = 1;
         g.width = 640;
@@ -90,8 +91,17 @@ void Mouse::erasePointer() {
     if (m_.mem().read16(at) == shownCell_) m_.mem().write16(at, savedCell_);
 }
 
+bool Mouse::insideHideRegion() const {
+    const Region& r = hideRegion_;
+    return r.on && st_.x >= r.x1 && st_.x <= r.x2 && st_.y >= r.y1 && st_.y <= r.y2;
+}
+
 void Mouse::drawPointer() {
-    if (drawn_ || st_.hideCount != 0 || st_.hardwareCursor) return;
+    if (st_.hideCount == 0 && insideHideRegion()) {  // as a hide call: a show brings it back
+        hideRegion_.on = false;
+        hide();
+    }
+    if (drawn_ || st_.hideCount != 0 || st_.hardwareCursor || !enabled_) return;
     const Geometry g = geometry();
     if (!g.text) return;
     int col = st_.x / g.cellW, row = st_.y / g.cellH;
@@ -106,6 +116,7 @@ void Mouse::drawPointer() {
 
 // ---------------------------------------------------------------------------------------
 void Mouse::hostEvent(const MouseEvent& e) {
+    if (!enabled_) return;
     const Geometry g = geometry();
     int hx = e.col.value * (g.text ? g.cellW : 8);
     int hy = e.row.value * 8;
@@ -163,13 +174,37 @@ void Mouse::callHandler(uint16_t events) {
 // ---------------------------------------------------------------------------------------
 void Mouse::reset() {
     erasePointer();
+    hideRegion_ = Region{};
+    page_ = -1;
     defaults();
     hostSeen_ = false;
 }
 
 void Mouse::show() {
+    hideRegion_.on = false;
     if (st_.hideCount < 0) ++st_.hideCount;
     drawPointer();
+}
+
+void Mouse::hideInside(int x1, int y1, int x2, int y2) {
+    hideRegion_ = Region{true, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    drawPointer();
+}
+
+void Mouse::setDoubleSpeed(uint16_t threshold) { st_.threshold = threshold ? threshold : 64; }
+
+void Mouse::setPage(uint16_t page) {
+    erasePointer();
+    page_ = std::min<int>(page, 7);
+    drawPointer();
+}
+
+uint16_t Mouse::page() const { return uint16_t(page_ < 0 ? bda(m_).activePage : page_); }
+
+void Mouse::setEnabled(bool on) {
+    if (!on) erasePointer();
+    enabled_ = on;
+    if (on) drawPointer();
 }
 
 void Mouse::hide() {

@@ -85,11 +85,26 @@ public:
     ButtonReport takeReleases(unsigned button);
     void takeMotion(int16_t& x, int16_t& y);
 
+    // 0010h: the pointer hides once it is (or comes) inside this rectangle of virtual pixels,
+    // until the next show (0001h) or reset.
+    void hideInside(int x1, int y1, int x2, int y2);
+    void setDoubleSpeed(uint16_t threshold);  // 0013h; 0 = the default 64 mickeys a second
+    void setPage(uint16_t page);              // 001Dh: the display page the pointer is on
+    uint16_t page() const;                    // 001Eh
+    // 001Fh / 0020h: a disabled driver draws no pointer and ignores the host's mouse.
+    void setEnabled(bool on);
+    bool enabled() const { return enabled_; }
+    // The largest virtual coordinates of the current mode (0026h).
+    int maxX() const { return geometry().width - 1; }
+    int maxY() const { return geometry().height - 1; }
+
     uint16_t stateSize() const { return stateSize_; }
     void saveState(Far buffer, uint16_t size);
     void restoreState(Far buffer, uint16_t size);
 
     const MouseState& state() const { return st_; }
+
+    Far previousVector;  // INT 33h before the driver was installed (001Fh hands it back)
 
 private:
     struct Geometry {
@@ -107,6 +122,7 @@ private:
     void erasePointer();
     void drawPointer();
     void callHandler(uint16_t events);
+    bool insideHideRegion() const;
 
     Machine& m_;
     MouseState st_{};
@@ -118,6 +134,12 @@ private:
     bool hostSeen_ = false;
     int hostX_ = 0, hostY_ = 0;
     bool inHandler_ = false;
+    struct Region {
+        bool on = false;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    } hideRegion_;
+    int page_ = -1;  // -1: the active display page
+    bool enabled_ = true;
 };
 
 // Installs the driver when the settings enable a mouse: the Mouse component, the machine's

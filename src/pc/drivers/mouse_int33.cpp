@@ -58,6 +58,33 @@ void getSensitivity(Mouse& mo, Regs& r) {
     r.c = mo.state().speedY;
     r.d = mo.state().threshold;
 }
+void hideInside(Mouse& mo, Regs& r) {
+    mo.hideInside(int16_t(r.cx()), int16_t(r.dx()), int16_t(r.si), int16_t(r.di));
+}
+void doubleSpeed(Mouse& mo, Regs& r) { mo.setDoubleSpeed(r.dx()); }
+void setPage(Mouse& mo, Regs& r) { mo.setPage(r.bx()); }
+void getPage(Mouse& mo, Regs& r) { r.b = mo.page(); }
+// AX = 001Fh on success; ES:BX = the INT 33h vector that was there before the driver.
+void disableDriver(Mouse& mo, Regs& r) {
+    mo.setEnabled(false);
+    r.a = 0x001F;
+    r.b = mo.previousVector.off;
+    r.es = mo.previousVector.seg;
+}
+void enableDriver(Mouse& mo, Regs& r) {
+    mo.setEnabled(true);
+    r.a = 0xFFFF;
+}
+// Driver version 8.05 (BCD minor) for a PS/2 mouse, which has no IRQ number to report.
+void version(Mouse&, Regs& r) {
+    r.b = 0x0805;
+    r.c = 0x0400;
+}
+void maximumCoordinates(Mouse& mo, Regs& r) {
+    r.b = mo.enabled() ? 0x0000 : 0xFFFF;
+    r.c = uint16_t(mo.maxX());
+    r.d = uint16_t(mo.maxY());
+}
 void softwareReset(Mouse& mo, Regs& r) {
     mo.reset();
     r.a = 0xFFFF;
@@ -69,9 +96,12 @@ const std::map<uint16_t, Service> kServices{
     {0x0003, positionAndButtons}, {0x0004, setPosition}, {0x0005, pressData},
     {0x0006, releaseData},  {0x0007, rangeX},       {0x0008, rangeY},
     {0x000A, textPointer},  {0x000B, motion},       {0x000C, setHandler},
-    {0x000F, mickeyRatio},  {0x0014, swapHandler},  {0x0015, stateSize},
-    {0x0016, saveState},    {0x0017, restoreState}, {0x001A, setSensitivity},
-    {0x001B, getSensitivity}, {0x0021, softwareReset},
+    {0x000F, mickeyRatio},  {0x0010, hideInside},   {0x0013, doubleSpeed},
+    {0x0014, swapHandler},  {0x0015, stateSize},    {0x0016, saveState},
+    {0x0017, restoreState}, {0x001A, setSensitivity}, {0x001B, getSensitivity},
+    {0x001D, setPage},      {0x001E, getPage},      {0x001F, disableDriver},
+    {0x0020, enableDriver}, {0x0021, softwareReset}, {0x0024, version},
+    {0x0026, maximumCoordinates},
 };
 
 void int33(Machine& m, Regs& r) {
@@ -83,6 +113,7 @@ void int33(Machine& m, Regs& r) {
 void installMouse(Machine& m, const Settings& s) {
     if (!s.mouse) return;
     Mouse& mouse = m.addComponent<Mouse>(m, s.mouseStateSize);
+    mouse.previousVector = m.vector(0x33);
     m.setMouseSink([&mouse](Machine&, const MouseEvent& e) { mouse.hostEvent(e); });
     m.mem().write8(kInt33Entry, 0xFB);  // STI: the dispatcher is not a bare IRET
     m.defineEntry(kInt33Entry, int33, Segment());
