@@ -18,7 +18,7 @@ struct Result {
 };
 
 namespace attr {
-constexpr uint16_t Volume = 0x08, Directory = 0x10;
+constexpr uint16_t ReadOnly = 0x01, Volume = 0x08, Directory = 0x10;
 }
 constexpr uint16_t kDiskFull = 0x27;  // reported when a write stores fewer bytes than asked
 

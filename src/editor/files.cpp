@@ -155,6 +155,41 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
 
 // --- saving and printing ---------------------------------------------------------------
 
+namespace {
+
+// Copies the file `from` into `to` (created, or emptied in place when it exists) through
+// `buf`, a buffer in the PC's memory. 0, or the DOS error of the first call that failed.
+uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32_t size) {
+    dosio::Result in = dosio::open(m, from, 0x00);
+    if (!in.ok) return in.value;
+    dosio::Result out = dosio::create(m, to);
+    if (!out.ok) {
+        dosio::close(m, in.value);
+        return out.value;
+    }
+    pc::Far bufFar = dosio::farOf(m, buf);
+    uint16_t chunk = uint16_t(std::min<uint32_t>(size, 0xFFF0));
+    uint16_t error = 0;
+    for (;;) {
+        dosio::Result r = dosio::read(m, in.value, bufFar, chunk);
+        if (!r.ok) error = r.value ? r.value : 0x1E;
+        if (!r.ok || r.value == 0) break;
+        dosio::Result w = dosio::write(m, out.value, bufFar, r.value);
+        if (!w.ok) {
+            error = w.value;
+            break;
+        }
+    }
+    dosio::close(m, in.value);
+    dosio::Result c = dosio::close(m, out.value);
+    if (!error && !c.ok) error = c.value;
+    return error;
+}
+
+}  // namespace
+
+// The backup is a copy, so that the file itself keeps its host entry (mode, owner, case,
+// long name, links) when it is then written in place.
 bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     if (fileName_.empty() || !dosio::exists(m, dosio::putName(m, dosName_[0], fileName_)))
         return true;
@@ -164,17 +199,20 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     Name bak;
     bak = name.substr(0, keep);
     bak.append(".BAK");
-    pc::Far bakFar = dosio::putName(m, dosName_[1], bak);
-    dosio::Result r{true, 0};
-    if (dosio::exists(m, bakFar)) r = dosio::remove(m, bakFar);
     pc::Far nameFar = dosio::putName(m, dosName_[0], name);
-    if (r.ok && dosio::exists(m, nameFar)) r = dosio::rename(m, nameFar, bakFar);
-    if (r.ok) return true;
+    if (bak.view() == name || !dosio::exists(m, nameFar)) return true;  // nothing to copy
+    pc::Far bakFar = dosio::putName(m, dosName_[1], bak);
+    uint16_t error;
+    {
+        FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
+        error = copyFile(m, nameFar, bakFar, buf.data, buf.size);
+    }
+    if (!error) return true;
     char msg[140];
-    std::string_view why = dosio::errorText(r.value);
+    std::string_view why = dosio::errorText(error);
     std::snprintf(msg, sizeof msg, "Unable to make backup %.*s: %.*s", int(bak.len), bak.chars,
                   int(why.size()), why.data());
-    reportError(m, uint16_t(err::UnableToOpen + r.value), msg);
+    reportError(m, uint16_t(err::UnableToOpen + error), msg);
     return false;
 }
 
@@ -226,10 +264,14 @@ uint16_t EdwinCore::writeText(pc::Machine& m, std::string_view name, bool unixEn
     return error;
 }
 
+// The file is written in place through its existing host entry. A read-only one is refused
+// before anything, its backup included, is touched.
 bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
     Name name = upper(nameIn);
-    if (testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;
-    uint16_t error = writeText(m, name, unixLineEnds_, false);
+    dosio::Result a = dosio::attributes(m, dosio::putName(m, dosName_[0], name));
+    uint16_t error = a.ok && (a.value & dosio::attr::ReadOnly) ? uint16_t(5) : uint16_t(0);
+    if (!error && testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;
+    if (!error) error = writeText(m, name, unixLineEnds_, false);
     if (!error) return true;
     char msg[140];
     std::string_view why = dosio::errorText(error);

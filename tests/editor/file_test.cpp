@@ -529,7 +529,7 @@ TEST_F(FileTest, AWriteThatFailsSaysWhyAndTheBackupKeepsTheOldVersion) {
         Ed& x = ed();
         ASSERT_TRUE(x.ed->load(x.m, "D:\\KEEP.TXT", true));
         x.type("new ");
-        FailingCall::install(x.m, 0x40, 1, c.code);
+        FailingCall::install(x.m, 0x40, 2, c.code);  // the first write is the backup's copy
         x.run(Save);
         EXPECT_TRUE(x.ed->testOption(opt::Modified));
         ASSERT_EQ(x.script.errors.size(), 1u);

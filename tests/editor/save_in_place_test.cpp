@@ -1,0 +1,133 @@
+// Saving writes the user's host file in place: the backup is a copy, and the file keeps its
+// host entry (inode, mode, name as the host spells it, hard links, symlink and target).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "ed_fixture.h"
+#include "pc/machine.h"
+
+namespace editor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveInPlaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/edsave-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        settings.drives[3].hostDir = root;
+        settings.emsKb = 0;
+    }
+    void TearDown() override {
+        e.reset();
+        fs::remove_all(root);
+    }
+    Ed& ed() {
+        e = std::make_unique<Ed>(78, 19, 0x40000, opt::Initial | opt::WordWrap, &settings);
+        return *e;
+    }
+    std::string host(const std::string& rel) const { return root + "/" + rel; }
+    void put(const std::string& rel, const std::string& content) {
+        std::ofstream(host(rel), std::ios::binary) << content;
+    }
+    std::string get(const std::string& rel) const {
+        std::ifstream in(host(rel), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& entry : fs::directory_iterator(root)) out.insert(entry.path().filename().string());
+        return out;
+    }
+
+    std::string root;
+    pc::Settings settings;
+    std::unique_ptr<Ed> e;
+};
+
+TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // creates `entry` holding "old\r\n"
+        const char* dosName;         // the name the editor loads and saves
+        const char* entry;           // the host name the user sees
+        const char* written;         // the host file that holds the text (a symlink's target)
+        bool saves;
+        const char* backup;          // host name of the backup, "" for none
+    } cases[] = {
+        {"a private file", [&] { put("private.txt", "old\r\n"); chmod(host("private.txt").c_str(), 0600); },
+         "D:\\PRIVATE.TXT", "private.txt", "private.txt", true, "private.bak"},
+        {"a mixed-case name", [&] { put("Notes.TXT", "old\r\n"); },
+         "D:\\NOTES.TXT", "Notes.TXT", "Notes.TXT", true, "notes.bak"},
+        {"a long name with a space, by its alias", [&] { put("my file.txt", "old\r\n"); },
+         "D:\\MYFILE~1.TXT", "my file.txt", "my file.txt", true, "myfile~1.bak"},
+        {"a symlinked file", [&] { put("target.txt", "old\r\n"); fs::create_symlink("target.txt", host("link.txt")); },
+         "D:\\LINK.TXT", "link.txt", "target.txt", true, "link.bak"},
+        {"a read-only file", [&] { put("ro.txt", "old\r\n"); chmod(host("ro.txt").c_str(), 0444); },
+         "D:\\RO.TXT", "ro.txt", "ro.txt", false, ""},
+        {"a hard link", [&] { put("one.txt", "old\r\n"); fs::create_hard_link(host("one.txt"), host("two.txt")); },
+         "D:\\TWO.TXT", "two.txt", "one.txt", true, "two.bak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directory(root);
+        c.make();
+        struct stat before, beforeWritten;
+        ASSERT_EQ(lstat(host(c.entry).c_str(), &before), 0);
+        ASSERT_EQ(stat(host(c.written).c_str(), &beforeWritten), 0);
+        std::set<std::string> namesBefore = names();
+
+        Ed& x = ed();
+        ASSERT_TRUE(x.ed->load(x.m, c.dosName, true));
+        x.type("new ");
+        x.run(cmd::Save);
+
+        struct stat after, afterWritten;
+        ASSERT_EQ(lstat(host(c.entry).c_str(), &after), 0) << "the name is still there";
+        ASSERT_EQ(stat(host(c.written).c_str(), &afterWritten), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "same host entry";
+        EXPECT_EQ(after.st_mode, before.st_mode) << "same mode, still a symlink if it was one";
+        EXPECT_EQ(afterWritten.st_ino, beforeWritten.st_ino);
+        EXPECT_EQ(afterWritten.st_nlink, beforeWritten.st_nlink) << "hard links kept";
+        std::set<std::string> expected = namesBefore;
+        if (*c.backup) expected.insert(c.backup);
+        EXPECT_EQ(names(), expected) << "no second file beside the user's";
+        if (c.saves) {
+            EXPECT_TRUE(x.script.errors.empty()) << x.script.errors[0].second;
+            EXPECT_EQ(get(c.written), "new old\r\n");
+            EXPECT_EQ(get(c.backup), "old\r\n");
+            EXPECT_FALSE(x.ed->testOption(opt::Modified));
+        } else {
+            ASSERT_EQ(x.script.errors.size(), 1u);
+            EXPECT_EQ(x.script.errors[0].second, std::string("Error saving ") + c.dosName + ": access denied");
+            EXPECT_EQ(get(c.written), "old\r\n");
+            EXPECT_TRUE(x.ed->testOption(opt::Modified));
+            EXPECT_EQ(x.lines(), (std::vector<std::string>{"new old", ""}));
+        }
+    }
+}
+
+TEST_F(SaveInPlaceTest, ABackupFileSavedUnderItsOwnNameIsNotCopiedOverItself) {
+    put("x.bak", "old\r\n");
+    Ed& x = ed();
+    ASSERT_TRUE(x.ed->load(x.m, "D:\\X.BAK", true));
+    x.type("new ");
+    x.run(cmd::Save);
+    EXPECT_TRUE(x.script.errors.empty());
+    EXPECT_EQ(get("x.bak"), "new old\r\n");
+}
+
+}  // namespace
+}  // namespace editor::test
