@@ -45,6 +45,10 @@ TEST_F(MirrorTest, ChildOutputLandsInVideoMemoryAsCp437) {
     EXPECT_EQ(glyphs(3, 0, 8), "caf\x82 ? |");
     EXPECT_EQ(at(0, 0).attr, 0x07);
     EXPECT_EQ(bda(m).cursorPos[0], (3 << 8) | 8);
+    // Letters followed by combining marks show as the precomposed letter CP437 has; a mark
+    // on a letter CP437 has no composition for leaves the letter.
+    fg.feed("\r\ne\xCC\x81 n\xCC\x83 A\xCC\x8A u\xCC\x88 x\xCC\x81|");
+    EXPECT_EQ(glyphs(4, 0, 10), "\x82 \xA4 \x8F \x81 x|");
 }
 
 TEST_F(MirrorTest, ColoursBoldReverseAndCursor) {
@@ -55,6 +59,14 @@ TEST_F(MirrorTest, ColoursBoldReverseAndCursor) {
         {"\x1b[93;42m", 0x2E},          // bright yellow on green
         {"\x1b[7m", 0x70},              // reverse video
         {"\x1b[38;5;203m", 0x0C},       // 256-colour light red to the nearest PC colour
+        // Colours 16-255 through the xterm palette (cube steps 00/5F/87/AF/D7/FF).
+        {"\x1b[38;5;17m", 0x01},        // 00005F blue
+        {"\x1b[38;5;22m", 0x02},        // 005F00 green
+        {"\x1b[38;5;52m", 0x04},        // 5F0000 red
+        {"\x1b[38;5;53m", 0x05},        // 5F005F magenta
+        {"\x1b[48;5;17m", 0x17},        // as background
+        {"\x1b[38;5;240m", 0x08},       // grey 585858
+        {"\x1b[38;5;231m", 0x0F},       // FFFFFF
         {"\x1b[38;2;170;85;0m", 0x06},  // RGB brown
         {"\x1b[5;37;41m", 0xC7},        // blink with blink enabled
         {"\x1b[39;49m", 0x07},          // defaults
@@ -138,6 +150,8 @@ TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
     } cases[] = {
         {"C-Left", "\x1b[1;5D", 0x4B, 0x04, 0x73E0, "^[[1;5D"},
         {"M-x", "\x1bx", 0x2D, 0x08, 0x2D00, "^[x"},
+        {"M-X", "\x1bX", 0x2D, 0x0A, 0x2D00, "^[X"},  // the shift state gives the case
+        {"M-!", "\x1b!", 0x02, 0x0A, 0x7800, "^[!"},
         {"M-Tab", "\x1b\t", 0x0F, 0x08, 0xA500, "^[^I"},
         {"F5", "\x1b[15~", 0x3F, 0x00, 0x3F00, "^[[15~"},
         {"S-F5", "\x1b[15;2~", 0x3F, 0x02, 0x5800, "^[[15;2~"},
@@ -170,7 +184,12 @@ TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
 }
 
 TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
-    struct Case { uint16_t word; const char* bytes; } cases[] = {
+    struct Case { uint16_t word; const char* bytes; uint8_t shift = 0; } cases[] = {
+        {0x2D00, "\x1bX", 0x01},  // Alt+Shift+X (right Shift)
+        {0x2D00, "\x1bX", 0x40},  // Alt+X with Caps Lock
+        {0x2D00, "\x1bx", 0x42},  // both
+        {0x7800, "\x1b!", 0x02},  // Alt+Shift+1
+        {0x7800, "\x1b" "1", 0x40},  // Caps Lock leaves digits alone
         {0x73E0, "\x1b[1;5D"},   // Ctrl+Left (grey)
         {0x7300, "\x1b[1;5D"},   // Ctrl+Left (keypad)
         {0x2D00, "\x1bx"},       // Alt+X
@@ -199,9 +218,9 @@ TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
         {0x7800, "\x1b" "1"},    // Alt+1
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.word);
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << " shift " << int(c.shift));
         VtermScreen vt(25, 80);
-        EXPECT_TRUE(sendKeyWord(c.word, vt));
+        EXPECT_TRUE(sendKeyWord(c.word, vt, c.shift));
         EXPECT_EQ(vt.takeOutput(), c.bytes);
     }
     VtermScreen vt(25, 80);

@@ -124,7 +124,13 @@ TEST(KeyDecoder, CharactersBeyondAsciiAreTypedAsAltKeypadCodes) {
     EXPECT_EQ(got[0].kind, HostInput::Kind::AltNumpad);
     EXPECT_EQ(got[0].code, 0x82);
     EXPECT_EQ(got[1].code, 0xB1);
-    EXPECT_TRUE(decode("xterm-256color", "\xE4\xB8\xAD").empty()) << "no CP437 glyph";
+    // A character with no glyph of its own is refused (the PC beeps), never a look-alike.
+    for (const char* c : {"\xE2\x82\xAC", "\xE2\x80\x94", "\xE4\xB8\xAD", "\xC3\x83", "\xF0\x9F\x98\x80"}) {
+        SCOPED_TRACE(show(c));
+        got = decode("xterm-256color", c);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].kind, HostInput::Kind::Refused);
+    }
 }
 
 TEST(KeyDecoder, MousePressDragAndReleaseWithCells) {

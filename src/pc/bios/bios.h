@@ -63,6 +63,15 @@ public:
     // Seconds the real-time clock runs ahead of the host clock (set by INT 1Ah AH=03h/05h).
     long long rtcOffset = 0;
 
+    // Beside each keyboard-buffer slot (by offset / 2): the shift flags its key was typed
+    // with, kept on the host side for readers that need more than the key word.
+    struct TypedShift {
+        uint16_t word = 0;
+        uint8_t shift = 0;
+        bool typed = false;
+    };
+    std::array<TypedShift, 128> typedShift{};
+
 private:
     std::array<unsigned, 256> busy_{};
     Clock clock_;

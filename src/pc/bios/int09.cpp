@@ -178,7 +178,7 @@ private:
     }
 
     void store(uint16_t stored) {
-        if (!pushKeyWord(m_, stored)) {
+        if (!pushTypedKeyWord(m_, stored, d_.kbdFlags1)) {
             m_.host().beep(m_);
             return;
         }

@@ -1,3 +1,4 @@
+#include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/bios/keyboard.h"
 
@@ -37,9 +38,27 @@ bool pushKeyWord(Machine& m, uint16_t stored) {
     Ring r = checked(d);
     uint16_t next = advance(r, d.kbdTail);
     if (next == d.kbdHead) return false;
+    if (Bios* b = m.find<Bios>()) b->typedShift[(d.kbdTail >> 1) % b->typedShift.size()] = {};
     m.mem().write16(slot(d.kbdTail), stored);
     d.kbdTail = next;
     return true;
+}
+
+bool pushTypedKeyWord(Machine& m, uint16_t stored, uint8_t shiftFlags) {
+    uint16_t at = bda(m).kbdTail;
+    if (!pushKeyWord(m, stored)) return false;
+    if (Bios* b = m.find<Bios>()) b->typedShift[(at >> 1) % b->typedShift.size()] = {stored, shiftFlags, true};
+    return true;
+}
+
+std::optional<uint8_t> shiftWhenTyped(Machine& m) {
+    Bios* b = m.find<Bios>();
+    auto word = peekStoredKey(m);
+    if (!b || !word) return std::nullopt;
+    const auto& t = b->typedShift[(bda(m).kbdHead >> 1) % b->typedShift.size()];
+    // A program may have rewritten the slot since: the note holds only for the same word.
+    if (!t.typed || t.word != *word) return std::nullopt;
+    return t.shift;
 }
 
 std::optional<uint16_t> peekStoredKey(Machine& m) {

@@ -12,6 +12,12 @@ namespace pc::bios {
 // Appends a stored key word; false (nothing stored) when the buffer is full. The ring keeps
 // one slot free, so the default 16 words hold 15 keys.
 bool pushKeyWord(Machine& m, uint16_t stored);
+// The same for a key typed on the keyboard: its shift flags (0040:0017) are kept beside it.
+bool pushTypedKeyWord(Machine& m, uint16_t stored, uint8_t shiftFlags);
+// The shift flags held when the next buffered key was typed (Alt+Shift+letter and Alt+letter
+// have one key word; the shift state tells the letter's case). nullopt when the buffer is
+// empty or the key was not typed (stored by INT 16h AH=05h, written by a program).
+std::optional<uint8_t> shiftWhenTyped(Machine& m);
 std::optional<uint16_t> peekStoredKey(Machine& m);
 std::optional<uint16_t> popStoredKey(Machine& m);
 void clearKeyBuffer(Machine& m);

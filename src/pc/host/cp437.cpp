@@ -91,6 +91,26 @@ uint8_t unicodeToCp437(char32_t c) {
     return '?';
 }
 
+bool hasCp437Glyph(char32_t c) { return cp437ToUnicode(unicodeToCp437(c)) == c; }
+
+char32_t composeWith(char32_t base, char32_t mark) {
+    // The accented letters CP437 has, as letter and combining mark.
+    struct Composed { char16_t base, mark, letter; };
+    static constexpr Composed kComposed[] = {
+        {'C', 0x0327, 0xC7}, {'u', 0x0308, 0xFC}, {'e', 0x0301, 0xE9}, {'a', 0x0302, 0xE2},
+        {'a', 0x0308, 0xE4}, {'a', 0x0300, 0xE0}, {'a', 0x030A, 0xE5}, {'c', 0x0327, 0xE7},
+        {'e', 0x0302, 0xEA}, {'e', 0x0308, 0xEB}, {'e', 0x0300, 0xE8}, {'i', 0x0308, 0xEF},
+        {'i', 0x0302, 0xEE}, {'i', 0x0300, 0xEC}, {'A', 0x0308, 0xC4}, {'A', 0x030A, 0xC5},
+        {'E', 0x0301, 0xC9}, {'o', 0x0302, 0xF4}, {'o', 0x0308, 0xF6}, {'o', 0x0300, 0xF2},
+        {'u', 0x0302, 0xFB}, {'u', 0x0300, 0xF9}, {'y', 0x0308, 0xFF}, {'O', 0x0308, 0xD6},
+        {'U', 0x0308, 0xDC}, {'a', 0x0301, 0xE1}, {'i', 0x0301, 0xED}, {'o', 0x0301, 0xF3},
+        {'u', 0x0301, 0xFA}, {'n', 0x0303, 0xF1}, {'N', 0x0303, 0xD1},
+    };
+    for (const auto& c : kComposed)
+        if (c.base == base && c.mark == mark) return c.letter;
+    return base;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += char(c);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "pc/bios/bios_data.h"
+#include "pc/bios/keyboard.h"
 #include "pc/bios/video.h"
 #include "pc/host/key_encoder.h"
 #include "pc/host/frame.h"
@@ -125,9 +126,10 @@ void Foreground::deliverKeys() {
         r.setZf(true);  // a keyboard service that is not there reports no key
         m_.interrupt(0x16, r);
         if (r.zf()) return;
+        uint8_t shift = bios::shiftWhenTyped(m_).value_or(0);
         r = ahRegs(0x10);
         m_.interrupt(0x16, r);
-        sendKeyWord(r.ax(), *vt_);
+        sendKeyWord(r.ax(), *vt_, shift);
         toChild_ += vt_->takeOutput();
     }
 }

@@ -165,8 +165,12 @@ std::optional<HostInput> KeyDecoder::translate(const TermKeyKey& k) {
             return in;
         }
         if (c >= 0x80) {
+            // Only a character the PC has can be typed; a look-alike would change the text.
+            if (!hasCp437Glyph(c)) {
+                in.kind = HostInput::Kind::Refused;
+                return in;
+            }
             uint8_t b = unicodeToCp437(c);
-            if (b == '?' ) return std::nullopt;
             if (b < 0x20 || b >= 0x7F) {
                 in.kind = HostInput::Kind::AltNumpad;
                 in.code = b;

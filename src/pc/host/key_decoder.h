@@ -13,7 +13,8 @@
 namespace pc::host {
 
 struct HostInput {
-    enum class Kind { Key, AltNumpad, Mouse };
+    // Refused: a character the PC cannot type (no CP437 glyph); the PC beeps.
+    enum class Kind { Key, AltNumpad, Mouse, Refused };
     Kind kind = Kind::Key;
     KeyPress key;        // Kind::Key
     uint8_t code = 0;    // Kind::AltNumpad: a CP437 character typed as Alt + keypad digits

@@ -16,6 +16,15 @@ constexpr char kMainChars[0x36] = {
     'b', 'n', 'm', ',', '.', '/',
 };
 
+// The same keys with Shift (US layout).
+constexpr char kShiftedChars[0x36] = {
+    0,   0,   '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 0,   0,
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 0,   0,   'A', 'S',
+    'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
+    'B', 'N', 'M', '<', '>', '?',
+};
+constexpr uint8_t kShiftBits = 0x03, kCapsLockBit = 0x40;
+
 struct Target {
     VTermKey key = VTERM_KEY_NONE;
     uint32_t ch = 0;  // used when key is NONE
@@ -25,7 +34,7 @@ struct Target {
 VTermKey fkey(int n) { return VTermKey(VTERM_KEY_FUNCTION(n)); }
 
 // The cursor block and the other keys that extended words (char 00h or E0h) stand for.
-bool extendedTarget(uint8_t scan, Target& t) {
+bool extendedTarget(uint8_t scan, uint8_t shiftFlags, Target& t) {
     struct Row { uint8_t scan; VTermKey key; VTermModifier mods; };
     static const Row kKeys[] = {
         {0x01, VTERM_KEY_ESCAPE, kAlt},   {0x0E, VTERM_KEY_BACKSPACE, kAlt}, {0x0F, VTERM_KEY_TAB, kShift},
@@ -58,11 +67,17 @@ bool extendedTarget(uint8_t scan, Target& t) {
         return t = Target{fkey(11 + i % 2), 0, kF1112[i / 2]}, true;
     }
     // Alt with a character key: the letter, digit or punctuation with Alt.
-    if (scan < sizeof kMainChars && kMainChars[scan]) return t = Target{VTERM_KEY_NONE, uint32_t(kMainChars[scan]), kAlt}, true;
-    if (scan >= 0x78 && scan <= 0x83) {
-        static constexpr char kAltTop[] = "1234567890-=";
-        return t = Target{VTERM_KEY_NONE, uint32_t(kAltTop[scan - 0x78]), kAlt}, true;
-    }
+    // The shift state it was typed with says which character (Caps Lock turns letters only).
+    auto withAlt = [&](uint8_t main) {
+        char c = kMainChars[main];
+        bool shifted = (shiftFlags & kShiftBits) != 0;
+        if (c >= 'a' && c <= 'z' && (shiftFlags & kCapsLockBit)) shifted = !shifted;
+        t = Target{VTERM_KEY_NONE, uint32_t(shifted ? kShiftedChars[main] : c), kAlt};
+        return true;
+    };
+    if (scan < sizeof kMainChars && kMainChars[scan]) return withAlt(scan);
+    if (scan >= 0x78 && scan <= 0x83) return withAlt(uint8_t(scan - 0x78 + 0x02));  // Alt+1..=
+
     // Keypad operators with Alt or Ctrl.
     struct Pad { uint8_t scan; char ch; VTermModifier mods; };
     static constexpr Pad kPad[] = {{0x37, '*', kAlt}, {0x4A, '-', kAlt}, {0x4E, '+', kAlt},
@@ -74,7 +89,7 @@ bool extendedTarget(uint8_t scan, Target& t) {
 }
 }  // namespace
 
-bool sendKeyWord(uint16_t word, VtermScreen& vt) {
+bool sendKeyWord(uint16_t word, VtermScreen& vt, uint8_t shiftFlags) {
     uint8_t scan = uint8_t(word >> 8), ch = uint8_t(word);
     if (scan == 0xE0) scan = ch == '/' ? 0x35 : 0x1C;  // keypad / and Enter
     else if (ch == 0xE0 && scan) ch = 0;               // grey cursor-block keys
@@ -82,7 +97,7 @@ bool sendKeyWord(uint16_t word, VtermScreen& vt) {
         if (scan == 0x00) return vt.raw(std::string_view("\x03", 1)), true;  // Ctrl+Break
         if (scan == 0x03) return vt.raw(std::string_view("\0", 1)), true;    // Ctrl+2 (NUL)
         Target t;
-        if (!extendedTarget(scan, t)) return false;
+        if (!extendedTarget(scan, shiftFlags, t)) return false;
         if (t.key != VTERM_KEY_NONE) vt.key(t.key, t.mods);
         else vt.unichar(t.ch, t.mods);
         return true;

@@ -7,8 +7,9 @@
 
 namespace pc::host {
 
-// Sends the key to `vt`'s output. Returns false for words no terminal key stands for
+// Sends the key to `vt`'s output. `shiftFlags` (as at 0040:0017) are those the key was typed
+// with: they give Alt+letter its case. Returns false for words no terminal key stands for
 // (Ctrl+PrtSc, keypad 5, ...), which are dropped.
-bool sendKeyWord(uint16_t word, VtermScreen& vt);
+bool sendKeyWord(uint16_t word, VtermScreen& vt, uint8_t shiftFlags = 0);
 
 }  // namespace pc::host

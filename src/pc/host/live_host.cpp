@@ -123,7 +123,7 @@ bool LiveHost::pump(Machine& m) {
     bool gave = false;
     while (!queued_.empty()) {
         const HostInput& in = queued_.front();
-        if (in.kind != HostInput::Kind::Mouse) {
+        if (in.kind == HostInput::Kind::Key || in.kind == HostInput::Kind::AltNumpad) {
             if (room <= 0) {
                 auto now = std::chrono::steady_clock::now();
                 if (!held_) held_ = true, heldSince_ = now;
@@ -179,6 +179,9 @@ void LiveHost::inject(Machine& m, const HostInput& in) {
         m.queueScanBytes(bytes);
         break;
     }
+    case HostInput::Kind::Refused:
+        beep(m);
+        break;
     case HostInput::Kind::Mouse: {
         MouseEvent e = in.mouse;
         e.row = Row(std::min(e.row.value, frame_.rows - 1));

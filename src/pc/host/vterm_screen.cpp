@@ -31,6 +31,17 @@ uint8_t nearestPcColour(int r, int g, int b) {
     return uint8_t(best);
 }
 
+// Colours 16-255 of the xterm palette: a 6x6x6 cube, then 24 greys.
+std::array<int, 3> xtermColour(uint8_t i) {
+    static constexpr int kSteps[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+    if (i >= 232) {
+        int g = 8 + 10 * (i - 232);
+        return {g, g, g};
+    }
+    int n = i - 16;
+    return {kSteps[n / 36], kSteps[n / 6 % 6], kSteps[n % 6]};
+}
+
 // Bytes at the end of `s` that start a UTF-8 sequence not yet complete.
 size_t incompleteTail(std::string_view s) {
     size_t n = s.size();
@@ -92,9 +103,12 @@ void VtermScreen::resize(int rows, int cols) {
 uint8_t VtermScreen::pcColour(VTermColor c, bool foreground) const {
     if (foreground && VTERM_COLOR_IS_DEFAULT_FG(&c)) return 7;
     if (!foreground && VTERM_COLOR_IS_DEFAULT_BG(&c)) return 0;
-    if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) {
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
         uint8_t i = c.indexed.idx;
-        return uint8_t((i & 8) | pcToAnsiColour(i & 7));
+        if (i < 16) return uint8_t((i & 8) | pcToAnsiColour(i & 7));
+        // Programs pick colours 16-255 from the xterm palette (libvterm's own cube differs).
+        auto rgb = xtermColour(i);
+        return nearestPcColour(rgb[0], rgb[1], rgb[2]);
     }
     vterm_screen_convert_color_to_rgb(screen_, &c);
     return nearestPcColour(c.rgb.red, c.rgb.green, c.rgb.blue);
@@ -104,6 +118,9 @@ Cell VtermScreen::cell(int row, int col, bool blink) const {
     VTermScreenCell vc;
     if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &vc)) return Cell{};
     uint32_t ch = vc.chars[0];
+    // A combining mark after its letter makes the precomposed letter where CP437 has one.
+    for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] && ch != 0xFFFFFFFFu; ++i)
+        ch = composeWith(ch, vc.chars[i]);
     uint8_t glyph = (ch == 0 || ch == 0xFFFFFFFFu) ? uint8_t(' ') : unicodeToCp437(ch);
     uint8_t fg = pcColour(vc.fg, true), bg = pcColour(vc.bg, false);
     if (vc.attrs.bold) fg |= 8;  // bold shows as the bright colour
