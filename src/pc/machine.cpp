@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "pc/data_segment.h"
+
 namespace pc {
 
 namespace {
@@ -11,19 +13,6 @@ int64_t nowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-// Restores the machine's instance data segment when an entry returns or throws.
-class DataSegmentScope {
-public:
-    DataSegmentScope(Machine& m, Segment ds) : m_(m), saved_(m.dataSegment()) { m.setDataSegment(ds); }
-    ~DataSegmentScope() { m_.setDataSegment(saved_); }
-    DataSegmentScope(const DataSegmentScope&) = delete;
-    DataSegmentScope& operator=(const DataSegmentScope&) = delete;
-
-private:
-    Machine& m_;
-    Segment saved_;
-};
 
 // IRET restores the caller's interrupt flag, also when the handler unwinds.
 class InterruptFlagScope {
@@ -75,28 +64,27 @@ Machine::Machine() {
 
 Machine::~Machine() = default;
 
-void Machine::defineEntry(Far at, Handler fn, Segment ds) {
-    entries_[at.linear()] = Entry{std::move(fn), ds};
+void Machine::writeEntry(Far at, CodeRef handler, Segment ds) {
+    if (!code_.find(handler)) throw std::logic_error("an entry for a handler nobody registered");
+    mem_.at<EntryBytes>(at) = EntryBytes::make(handler, ds);
 }
 
-void Machine::removeEntry(Far at) { entries_.erase(at.linear()); }
-
-void Machine::removeEntriesIn(uint32_t beginLinear, uint32_t endLinear) {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->first >= beginLinear && it->first < endLinear) it = entries_.erase(it);
-        else ++it;
-    }
+std::optional<EntryBytes> Machine::entryAt(Far at) const {
+    const EntryBytes& e = mem_.at<EntryBytes>(at);
+    if (!e.valid() || !code_.find(e.code())) return std::nullopt;
+    return e;
 }
-
-bool Machine::hasEntry(Far at) const { return entries_.count(at.linear()) != 0; }
 
 void Machine::callFar(Far target, Regs& r) {
-    auto it = entries_.find(target.linear());
-    if (it == entries_.end()) return;  // no code there: behaves as IRET
-    // Copy: the handler may redefine or remove its own entry while it runs.
-    Entry e = it->second;
-    DataSegmentScope ds(*this, e.ds);
-    e.fn(*this, r);
+    const uint8_t* bytes = mem_.ptr(target);
+    if (bytes[0] == kIretByte) return;
+    const EntryBytes& e = mem_.at<EntryBytes>(target);
+    const Handler* fn = e.valid() ? code_.find(e.code()) : nullptr;
+    if (!fn) throw MachineStopped(target, bytes);
+    // Read before running: the handler may overwrite its own bytes. Registered handlers
+    // never move, so `fn` stays valid.
+    DataSegmentScope ds(*this, Segment(e.ds));
+    (*fn)(*this, r);
 }
 
 void Machine::interrupt(uint8_t n, Regs& r) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -13,15 +14,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pc/code_entry.h"
 #include "pc/keys.h"
 #include "pc/memory.h"
 #include "pc/regs.h"
 #include "pc/types.h"
 
 namespace pc {
-
-class Machine;
-using Handler = std::function<void(Machine&, Regs&)>;
 
 // Thrown through everything when a headless machine waits for input its script does not have.
 struct ScriptExhausted : std::runtime_error {
@@ -75,17 +74,33 @@ public:
     const Memory& mem() const { return mem_; }
 
     // --- code entries -------------------------------------------------------------------
-    // Maps a far address to C++ code. The entry runs with the instance data segment `ds`.
-    void defineEntry(Far at, Handler fn, Segment ds);
-    void defineEntry(Far at, Handler fn) { defineEntry(at, std::move(fn), dataSegment()); }
-    void removeEntry(Far at);
-    void removeEntriesIn(uint32_t beginLinear, uint32_t endLinear);
-    bool hasEntry(Far at) const;
+    // Code is bytes (see code_entry.h): an entry written at an address runs its handler with
+    // its data segment when control reaches that address. Programs register their handler
+    // tables once in code() and write entries where their code lives.
+    CodeRegistry& code() { return code_; }
+    const CodeRegistry& code() const { return code_; }
+    void writeEntry(Far at, CodeRef handler, Segment ds);
+    void writeEntry(Far at, CodeRef handler) { writeEntry(at, handler, dataSegment()); }
+    // Appends `fn` to program `program`'s table and writes its entry at `at`: for code made
+    // at run time, such as a test program's probes.
+    CodeRef addEntry(std::string_view program, Far at, Handler fn, Segment ds) {
+        CodeRef c = code_.add(program, std::move(fn));
+        writeEntry(at, c, ds);
+        return c;
+    }
+    CodeRef addEntry(std::string_view program, Far at, Handler fn) {
+        return addEntry(program, at, std::move(fn), dataSegment());
+    }
+    // The entry whose bytes lie at `at`, if they are one that names a registered handler.
+    std::optional<EntryBytes> entryAt(Far at) const;
+    bool hasEntry(Far at) const { return entryAt(at).has_value(); }
 
-    // INT n: looks up vector n and calls the entry there (IF cleared during the call,
-    // restored on return as IRET does). A vector that points at no entry is an IRET.
+    // INT n: looks up vector n and transfers control there (IF cleared during the call,
+    // restored on return as IRET does).
     void interrupt(uint8_t n, Regs& r);
-    // PUSHF; CALL FAR: how a hook chains to the vector it saved.
+    // PUSHF; CALL FAR: how a hook chains to the vector it saved. At the target an entry runs
+    // with its data segment and an IRET byte returns at once; any other bytes stop the PC
+    // (MachineStopped naming the address).
     void callFar(Far target, Regs& r);
     Far vector(uint8_t n) const { return mem_.readFar(Far(uint16_t(n * 4), 0)); }
     void setVector(uint8_t n, Far v) { mem_.writeFar(Far(uint16_t(n * 4), 0), v); }
@@ -170,17 +185,13 @@ public:
     }
 
 private:
-    struct Entry {
-        Handler fn;
-        Segment ds;
-    };
     void deliver(int irq);
     void latchKeyboard();
     void raiseDueTicks();
     void portOut20(uint8_t v);
 
     Memory mem_;
-    std::unordered_map<uint32_t, Entry> entries_;
+    CodeRegistry code_;
     std::map<uint16_t, std::pair<PortIn, PortOut>> ports_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> components_;
     ScriptHost script_;

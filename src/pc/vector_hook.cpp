@@ -2,12 +2,12 @@
 
 namespace pc {
 
-void VectorHook::install(Machine& m, uint8_t n, Far at, Handler fn) {
+void VectorHook::install(Machine& m, uint8_t n, Far at, CodeRef code) {
     if (active) return;
     number = n;
     handler = at;
     previous = m.vector(n);
-    m.defineEntry(at, std::move(fn));
+    m.writeEntry(at, code);
     m.setVector(n, at);
     active = 1;
 }
@@ -15,9 +15,15 @@ void VectorHook::install(Machine& m, uint8_t n, Far at, Handler fn) {
 bool VectorHook::remove(Machine& m) {
     if (!stillOurs(m)) return false;
     m.setVector(number, previous);
-    m.removeEntry(handler);
     active = 0;
     return true;
 }
+
+ScopedVectorHook::ScopedVectorHook(Machine& m, Far record, uint8_t n, Far at, CodeRef code)
+    : m_(m), record_(record) {
+    hook().install(m, n, at, code);
+}
+
+ScopedVectorHook::~ScopedVectorHook() { hook().remove(m_); }
 
 }  // namespace pc

@@ -200,7 +200,7 @@ void installMouseHandler(pc::Machine& m) {
     ToolkitData& d = toolkitData(m);
     if (!mouseDriverPresent(m) || d.handlerInstalled) return;
     pc::Far at = handlerAddress(m);
-    m.defineEntry(at, onMouseEvent, m.dataSegment());
+    m.writeEntry(at, pc::CodeRef{m.code().define("toolkit mouse handler", {onMouseEvent}), 0}, m.dataSegment());
     d.queueHead = d.queueCount = 0;
     pc::Regs r;
     r.a = 0x000C;
@@ -220,7 +220,6 @@ void removeMouseHandler(pc::Machine& m) {
     r.d = 0;
     r.es = 0;
     m.interrupt(0x33, r);
-    m.removeEntry(handlerAddress(m));
     d.handlerInstalled = 0;
     d.queueHead = d.queueCount = 0;
 }

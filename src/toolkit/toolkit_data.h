@@ -58,7 +58,7 @@ struct ToolkitData {
     uint8_t pointerAttr;
     uint8_t queueHead, queueCount;
     MouseEventRecord queue[kMouseQueueSize];
-    uint8_t handlerStub[4];      // the event handler's entry lies at this address
+    uint8_t handlerStub[sizeof(pc::EntryBytes)];  // the event handler's entry: its code bytes
     // Windows.
     CommandWindow* activeWindow;
     uint16_t defaultWindowOptions;
@@ -69,7 +69,7 @@ struct ToolkitData {
 #pragma pack(pop)
 static_assert(sizeof(MouseEventRecord) == 7);
 static_assert(offsetof(ToolkitData, queue) == 34);
-static_assert(sizeof(ToolkitData) == 34 + 7 * kMouseQueueSize + 4 + sizeof(void*) + 2 + 16);
+static_assert(sizeof(ToolkitData) == 34 + 7 * kMouseQueueSize + 9 + sizeof(void*) + 2 + 16);
 
 // The current instance's toolkit data.
 ToolkitData& toolkitData(pc::Machine& m);

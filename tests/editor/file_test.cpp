@@ -361,7 +361,7 @@ struct FailingRead {
         saved = m.vector(0x21);
         reads = 0;
         pc::Far at(0x0000, 0x9F00);
-        m.defineEntry(at, [](pc::Machine& mm, pc::Regs& r) {
+        m.addEntry("test", at, [](pc::Machine& mm, pc::Regs& r) {
             if (r.ah() == 0x3F && ++reads == 2) {
                 r.setCf(true);
                 r.a = 0x1E;  // read fault
@@ -403,7 +403,7 @@ struct FailingCall {
         function = ah;
         code = error;
         pc::Far at(0x0000, 0x9F00);
-        m.defineEntry(at, [](pc::Machine& mm, pc::Regs& r) {
+        m.addEntry("test", at, [](pc::Machine& mm, pc::Regs& r) {
             if (r.ah() == function && ++calls >= nth) {
                 if (code) {
                     r.setCf(true);
@@ -555,7 +555,7 @@ TEST_F(FileTest, AWriteThatFailsSaysWhyAndTheBackupKeepsTheOldVersion) {
 // An INT 24h handler that answers Fail, as MORVA's own does during a pop-up.
 void failCriticalErrors(pc::Machine& m) {
     pc::Far at(0x0010, 0x9F00);
-    m.defineEntry(at, [](pc::Machine&, pc::Regs& r) { r.a = uint16_t((r.a & 0xFF00) | 3); });
+    m.addEntry("test", at, [](pc::Machine&, pc::Regs& r) { r.a = uint16_t((r.a & 0xFF00) | 3); });
     m.setVector(0x24, at);
 }
 

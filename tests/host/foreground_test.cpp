@@ -112,11 +112,11 @@ TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
     std::vector<Seen> int09;
     std::vector<uint16_t> int16;
     Far old09 = m.vector(0x09), old16 = m.vector(0x16);
-    m.defineEntry(Far(0x0100, 0x2000), [&, old09](Machine& mm, Regs& r) {
+    m.addEntry("test", Far(0x0100, 0x2000), [&, old09](Machine& mm, Regs& r) {
         int09.push_back({mm.in(0x60), bda(mm).kbdFlags1});
         mm.callFar(old09, r);
     }, Segment(0x2000));
-    m.defineEntry(Far(0x0110, 0x2000), [&, old16](Machine& mm, Regs& r) {
+    m.addEntry("test", Far(0x0110, 0x2000), [&, old16](Machine& mm, Regs& r) {
         uint8_t ah = r.ah();
         mm.callFar(old16, r);
         if (ah == 0x10) int16.push_back(r.ax());

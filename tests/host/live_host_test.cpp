@@ -90,6 +90,37 @@ TEST_F(PtyTest, ConsoleLinesThenTheScreenThenTheTerminalAsFound) {
     EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
 }
 
+// Control reaching scribbled code stops the PC: the stop unwinds through the host, which gives
+// the terminal back as it found it.
+TEST_F(PtyTest, APcStoppedByScribbledCodeGivesTheTerminalBack) {
+    std::string message;
+    try {
+        Terminal t(slave, slave);
+        LiveHost h(t, "xterm-256color");
+        t.enterRaw();
+        Machine m;
+        initBiosData(m, 25);
+        m.setHost(&h);
+        h.screenTaken(m);
+        h.flush();
+        readAll(master);
+        Far at(0x0000, 0x3000);
+        m.addEntry("test", at, [](Machine&, Regs&) {});
+        m.mem().fill(at.linear(), 0x90, 16);
+        m.setVector(0x60, at);
+        Regs r;
+        m.interrupt(0x60, r);
+    } catch (const MachineStopped& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("3000:0000"), std::string::npos) << message;
+    std::string detach = readAll(master);
+    EXPECT_NE(detach.find("\x1b[?1049l"), std::string::npos) << "the screen is left";
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
+}
+
 TEST(LiveHostPipe, ConsoleTextGoesIntoAPipeAndTheScreenIsNotTaken) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);

@@ -38,7 +38,7 @@ TEST_F(KeyboardTest, HookedInt09SeesAltTabAndItArrivesOnlyThroughEnhancedRead) {
     std::vector<Seen> seen;
     Far old = m.vector(0x09);
     Far hook(0x0100, 0x2000);
-    m.defineEntry(hook, [&, old](Machine& mm, Regs& r) {
+    m.addEntry("test", hook, [&, old](Machine& mm, Regs& r) {
         seen.push_back({mm.in(0x60), bda(mm).kbdFlags1});
         mm.callFar(old, r);
     }, Segment(0x2000));
@@ -268,7 +268,7 @@ TEST_F(KeyboardTest, AltKeypadDigitsBuildACharacter) {
 
 TEST_F(KeyboardTest, CtrlBreakEmptiesBufferStoresZeroAndCallsInt1B) {
     int breaks = 0;
-    m.defineEntry(Far(0, 0x2100), [&](Machine&, Regs&) { ++breaks; }, Segment());
+    m.addEntry("test", Far(0, 0x2100), [&](Machine&, Regs&) { ++breaks; }, Segment());
     m.setVector(0x1B, Far(0, 0x2100));
     press(key(0x1E));
     press(grey(0x46, mods::Ctrl));
@@ -280,7 +280,7 @@ TEST_F(KeyboardTest, CtrlBreakEmptiesBufferStoresZeroAndCallsInt1B) {
 
 TEST_F(KeyboardTest, Int15InterceptMayChangeOrSwallowTheScanCode) {
     Far old = m.vector(0x15);
-    m.defineEntry(Far(0, 0x2200), [old](Machine& mm, Regs& r) {
+    m.addEntry("test", Far(0, 0x2200), [old](Machine& mm, Regs& r) {
         if (r.ah() == 0x4F && r.al() == 0x1E) r.a.setL(0x30);  // a -> b
         else if (r.ah() == 0x4F && r.al() == 0x2C) r.setCf(false);  // swallow z
         else mm.callFar(old, r);
@@ -331,7 +331,7 @@ TEST_F(KeyboardTest, PauseWaitsInsideTheHandlerUntilTheNextKey) {
 
 TEST_F(KeyboardTest, PrintScreenKeyCallsInt05) {
     int calls = 0;
-    m.defineEntry(Far(0, 0x2300), [&](Machine&, Regs&) { ++calls; }, Segment());
+    m.addEntry("test", Far(0, 0x2300), [&](Machine&, Regs&) { ++calls; }, Segment());
     m.setVector(0x05, Far(0, 0x2300));
     bytes({0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA});
     EXPECT_EQ(calls, 1);
@@ -341,7 +341,7 @@ TEST_F(KeyboardTest, PrintScreenKeyCallsInt05) {
     // Alt+Print Screen is SysRq: INT 15h AX=8500h down, 8501h up, repeats ignored.
     std::vector<uint16_t> sysReq;
     Far old = m.vector(0x15);
-    m.defineEntry(Far(0, 0x2310), [&, old](Machine& mm, Regs& r) {
+    m.addEntry("test", Far(0, 0x2310), [&, old](Machine& mm, Regs& r) {
         if (r.ah() == 0x85) sysReq.push_back(r.ax());
         mm.callFar(old, r);
     }, Segment());

@@ -19,7 +19,7 @@ protected:
     void guard(uint8_t intNo, bool& busy) {
         Far old = m.vector(intNo);
         Far at(uint16_t(intNo * 16), 0x2500);
-        m.defineEntry(at, [&busy, old](Machine& mm, Regs& r) {
+        m.addEntry("test", at, [&busy, old](Machine& mm, Regs& r) {
             busy = true;
             mm.callFar(old, r);
             busy = false;
@@ -29,13 +29,13 @@ protected:
 };
 
 TEST_F(ServicesTest, BusyServiceIdlesWithInterruptsOnForTheTicksAsked) {
-    m.setVector(0x17, Far());  // print screen goes to a printer that takes everything
+    m.setVector(0x17, bios::rom::iret);  // print screen goes to a printer that takes everything
     for (uint8_t intNo : {0x13, 0x14, 0x25, 0x26, 0x05}) {
         SCOPED_TRACE(int(intNo));
         bool busy = false;
         guard(intNo, busy);
         int ticksWhileBusy = 0;
-        m.defineEntry(Far(0, 0x2600), [&](Machine&, Regs&) { ticksWhileBusy += busy; }, Segment());
+        m.addEntry("test", Far(0, 0x2600), [&](Machine&, Regs&) { ticksWhileBusy += busy; }, Segment());
         m.setVector(0x1C, Far(0, 0x2600));
         m.component<bios::Bios>().setBusyTicks(intNo, 3);
         host.ticks(1);
@@ -111,7 +111,7 @@ TEST_F(ServicesTest, AbsoluteDiskAccessFailsWithDosCodesAndKeepsTheOtherFlags) {
 TEST_F(ServicesTest, PrintScreenSendsTheTextScreenToPrinterZero) {
     std::string printed;
     uint8_t status = 0x90;
-    m.defineEntry(Far(0, 0x2700), [&](Machine&, Regs& r) {
+    m.addEntry("test", Far(0, 0x2700), [&](Machine&, Regs& r) {
         if (r.ah() == 0 && r.dx() == 0) printed += char(r.al());
         r.a.setH(status);
     }, Segment());
@@ -135,7 +135,7 @@ TEST_F(ServicesTest, PrintScreenSendsTheTextScreenToPrinterZero) {
     printed.clear();
     m.component<bios::Bios>().setBusyTicks(0x05, 1);
     int nested = 0;
-    m.defineEntry(Far(0, 0x2800), [&](Machine& mm, Regs&) {
+    m.addEntry("test", Far(0, 0x2800), [&](Machine& mm, Regs&) {
         ++nested;
         Regs r;
         mm.interrupt(0x05, r);

@@ -17,7 +17,7 @@ protected:
 TEST_F(TimerTest, EachTickCountsCallsInt1CAndSendsEoi) {
     int userTicks = 0;
     bool eoiPendingInside = false;
-    m.defineEntry(Far(0, 0x2400), [&](Machine& mm, Regs&) {
+    m.addEntry("test", Far(0, 0x2400), [&](Machine& mm, Regs&) {
         ++userTicks;
         eoiPendingInside = mm.irqInService() & 1;
     }, Segment());

@@ -16,7 +16,7 @@ protected:
     // Hooks INT 28h to record the in-DOS and critical-error flags each time DOS idles.
     void watchIdle() {
         Far at(0, 0x2000);
-        m.defineEntry(at, [this](Machine& mm, Regs&) {
+        m.addEntry("test", at, [this](Machine& mm, Regs&) {
             idleFlags.push_back({dos::inDosFlag(mm), dos::criticalErrorFlag(mm)});
         });
         m.setVector(0x28, at);
@@ -24,7 +24,7 @@ protected:
     // Hooks INT 23h: counts calls; `terminate` makes it ask DOS to end the program.
     void watchBreak(bool terminate) {
         Far at(0x10, 0x2000);
-        m.defineEntry(at, [this, terminate](Machine& mm, Regs& r) {
+        m.addEntry("test", at, [this, terminate](Machine& mm, Regs& r) {
             ++breaks;
             breakInDos = dos::inDosFlag(mm);
             r.setCf(terminate);

@@ -28,7 +28,7 @@ protected:
     // INT 24h answering `al`, recording what it saw.
     void answer(uint8_t al) {
         Far at(0, 0x2000);
-        m.defineEntry(at, [this, al](Machine& mm, Regs& r) {
+        m.addEntry("test", at, [this, al](Machine& mm, Regs& r) {
             ++calls;
             seenAh = r.ah();
             seenAl = r.al();

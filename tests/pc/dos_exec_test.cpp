@@ -232,8 +232,8 @@ TEST_F(ExecTest, ResidentProgramKeepsExactlyWhatItAsked) {
         extra = Segment(more.ax());
         inside = Far(0, uint16_t(ctx.psp.value + 0x30));
         outside = Far(0, uint16_t(ctx.psp.value + 0x100));
-        mm.defineEntry(inside, [](Machine&, Regs&) {});
-        mm.defineEntry(outside, [](Machine&, Regs&) {});
+        mm.addEntry("test", inside, [](Machine&, Regs&) {});
+        mm.addEntry("test", outside, [](Machine&, Regs&) {});
         Regs r = ahRegs(0x31, 0x07);
         r.d = 0x40;
         mm.interrupt(0x21, r);
@@ -250,7 +250,7 @@ TEST_F(ExecTest, ResidentProgramKeepsExactlyWhatItAsked) {
     EXPECT_EQ(dos::arenaHeader(m, extra).owner, tsr.value) << "other blocks stay allocated";
     EXPECT_EQ(dos::arenaHeader(m, Segment(dos::pspAt(m, tsr).environment)).owner, tsr.value);
     EXPECT_TRUE(m.hasEntry(inside));
-    EXPECT_FALSE(m.hasEntry(outside)) << "code in the freed part is gone";
+    EXPECT_TRUE(m.hasEntry(outside)) << "freed memory keeps its bytes until it is reused";
 
     // The next program gets the memory just above the resident one.
     Segment nextPsp, nextEnv;

@@ -29,14 +29,14 @@ protected:
     }
     void SetUp() override {
         DosFilesTest::SetUp();
-        m.defineEntry(Far(0x10, 0xF000), [this](Machine& mm, Regs& r) {
+        m.addEntry("test", Far(0x10, 0xF000), [this](Machine& mm, Regs& r) {
             if (r.ah() != 0x0E) return;
             screen.push_back(char(r.al()));
             uint16_t& pos = bda(mm).cursorPos[0];
             pos = r.al() == '\r' ? uint16_t(pos & 0xFF00) : uint16_t(pos + 1);
         });
         m.setVector(0x10, Far(0x10, 0xF000));
-        m.defineEntry(Far(0x16, 0xF000), [this](Machine&, Regs& r) {
+        m.addEntry("test", Far(0x20, 0xF000), [this](Machine&, Regs& r) {
             if (r.ah() == 0x01) {
                 r.setZf(keys.empty());
                 if (!keys.empty()) r.a = keys.front();
@@ -45,16 +45,16 @@ protected:
                 keys.pop_front();
             }
         });
-        m.setVector(0x16, Far(0x16, 0xF000));
-        m.defineEntry(Far(0x24, 0xF000), [this](Machine&, Regs& r) {
+        m.setVector(0x16, Far(0x20, 0xF000));
+        m.addEntry("test", Far(0x30, 0xF000), [this](Machine&, Regs& r) {
             critical.push_back(Seen{r.ah(), r.al(), uint8_t(r.di)});
             uint8_t answer = answers.empty() ? 3 : answers.front();
             if (!answers.empty()) answers.pop_front();
             if (onCritical) onCritical();
             r.a.setL(answer);
         });
-        m.setVector(0x24, Far(0x24, 0xF000));
-        m.defineEntry(Far(0x17, 0xF000), [this](Machine&, Regs& r) {
+        m.setVector(0x24, Far(0x30, 0xF000));
+        m.addEntry("test", Far(0x40, 0xF000), [this](Machine&, Regs& r) {
             uint8_t status = printers.failStatus ? printers.failStatus : 0x90;
             if (r.ah() == 0x00 && printers.failStatus && printers.failures > 0 && --printers.failures == 0)
                 printers.failStatus = 0;
@@ -62,7 +62,7 @@ protected:
                 printers.printed[r.dx() % 3].push_back(char(r.al()));
             r.a.setH(status);
         });
-        m.setVector(0x17, Far(0x17, 0xF000));
+        m.setVector(0x17, Far(0x40, 0xF000));
     }
     void type(const std::string& s) {
         for (char c : s) m.script().call([this, c](Machine&) { keys.push_back(uint8_t(c)); });

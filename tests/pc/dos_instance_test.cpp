@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "dos_fixture.h"
@@ -94,6 +97,53 @@ TEST_F(InstanceTest, ImageSurvivesBeingCopiedOutScribbledOverAndCopiedBack) {
     EXPECT_EQ(res.exitCode, 0);
 }
 
+// An instance whose handler lies in its swapped region: the handler's code is bytes of the
+// region, so it goes away with the region and comes back with it.
+struct SwappedData {
+    uint8_t handler[sizeof(EntryBytes)];
+    int calls = 0;
+};
+
+TEST_F(InstanceTest, AnEntryInTheRegionTravelsWithItAndScribbledCodeStopsThePc) {
+    addProgram("SWAPPED.EXE", [](Machine& mm, dos::ProgramContext& ctx) {
+        SwappedData* d = Instance::create<SwappedData>(mm, ctx.psp);
+        EXPECT_NE(d, nullptr);
+        if (!d) return 1;
+        Far handler(uint16_t(offsetof(SwappedData, handler)), mm.dataSegment().value);
+        mm.addEntry("test", handler, [](Machine& m2, Regs& r) {
+            r.b = uint16_t(++Instance::data<SwappedData>(m2).calls);
+        });
+        Far before = mm.vector(0x61);
+        mm.setVector(0x61, handler);
+
+        uint32_t begin = uint32_t(mm.dataSegment().value) << 4;
+        uint32_t end = (uint32_t(ctx.psp.value) + dos::arenaHeader(mm, ctx.psp).size) << 4;
+        std::vector<uint8_t> saved(end - begin);
+        mm.mem().copyOut(begin, saved.data(), saved.size());
+        mm.mem().fill(begin, 0xCC, saved.size());
+        Regs r;
+        char where[16];
+        std::snprintf(where, sizeof where, "%04X:%04X", handler.seg, handler.off);
+        try {
+            mm.interrupt(0x61, r);
+            ADD_FAILURE() << "the scribbled handler ran";
+        } catch (const MachineStopped& e) {
+            EXPECT_EQ(e.at, handler);
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+        }
+        mm.mem().copyIn(begin, saved.data(), saved.size());
+        mm.interrupt(0x61, r);
+        EXPECT_EQ(r.bx(), 1) << "the handler works again, with its own data segment";
+        mm.interrupt(0x61, r);
+        EXPECT_EQ(r.bx(), 2);
+        mm.setVector(0x61, before);
+        return 0;
+    });
+    dos::ExecResult res = dos::exec(m, "SWAPPED.EXE", "");
+    ASSERT_TRUE(res.ok());
+    EXPECT_EQ(res.exitCode, 0);
+}
+
 // One program, two instances: the first stays resident and answers INT 60h from its own
 // data segment; the second runs beside it with its own.
 struct CounterData {
@@ -114,7 +164,7 @@ int counterMain(Machine& m, dos::ProgramContext& ctx) {
     if (!m.hasEntry(m.vector(kCounterInt))) {
         d->instance = 1;
         d->counter = 10;
-        m.defineEntry(entry, [](Machine& mm, Regs& r) {
+        m.addEntry("test", entry, [](Machine& mm, Regs& r) {
             CounterData& mine = Instance::data<CounterData>(mm);
             mine.seenDsInEntry = mm.dataSegment();
             r.b = uint16_t(++mine.counter);

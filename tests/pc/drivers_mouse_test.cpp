@@ -19,7 +19,7 @@ protected:
     void bootWith(const Settings& s) {
         m = std::make_unique<Machine>();
         boot(*m, s);
-        m->defineEntry(kHandler, [this](Machine&, Regs& r) { calls.push_back({r.ax(), r.bx(), r.cx(), r.dx()}); },
+        m->addEntry("test", kHandler, [this](Machine&, Regs& r) { calls.push_back({r.ax(), r.bx(), r.cx(), r.dx()}); },
                        Segment(0x7000));
     }
     Regs mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
@@ -127,7 +127,7 @@ TEST_F(MouseTest, HandlerGetsTheEventsOfItsMask) {
     EXPECT_EQ(calls[1].dx, 88);
 
     Far other(0x0200, 0x7000);
-    m->defineEntry(other, [this](Machine&, Regs& r) { calls.push_back({0xAAAA, r.ax(), 0, 0}); }, Segment());
+    m->addEntry("test", other, [this](Machine&, Regs& r) { calls.push_back({0xAAAA, r.ax(), 0, 0}); }, Segment());
     Regs x = mouse(0x0014, 0, mouseEvent::Moved | mouseEvent::RightPressed, other.off, other.seg);
     EXPECT_EQ(x.cx(), mouseEvent::LeftPressed | mouseEvent::LeftReleased);
     EXPECT_EQ(x.dx(), kHandler.off);

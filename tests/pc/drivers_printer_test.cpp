@@ -132,7 +132,7 @@ TEST_F(PrinterTest, InitClearsAFaultOnceTheDestinationWorks) {
 TEST_F(PrinterTest, SlowPrinterTakesTicksWithInterruptsEnabled) {
     bootWith({dir + "/slow.prn", "", ""});
     int ticks = 0;
-    m->defineEntry(Far(0, 0x5000), [&](Machine& mm, Regs&) { ++ticks; mm.out(0x20, 0x20); }, Segment());
+    m->addEntry("test", Far(0, 0x5000), [&](Machine& mm, Regs&) { ++ticks; mm.out(0x20, 0x20); }, Segment());
     m->setVector(0x08, Far(0, 0x5000));
     m->component<PrinterPorts>().setBusyTicks(3);
     EXPECT_EQ(int17(0x00, 'a', 0), lptStatus::Ready);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "pc/image_heap.h"
 #include "pc/machine.h"
 
@@ -10,10 +13,10 @@ TEST(MachineCore, HookedVectorChainsToThePreviousOne) {
     Machine m;
     std::vector<int> calls;
     Far first(0x0000, 0xF000), second(0x0010, 0x2000);
-    m.defineEntry(first, [&](Machine&, Regs& r) { calls.push_back(1); r.a = 0x1111; }, Segment());
+    m.addEntry("test", first, [&](Machine&, Regs& r) { calls.push_back(1); r.a = 0x1111; }, Segment());
     m.setVector(0x60, first);
     Far saved = m.vector(0x60);
-    m.defineEntry(second, [&, saved](Machine& mm, Regs& r) {
+    m.addEntry("test", second, [&, saved](Machine& mm, Regs& r) {
         calls.push_back(2);
         mm.callFar(saved, r);
     }, Segment(0x2000));
@@ -24,12 +27,70 @@ TEST(MachineCore, HookedVectorChainsToThePreviousOne) {
     EXPECT_EQ(r.ax(), 0x1111);
 }
 
-TEST(MachineCore, VectorWithoutEntryIsAnIret) {
+// What control finds at a vector's target decides what happens: an entry runs, a lone IRET
+// returns at once, anything else stops the PC naming the address.
+TEST(MachineCore, ControlReachingBytesRunsAnEntryReturnsAtAnIretOrStops) {
+    struct Case {
+        const char* what;
+        std::function<void(Machine&, Far)> place;
+        bool stops;
+        uint16_t ax;  // after the call, when it returns
+    };
+    const Case cases[] = {
+        {"an entry", [](Machine& m, Far at) { m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; }); },
+         false, 0x5678},
+        {"a lone IRET", [](Machine& m, Far at) { m.mem().write8(at, kIretByte); }, false, 0x1234},
+        {"zero bytes", [](Machine&, Far) {}, true, 0},
+        {"scribbled code", [](Machine& m, Far at) {
+             m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; });
+             m.mem().fill(at.linear(), 0xCC, sizeof(EntryBytes));
+         }, true, 0},
+        {"an entry with one byte changed", [](Machine& m, Far at) {
+             m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; });
+             m.mem().write8(at + 4, uint8_t(m.mem().read8(at + 4) ^ 1));
+         }, true, 0},
+        {"an entry naming no registered program", [](Machine& m, Far at) {
+             m.mem().at<EntryBytes>(at) = EntryBytes::make(CodeRef{7, 0}, Segment());
+         }, true, 0},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        Far at(0x0120, 0x3456);
+        c.place(m, at);
+        m.setVector(0x61, at);
+        Regs r;
+        r.a = 0x1234;
+        if (!c.stops) {
+            m.interrupt(0x61, r);
+            EXPECT_EQ(r.ax(), c.ax) << c.what;
+            continue;
+        }
+        try {
+            m.interrupt(0x61, r);
+            ADD_FAILURE() << c.what << ": the PC went on";
+        } catch (const MachineStopped& e) {
+            EXPECT_EQ(e.at, at) << c.what;
+            EXPECT_NE(std::string(e.what()).find("3456:0120"), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_TRUE(m.interruptsEnabled()) << c.what << ": IF as before the call";
+    }
+}
+
+TEST(MachineCore, AnEntryIsItsBytes) {
     Machine m;
+    int calls = 0;
+    Far at(0x0000, 0x5000), copy(0x0000, 0x6000);
+    CodeRef code = m.addEntry("test", at, [&](Machine& mm, Regs&) {
+        ++calls;
+        EXPECT_EQ(mm.dataSegment(), Segment(0x5100));
+    }, Segment(0x5100));
+    EXPECT_EQ(m.entryAt(at)->code(), code);
+    // Bytes copied elsewhere are the same code with the same data segment.
+    m.mem().copyIn(copy.linear(), m.mem().ptr(at), sizeof(EntryBytes));
     Regs r;
-    r.a = 0x1234;
-    m.interrupt(0x61, r);
-    EXPECT_EQ(r.ax(), 0x1234);
+    m.callFar(copy, r);
+    m.callFar(at, r);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(MachineCore, EntryRunsWithItsDataSegmentAndIfClear) {
@@ -37,7 +98,7 @@ TEST(MachineCore, EntryRunsWithItsDataSegmentAndIfClear) {
     m.setDataSegment(Segment(0x1000));
     Segment seen;
     bool ifSeen = true;
-    m.defineEntry(Far(0, 0x3000), [&](Machine& mm, Regs&) {
+    m.addEntry("test", Far(0, 0x3000), [&](Machine& mm, Regs&) {
         seen = mm.dataSegment();
         ifSeen = mm.interruptsEnabled();
     }, Segment(0x3000));
@@ -53,7 +114,7 @@ TEST(MachineCore, EntryRunsWithItsDataSegmentAndIfClear) {
 TEST(MachineCore, TickRaisedWithInterruptsOffArrivesAtSti) {
     Machine m;
     int ticks = 0;
-    m.defineEntry(Far(0, 0xF100), [&](Machine& mm, Regs&) { ++ticks; mm.out(0x20, 0x20); }, Segment());
+    m.addEntry("test", Far(0, 0xF100), [&](Machine& mm, Regs&) { ++ticks; mm.out(0x20, 0x20); }, Segment());
     m.setVector(0x08, Far(0, 0xF100));
     m.cli();
     m.tick();
@@ -66,7 +127,7 @@ TEST(MachineCore, TickRaisedWithInterruptsOffArrivesAtSti) {
 TEST(MachineCore, NoSecondIrqUntilEndOfInterrupt) {
     Machine m;
     int ticks = 0;
-    m.defineEntry(Far(0, 0xF100), [&](Machine&, Regs&) { ++ticks; }, Segment());  // never EOIs
+    m.addEntry("test", Far(0, 0xF100), [&](Machine&, Regs&) { ++ticks; }, Segment());  // never EOIs
     m.setVector(0x08, Far(0, 0xF100));
     m.tick(3);
     m.poll();
@@ -112,32 +173,85 @@ TEST(VectorHookTest, PutsThePreviousVectorBackOnlyWhileStillItsOwn) {
     Machine m;
     std::vector<int> calls;
     Far bios(0x0000, 0xF000);
-    m.defineEntry(bios, [&](Machine&, Regs&) { calls.push_back(0); }, Segment());
+    m.addEntry("test", bios, [&](Machine&, Regs&) { calls.push_back(0); }, Segment());
     m.setVector(0x61, bios);
     // The hook records live in program memory, as a program's data segment holds them.
     auto& ours = m.mem().at<VectorHook>(Far(0x0000, 0x2000));
     auto& later = m.mem().at<VectorHook>(Far(0x0000, 0x3000));
     ours = VectorHook{};
     later = VectorHook{};
-    ours.install(m, 0x61, Far(0x0100, 0x2000), [&](Machine& mm, Regs& r) {
+    ours.install(m, 0x61, Far(0x0100, 0x2000), m.code().add("test", [&](Machine& mm, Regs& r) {
         calls.push_back(1);
         ours.chain(mm, r);
-    });
-    later.install(m, 0x61, Far(0x0100, 0x3000), [&](Machine& mm, Regs& r) {
+    }));
+    later.install(m, 0x61, Far(0x0100, 0x3000), m.code().add("test", [&](Machine& mm, Regs& r) {
         calls.push_back(2);
         later.chain(mm, r);
-    });
+    }));
     Regs r;
     m.interrupt(0x61, r);
     EXPECT_EQ(calls, (std::vector<int>{2, 1, 0}));
 
     EXPECT_FALSE(ours.remove(m)) << "a later hook sits in front";
     EXPECT_EQ(m.vector(0x61), Far(0x0100, 0x3000));
-    EXPECT_TRUE(m.hasEntry(Far(0x0100, 0x2000))) << "the later hook still chains to it";
     EXPECT_TRUE(later.remove(m));
     EXPECT_TRUE(ours.remove(m));
     EXPECT_EQ(m.vector(0x61), bios);
-    EXPECT_FALSE(m.hasEntry(Far(0x0100, 0x2000)));
+    EXPECT_TRUE(m.hasEntry(Far(0x0100, 0x2000))) << "unhooking leaves the code where it is";
+}
+
+TEST(VectorHookTest, ScopedHookUnhooksWhenTheScopeUnwindsOnlyWhileStillItsOwn) {
+    Machine m;
+    m.mem().write8(Far(0, 0xF000), kIretByte);
+    m.setVector(0x62, Far(0, 0xF000));
+    m.setVector(0x63, Far(0, 0xF000));
+    Far record(0x0000, 0x2000), handler(0x0100, 0x2000);
+    CodeRef code = m.code().add("test", [](Machine& mm, Regs& r) {
+        r.a = 0xBEEF;
+        mm.mem().at<VectorHook>(Far(0x0000, 0x2000)).chain(mm, r);
+    });
+    try {
+        ScopedVectorHook hook(m, record, 0x62, handler, code);
+        Regs r;
+        m.interrupt(0x62, r);
+        EXPECT_EQ(r.ax(), 0xBEEF);
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(m.vector(0x62), Far(0, 0xF000)) << "unhooked by unwinding";
+
+    Far later(0x0000, 0x7000);
+    m.mem().write8(later, kIretByte);
+    {
+        ScopedVectorHook hook(m, record, 0x63, handler, code);
+        m.setVector(0x63, later);  // someone hooks in front and never leaves
+    }
+    EXPECT_EQ(m.vector(0x63), later) << "a vector that is no longer ours stays as it is";
+}
+
+}  // namespace
+}  // namespace pc
+
+#include "pc/data_segment.h"
+
+namespace pc {
+namespace {
+
+TEST(DataSegmentScopeTest, SwitchesForTheScopeAndBackAlsoWhenUnwinding) {
+    Machine m;
+    m.setDataSegment(Segment(0x1000));
+    try {
+        DataSegmentScope outer(m, Segment(0x2000));
+        {
+            DataSegmentScope inner(m, Segment(0x3000));
+            EXPECT_EQ(m.dataSegment(), Segment(0x3000));
+            EXPECT_EQ(inner.saved(), Segment(0x2000));
+        }
+        EXPECT_EQ(m.dataSegment(), Segment(0x2000));
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(m.dataSegment(), Segment(0x1000));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ protected:
         createWindows();
         pc::Far saved = m.vector(0x21);
         pc::Far at(0x0000, 0x9F00);
-        m.defineEntry(at, [saved](pc::Machine& mm, pc::Regs& r) {
+        m.addEntry("test", at, [saved](pc::Machine& mm, pc::Regs& r) {
             bool opens = r.ah() == 0x3C || r.ah() == 0x3D || r.ah() == 0x5B || r.ah() == 0x6C;
             pc::Far name = r.ah() == 0x6C ? pc::Far(r.si, r.ds) : pc::Far(r.d, r.ds);
             if (opens && mm.mem().readString(name).find("LOCKED.TXT") != std::string::npos) {

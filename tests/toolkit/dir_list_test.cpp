@@ -172,7 +172,7 @@ TEST_F(DirListTest, MasksNameDirectoriesPatternsAndRelativePaths) {
 TEST_F(DirListTest, ErrorsAreReportedWithTheirMessagesAndEndTheList) {
     // A critical-error handler that fails the call, as the resident kernel's does.
     const pc::Far handler(0x0000, 0x8F00);
-    m.defineEntry(handler, [](pc::Machine&, pc::Regs& r) { r.a.setL(3); });
+    m.addEntry("test", handler, [](pc::Machine&, pc::Regs& r) { r.a.setL(3); });
     m.setVector(0x24, handler);
     std::filesystem::remove_all(root + "-floppy-b");
 
@@ -252,7 +252,7 @@ TEST_F(DiskClassTest, SubstitutedRemoteRamAndUnansweredDrivesAsDosReportsThem) {
     static pc::Far dosVector;
     dosVector = m.vector(0x21);
     const pc::Far hook(0x0000, 0x8F00);
-    m.defineEntry(hook, [](pc::Machine& mm, pc::Regs& r) {
+    m.addEntry("test", hook, [](pc::Machine& mm, pc::Regs& r) {
         const uint8_t drive = r.bl();
         auto answer = [&](uint16_t reg, bool carry, bool intoDx) {
             (intoDx ? r.d : r.a) = reg;

@@ -262,7 +262,7 @@ TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
     std::vector<Read> reads;
     std::map<uint16_t, uint32_t> position;
     const pc::Far dosVector = m.vector(0x21), hook(0x0200, kDataSeg);
-    m.defineEntry(hook, [&, dosVector](pc::Machine& mm, pc::Regs& r) {
+    m.addEntry("test", hook, [&, dosVector](pc::Machine& mm, pc::Regs& r) {
         const pc::Regs in = r;
         mm.callFar(dosVector, r);
         if (r.cf()) return;

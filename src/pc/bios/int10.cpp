@@ -240,7 +240,7 @@ void videoService(Machine& m, Regs& r) {
 }  // namespace
 
 void installVideo(Machine& m, const Settings& s) {
-    m.defineEntry(rom::int10, videoService, Segment());
+    m.writeEntry(rom::int10, CodeRef{m.code().define("BIOS video", {videoService}), 0}, Segment());
     m.setVector(0x10, rom::int10);
     m.setVector(0x1D, kVideoParams);
     installVideoPorts(m);

@@ -92,9 +92,10 @@ void keyboardService(Machine& m, Regs& r) { kInt16.dispatch(m, r, r.ah()); }
 void keyboardInterrupt(Machine& m, Regs& r);  // int09.cpp
 
 void installKeyboard(Machine& m) {
-    m.defineEntry(rom::int09, keyboardInterrupt, Segment());
+    uint16_t program = m.code().define("BIOS keyboard", {keyboardInterrupt, keyboardService});
+    m.writeEntry(rom::int09, CodeRef{program, 0}, Segment());
     m.setVector(0x09, rom::int09);
-    m.defineEntry(rom::int16, keyboardService, Segment());
+    m.writeEntry(rom::int16, CodeRef{program, 1}, Segment());
     m.setVector(0x16, rom::int16);
     BiosData& d = bda(m);
     d.kbdFlags3 |= kf3::Enhanced;

@@ -236,20 +236,25 @@ void stayBusy(Machine& m, uint8_t intNo) {
 void installServices(Machine& m, const Settings& s) {
     m.component<Bios>().drives = s.drives;
     writeRomTables(m);
+    // Every vector nobody claims points at the ROM's lone IRET, as a PC's BIOS leaves them.
+    for (int n = 0; n < 256; ++n) m.setVector(uint8_t(n), rom::iret);
     struct Install {
         uint8_t intNo;
         Far at;
         ServiceFn fn;
     };
-    const Install services[] = {
+    static constexpr Install services[] = {
         {0x05, rom::int05, printScreen},      {0x11, rom::int11, equipmentService},
         {0x12, rom::int12, memorySizeService}, {0x13, rom::int13, diskService},
         {0x14, rom::int14, serialService},     {0x15, rom::int15, systemService},
         {0x25, rom::int25, absoluteRead},      {0x26, rom::int26, absoluteWrite},
     };
-    for (const Install& i : services) {
-        m.defineEntry(i.at, i.fn, Segment());
-        m.setVector(i.intNo, i.at);
+    std::vector<Handler> code;
+    for (const Install& i : services) code.emplace_back(i.fn);
+    uint16_t program = m.code().define("BIOS services", std::move(code));
+    for (uint16_t k = 0; k < std::size(services); ++k) {
+        m.writeEntry(services[k].at, CodeRef{program, k}, Segment());
+        m.setVector(services[k].intNo, services[k].at);
     }
     m.setVector(0x1B, rom::iret);
     m.setVector(0x1E, kDisketteParams);

@@ -126,9 +126,10 @@ void timeService(Machine& m, Regs& r) { kInt1a.dispatch(m, r, r.ah()); }
 }  // namespace
 
 void installTimer(Machine& m) {
-    m.defineEntry(rom::int08, timerInterrupt, Segment());
+    uint16_t program = m.code().define("BIOS timer", {timerInterrupt, timeService});
+    m.writeEntry(rom::int08, CodeRef{program, 0}, Segment());
     m.setVector(0x08, rom::int08);
-    m.defineEntry(rom::int1a, timeService, Segment());
+    m.writeEntry(rom::int1a, CodeRef{program, 1}, Segment());
     m.setVector(0x1A, rom::int1a);
     m.setVector(0x1C, rom::iret);
     // The start-up tick count comes from the real-time clock, as at power-on.

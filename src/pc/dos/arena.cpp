@@ -62,10 +62,6 @@ void split(Machine& m, uint16_t seg, uint16_t keep) {
     h.size = keep;
 }
 
-void removeEntriesOf(Machine& m, uint32_t firstSeg, uint32_t endSeg) {
-    if (endSeg > firstSeg) m.removeEntriesIn(firstSeg << 4, endSeg << 4);
-}
-
 }  // namespace
 
 void initArena(Machine& m, Segment first, Segment top) {
@@ -137,7 +133,6 @@ Error freeBlock(Machine& m, Segment block) {
     ArenaHeader& h = arenaHeader(m, block);
     if (!validType(h.type)) return Error::InvalidBlock;
     h.owner = 0;
-    removeEntriesOf(m, block.value, uint32_t(block.value) + h.size);
     return Error::None;
 }
 
@@ -149,7 +144,6 @@ ArenaResult resizeBlock(Machine& m, Segment block, uint16_t paragraphs) {
         res.error = Error::ArenaTrashed;
         return res;
     }
-    uint16_t oldSize = h.size;
     if (paragraphs > h.size && !absorbFollowingFree(m, seg)) {
         res.error = Error::ArenaTrashed;
         return res;
@@ -163,8 +157,6 @@ ArenaResult resizeBlock(Machine& m, Segment block, uint16_t paragraphs) {
     uint16_t before = h.size;
     split(m, seg, paragraphs);
     if (paragraphs < before) absorbFollowingFree(m, uint16_t(seg + paragraphs + 1));
-    if (paragraphs < oldSize)
-        removeEntriesOf(m, uint32_t(block.value) + paragraphs, uint32_t(block.value) + oldSize);
     res.block = block;
     return res;
 }

@@ -20,14 +20,18 @@ void raiseBreak(Machine& m) {
     if (r.cf()) terminateCurrent(m, 0, Termination::CtrlC);
 }
 
+namespace {
+void defaultBreak(Machine& m, Regs&) { terminateCurrent(m, 0, Termination::CtrlC); }
+void consoleBreak(Machine& m, Regs&) { dosData(m).vars.breakPending = 1; }
+}  // namespace
+
 void installBreakHandlers(Machine& m) {
+    uint16_t program = m.code().define("DOS break handlers", {defaultBreak, consoleBreak});
     Far int23(dos_entry::Int23, kDosCodeSeg);
-    m.defineEntry(int23, [](Machine& mm, Regs&) { terminateCurrent(mm, 0, Termination::CtrlC); },
-                  Segment(kDosDataSeg));
+    m.writeEntry(int23, CodeRef{program, 0}, Segment(kDosDataSeg));
     m.setVector(0x23, int23);
     Far int1b(dos_entry::Int1B, kDosCodeSeg);
-    m.defineEntry(int1b, [](Machine& mm, Regs&) { dosData(mm).vars.breakPending = 1; },
-                  Segment(kDosDataSeg));
+    m.writeEntry(int1b, CodeRef{program, 1}, Segment(kDosDataSeg));
     m.setVector(0x1B, int1b);
 }
 

@@ -102,7 +102,8 @@ CriticalAnswer criticalError(Machine& m, const CriticalError& e) {
 
 void installCriticalErrorHandler(Machine& m) {
     Far at(dos_entry::Int24, kDosCodeSeg);
-    m.defineEntry(at, defaultHandler, Segment(kDosDataSeg));
+    m.writeEntry(at, CodeRef{m.code().define("DOS critical-error handler", {defaultHandler}), 0},
+                 Segment(kDosDataSeg));
     m.setVector(0x24, at);
 }
 

@@ -58,39 +58,44 @@ void int21(Machine& m, Regs& r) {
     k.dispatch(m, r);
 }
 
-// Marks DOS's code bytes: handler entries start with CLI, stubs are a single IRET.
+// DOS's stubs that are a single IRET; INT 22h's address is where a program returns to DOS,
+// reached only through the loader (a halt byte: control never arrives there).
 void writeCode(Machine& m) {
-    for (uint16_t off : {dos_entry::Int20, dos_entry::Int21, dos_entry::Int23, dos_entry::Int24,
-                         dos_entry::Int1B, dos_entry::Int22, dos_entry::CpmCall,
-                         dos_entry::Int27, dos_entry::Int29})
-        m.mem().write8(Far(off, kDosCodeSeg), 0xFA);
     for (uint16_t off : {dos_entry::Int28, dos_entry::Iret})
-        m.mem().write8(Far(off, kDosCodeSeg), 0xCF);
+        m.mem().write8(Far(off, kDosCodeSeg), kIretByte);
+    m.mem().write8(Far(dos_entry::Int22, kDosCodeSeg), 0xF4);
 }
+
+void int20(Machine& m, Regs&) { terminateCurrent(m, 0, Termination::Normal); }
+
+// INT 27h: the old terminate-and-stay-resident, DX = bytes to keep from the PSP.
+void int27(Machine& m, Regs& r) {
+    auto paragraphs = uint16_t((uint32_t(r.dx()) + 15) / 16);
+    if (!dosState(m).running.empty()) throw TerminateResident{paragraphs, 0};
+}
+
+// INT 29h: fast console output of AL.
+void int29(Machine& m, Regs& r) { consoleWrite(m, r.al()); }
 
 void installVectors(Machine& m) {
     Segment ds(kDosDataSeg);
-    Far int20(dos_entry::Int20, kDosCodeSeg), int21v(dos_entry::Int21, kDosCodeSeg);
-    m.defineEntry(int20, [](Machine& mm, Regs&) { terminateCurrent(mm, 0, Termination::Normal); }, ds);
-    m.defineEntry(int21v, int21, ds);
-    m.defineEntry(Far(dos_entry::CpmCall, kDosCodeSeg), int21, ds);
-    m.setVector(0x20, int20);
-    m.setVector(0x21, int21v);
+    uint16_t program = m.code().define("DOS", {int20, int21, int27, int29});
+    struct Install {
+        uint8_t intNo;  // 0: an entry no vector points at
+        uint16_t at;
+        uint16_t handler;
+    };
+    static constexpr Install entries[] = {
+        {0x20, dos_entry::Int20, 0}, {0x21, dos_entry::Int21, 1}, {0, dos_entry::CpmCall, 1},
+        {0x27, dos_entry::Int27, 2}, {0x29, dos_entry::Int29, 3},
+    };
+    for (const Install& e : entries) {
+        m.writeEntry(Far(e.at, kDosCodeSeg), CodeRef{program, e.handler}, ds);
+        if (e.intNo) m.setVector(e.intNo, Far(e.at, kDosCodeSeg));
+    }
     m.setVector(0x22, Far(dos_entry::Int22, kDosCodeSeg));
     m.setVector(0x28, Far(dos_entry::Int28, kDosCodeSeg));
-    // INT 27h: the old terminate-and-stay-resident, DX = bytes to keep from the PSP.
-    Far int27(dos_entry::Int27, kDosCodeSeg);
-    m.defineEntry(int27, [](Machine& mm, Regs& r) {
-        auto paragraphs = uint16_t((uint32_t(r.dx()) + 15) / 16);
-        if (!dosState(mm).running.empty()) throw TerminateResident{paragraphs, 0};
-    }, ds);
-    m.setVector(0x27, int27);
-    // INT 29h: fast console output of AL.
-    Far int29(dos_entry::Int29, kDosCodeSeg);
-    m.defineEntry(int29, [](Machine& mm, Regs& r) { consoleWrite(mm, r.al()); }, ds);
-    m.setVector(0x29, int29);
-    for (uint8_t n : {uint8_t(0x2A), uint8_t(0x2F)})
-        if (m.vector(n).isNull()) m.setVector(n, Far(dos_entry::Iret, kDosCodeSeg));
+    for (uint8_t n : {uint8_t(0x2A), uint8_t(0x2F)}) m.setVector(n, Far(dos_entry::Iret, kDosCodeSeg));
     installBreakHandlers(m);
     installCriticalErrorHandler(m);
 }

@@ -133,15 +133,16 @@ bool emsPresent(Machine& m) { return m.find<Ems>() != nullptr; }
 
 void installEms(Machine& m, const Settings& s) {
     if (s.emsKb == 0) return;
-    Ems& ems = m.addComponent<Ems>(m.mem(), s.emsKb / 16);
+    m.addComponent<Ems>(m.mem(), s.emsKb / 16);
     DeviceHeader& hdr = m.mem().at<DeviceHeader>(kEmsDeviceHeader);
     hdr.next = Far(0xFFFF, 0xFFFF);
     hdr.attribute = kCharacterDevice | kIoctlSupported;
     hdr.strategy = 0x0012;
     hdr.interrupt = 0x0012;
     std::memcpy(hdr.name, "EMMXXXX0", 8);
-    m.mem().write8(kInt67Entry, 0xFB);  // STI: the dispatcher is not a bare IRET
-    m.defineEntry(kInt67Entry, [&ems](Machine& mm, Regs& r) { int67(mm, ems, r); }, Segment());
+    // The driver's code reaches its state through the machine, as ROM-like code does.
+    Handler dispatcher = [](Machine& mm, Regs& r) { int67(mm, mm.component<Ems>(), r); };
+    m.writeEntry(kInt67Entry, CodeRef{m.code().define("EMS driver", {dispatcher}), 0}, Segment());
     m.setVector(0x67, kInt67Entry);
 }
 

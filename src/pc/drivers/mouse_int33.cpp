@@ -115,8 +115,7 @@ void installMouse(Machine& m, const Settings& s) {
     Mouse& mouse = m.addComponent<Mouse>(m, s.mouseStateSize);
     mouse.previousVector = m.vector(0x33);
     m.setMouseSink([&mouse](Machine&, const MouseEvent& e) { mouse.hostEvent(e); });
-    m.mem().write8(kInt33Entry, 0xFB);  // STI: the dispatcher is not a bare IRET
-    m.defineEntry(kInt33Entry, int33, Segment());
+    m.writeEntry(kInt33Entry, CodeRef{m.code().define("mouse driver", {int33}), 0}, Segment());
     m.setVector(0x33, kInt33Entry);
 }
 

@@ -30,8 +30,7 @@ void int17(Machine& m, Regs& r) {
 
 void installPrinters(Machine& m, const Settings& s) {
     m.addComponent<PrinterPorts>(s.lpt);
-    m.mem().write8(kInt17Entry, 0xFB);  // STI: the service is not a bare IRET
-    m.defineEntry(kInt17Entry, int17, Segment());
+    m.writeEntry(kInt17Entry, CodeRef{m.code().define("printer service", {int17}), 0}, Segment());
     m.setVector(0x17, kInt17Entry);
 }
 

@@ -35,37 +35,26 @@ constexpr uint16_t kHandlerOffset = 0x0100;
 
 bool isShiftMake(uint8_t b) { return b == 0x1D || b == 0x2A || b == 0x36 || b == 0x38; }
 
-// Hooks INT 09h for the viewer's lifetime; unhooks only while the vector is still its own.
-class Int09Hook {
-public:
-    Int09Hook(Machine& m, Far handler) : m_(m) {
-        m.data<ViewerData>().int09.install(m, 0x09, handler, [](Machine& mm, Regs& r) { onKeyboard(mm, r); });
-    }
-    ~Int09Hook() { m_.data<ViewerData>().int09.remove(m_); }
-    Int09Hook(const Int09Hook&) = delete;
-    Int09Hook& operator=(const Int09Hook&) = delete;
-
-private:
-    static void onKeyboard(Machine& m, Regs& r) {
-        auto& d = m.data<ViewerData>();
-        uint8_t b = m.in(0x60);
-        KeyRecord& cur = d.current;
-        if (cur.count < sizeof cur.bytes) cur.bytes[cur.count++] = b;
-        uint16_t tailBefore = bda(m).kbdTail;
-        d.int09.chain(m, r);
-        if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) cur.shift = bda(m).kbdFlags1;
-        if (bda(m).kbdTail != tailBefore) {  // the BIOS stored a key word for these bytes
-            uint8_t next = uint8_t((d.tail + 1) % 16);
-            if (next != d.head) {
-                d.ring[d.tail] = cur;
-                d.tail = next;
-            }
-            cur = KeyRecord{};
-            cur.shift = bda(m).kbdFlags1;
+// The viewer's INT 09h handler: records the scan bytes, chains to the BIOS and files the record
+// when the BIOS stored a key word for them.
+void onKeyboard(Machine& m, Regs& r) {
+    auto& d = m.data<ViewerData>();
+    uint8_t b = m.in(0x60);
+    KeyRecord& cur = d.current;
+    if (cur.count < sizeof cur.bytes) cur.bytes[cur.count++] = b;
+    uint16_t tailBefore = bda(m).kbdTail;
+    d.int09.chain(m, r);
+    if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) cur.shift = bda(m).kbdFlags1;
+    if (bda(m).kbdTail != tailBefore) {  // the BIOS stored a key word for these bytes
+        uint8_t next = uint8_t((d.tail + 1) % 16);
+        if (next != d.head) {
+            d.ring[d.tail] = cur;
+            d.tail = next;
         }
+        cur = KeyRecord{};
+        cur.shift = bda(m).kbdFlags1;
     }
-    Machine& m_;
-};
+}
 
 void print(Machine& m, const std::string& s) {
     for (char c : s) {
@@ -110,7 +99,9 @@ int KeyViewer::main(Machine& m, dos::ProgramContext& ctx) {
     auto& d = m.data<ViewerData>();
     int result = 0;
     {
-        Int09Hook hook(m, Far(kHandlerOffset, ctx.psp.value));
+        CodeRef code{m.code().define("vpc keys", {onKeyboard}), 0};
+        ScopedVectorHook hook(m, Far(uint16_t(offsetof(ViewerData, int09)), m.dataSegment().value), 0x09,
+                              Far(kHandlerOffset, ctx.psp.value), code);
         print(m, "Press keys to see what the PC receives; Esc twice in a row ends.\n");
         bool lastWasEsc = false;
         for (;;) {
