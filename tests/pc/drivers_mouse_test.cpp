@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
 #include "pc/drivers/mouse.h"
@@ -265,7 +266,7 @@ TEST_F(MouseTest, ProbedFunctionsAnswer) {
 
     Regs off = mouse(0x001F);
     EXPECT_EQ(off.ax(), 0x001F);
-    EXPECT_TRUE(Far(off.bx(), off.es).isNull()) << "no driver was there before";
+    EXPECT_EQ(Far(off.bx(), off.es), bios::rom::iret) << "no driver was there before: the BIOS's IRET";
     EXPECT_EQ(cellWord(12, 40), 0x0720) << "a disabled driver shows no pointer";
     EXPECT_EQ(mouse(0x0026).bx(), 0xFFFF);
     host(3, 3);
