@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "installer/morinst.h"
 #include "pc/boot.h"
 #include "pc/dos/exec.h"
 #include "pc/host/live_pc.h"
@@ -36,9 +37,10 @@ constexpr char kUsage[] =
     "variables (see the README); the shell is VPC_SHELL, else $SHELL, else /bin/sh.\n";
 
 // The shell runs as the PC's command interpreter: the process DOS started at boot. MORVA
-// typed in that shell runs in this PC, so its program is known here.
+// and MORINST typed in that shell run in this PC, so their programs are known here.
 int runSession(pc::host::LivePc& pc) {
     startup::registerMorva(pc.machine());
+    installer::registerMorinst(pc.machine());
     return pc.runShell();
 }
 

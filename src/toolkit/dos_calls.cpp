@@ -157,4 +157,43 @@ Result ioctlDeviceParameters(pc::Machine& m, uint8_t drive, pc::Far params) {
 
 pc::Segment currentPsp(pc::Machine& m) { return pc::Segment(call(m, pc::ahRegs(0x62)).bx()); }
 
+Result write(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count) {
+    pc::Regs r = pc::ahRegs(0x40);
+    r.b = handle;
+    r.c = count;
+    pointDsDx(r, buffer);
+    return carry(call(m, r));
+}
+
+Result writeAt(pc::Machine& m, uint16_t handle, uint32_t offset, pc::Far buffer, uint16_t count) {
+    constexpr uint16_t kWriteFault = 29;
+    Result s = seek(m, handle, offset);
+    if (!s.ok()) return s;
+    if (s.value != offset) return Result{kWriteFault, 0};
+    Result w = write(m, handle, buffer, count);
+    if (w.ok() && w.value != count) return Result{kWriteFault, w.value};
+    return w;
+}
+
+Result fileStamp(pc::Machine& m, uint16_t handle) {
+    pc::Regs r = pc::ahRegs(0x57, 0x00);
+    r.b = handle;
+    r = call(m, r);
+    if (r.cf()) return carry(r);
+    return Result{0, uint32_t(r.dx()) << 16 | r.cx()};
+}
+
+Result setFileStamp(pc::Machine& m, uint16_t handle, uint16_t date, uint16_t time) {
+    pc::Regs r = pc::ahRegs(0x57, 0x01);
+    r.b = handle;
+    r.c = time;
+    r.d = date;
+    return carry(call(m, r));
+}
+
+Date today(pc::Machine& m) {
+    pc::Regs r = call(m, pc::ahRegs(0x2A));
+    return Date{r.cx(), r.dh(), r.dl()};
+}
+
 }  // namespace toolkit::dos

@@ -112,4 +112,18 @@ Result ioctlDeviceParameters(pc::Machine& m, uint8_t drive, pc::Far params);  //
 
 pc::Segment currentPsp(pc::Machine& m);                                  // 62h
 
+Result write(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);  // 40h -> bytes
+// Writes exactly `count` bytes at `offset`; a short write is error 29 (write fault).
+Result writeAt(pc::Machine& m, uint16_t handle, uint32_t offset, pc::Far buffer, uint16_t count);
+// A file's date and time (5700h): value = date << 16 | time, as DOS packs them.
+Result fileStamp(pc::Machine& m, uint16_t handle);
+Result setFileStamp(pc::Machine& m, uint16_t handle, uint16_t date, uint16_t time);  // 5701h
+struct Date {
+    uint16_t year = 1980;
+    uint8_t month = 1, day = 1;
+    // The date packed as a file's date word: (year - 1980) << 9 | month << 5 | day.
+    uint16_t packed() const { return uint16_t((year - 1980) << 9 | month << 5 | day); }
+};
+Date today(pc::Machine& m);                                              // 2Ah
+
 }  // namespace toolkit::dos

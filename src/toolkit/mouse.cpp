@@ -247,6 +247,19 @@ Input waitKeyOrMouse(pc::Machine& m, bool mouse) {
     }
 }
 
+bool waitKeyOrMouseUnlessShift(pc::Machine& m, bool mouse, uint8_t shiftMask, Input& in) {
+    const uint8_t start = uint8_t(shiftState(m) & shiftMask);
+    for (;;) {
+        if (keyWaiting(m)) {
+            in = Input{InputKind::Key, readKey(m)};
+            return true;
+        }
+        if (mouse && mouseInUse(m) && pollMouse(m, in)) return true;
+        if ((shiftState(m) & shiftMask) != start) return false;
+        m.idle();
+    }
+}
+
 uint16_t readKeyOrMouse(pc::Machine& m) {
     for (;;) {
         Input in = waitKeyOrMouse(m, true);

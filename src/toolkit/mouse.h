@@ -50,6 +50,9 @@ struct Input {
 // Waits for a key or (with the mouse in use) a button press. A press gives Click; while
 // the buttons stay down, moving to another cell gives Drag and waiting two ticks Repeat.
 Input waitKeyOrMouse(pc::Machine& m, bool mouse);
+// The same, but returns false without input as soon as the BIOS shift-state bits in
+// `shiftMask` differ from what they were when the wait began (Scroll Lock, for example).
+bool waitKeyOrMouseUnlessShift(pc::Machine& m, bool mouse, uint8_t shiftMask, Input& in);
 // A key or a mouse button as one key word (drags and repeats are not reported).
 uint16_t readKeyOrMouse(pc::Machine& m);
 // A key or mouse event is waiting.

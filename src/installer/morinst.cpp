@@ -1,0 +1,73 @@
+#include "installer/morinst.h"
+
+#include <memory>
+#include <string>
+
+#include "installer/locate.h"
+#include "installer/main_shell.h"
+#include "installer/morinst_data.h"
+#include "installer/patch_file.h"
+#include "pc/dos/instance.h"
+#include "toolkit/console.h"
+#include "toolkit/dos_calls.h"
+
+namespace installer {
+
+namespace {
+
+// The console phase: find the executable, open it, find and read the six blocks. Returns
+// false after writing the failure on the console.
+bool readExecutable(pc::Machine& m, MorinstData& d) {
+    toolkit::consoleWriteLine(m, "Locating " + std::string(d.exeName.view()) + "...");
+    std::optional<std::string> full = locateExecutable(m, d.exeName.view());
+    if (!full) {
+        toolkit::consoleWriteLine(m, std::string(d.exeName.view()) + " not found");
+        return false;
+    }
+    d.exeName = *full;
+    uint16_t error = 0;
+    d.file = PatchFile::open(m, d.exeName.view(), CloseMode::Today, &error);
+    if (!d.file) {
+        toolkit::consoleWriteLine(m, "Unable to open " + std::string(d.exeName.view()));
+        return false;
+    }
+    toolkit::consoleWriteLine(m, "Finding identification strings...");
+    for (int i = 0; i < kInstallBlocks; ++i) {
+        const config::BlockInfo& b = config::block(config::kInstallOrder[i]);
+        if (!d.file->find(m, b.ident)) {
+            toolkit::consoleWriteLine(m, "ID string (" + std::string(b.identText()) + ") not found");
+            return false;
+        }
+        d.position[i] = d.file->position() + uint32_t(b.ident.size());
+    }
+    for (int i = 0; i < kInstallBlocks; ++i) {
+        std::span<uint8_t> copy = workingCopy(d, config::kInstallOrder[i]);
+        d.file->readAt(m, d.position[i], toolkit::dos::farOf(m, copy.data()), uint16_t(copy.size()));
+        if (d.file->lastError()) {
+            toolkit::consoleWriteLine(m, "Error reading from " + std::string(d.exeName.view()));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int MorinstProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
+    MorinstData* d = pc::dos::Instance::create<MorinstData>(m, ctx.psp);
+    if (!d) return 1;
+    toolkit::initToolkit(m, pc::dos::Instance::heap(m));
+    initWorkingCopies(*d);
+    d->exeName = kTargetFile;
+    // DOS closes the file when the program ends; without a save its date stays as it was.
+    if (!readExecutable(m, *d)) return 1;
+    return runMainShell(m, *d);
+}
+
+void registerMorinst(pc::Machine& m) {
+    auto* reg = m.find<pc::dos::ProgramRegistry>();
+    if (!reg) reg = &m.addComponent<pc::dos::ProgramRegistry>();
+    reg->add(kProgramFile, [] { return std::make_unique<MorinstProgram>(); });
+}
+
+}  // namespace installer
