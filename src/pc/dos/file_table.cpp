@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "pc/dos/file_attributes.h"
+#include "pc/dos/private_copy.h"
 #include "pc/dos/process.h"
 
 namespace pc::dos {
@@ -30,7 +31,10 @@ void FileTable::addRef(uint8_t index) {
 void FileTable::release(uint8_t index, AttributeStore& attributes) {
     OpenFile* f = get(index);
     if (!f || --f->refs > 0) return;
-    if (f->fd >= 0) {
+    if (f->fd >= 0 && f->privateCopy) {
+        closePrivateCopy(*f);
+        if (f->written) attributes.markArchive(f->hostPath);
+    } else if (f->fd >= 0) {
         if (f->stampSet) {
             time_t t = timeOf(f->stamp);
             if (t != -1) {

@@ -33,6 +33,7 @@ struct OpenFile {
     bool stampSet = false;           // date and time set by 5701h: kept when closing
     DosStamp stamp;
     bool raw = false;                // device in binary mode (IOCTL 4401h bit 5)
+    bool privateCopy = false;        // fd is a private copy of an executable (private_copy.h)
 
     bool canRead() const { return (mode & openmode::AccessMask) != openmode::Write; }
     bool canWrite() const { return (mode & openmode::AccessMask) != openmode::Read; }

@@ -13,6 +13,7 @@
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/guest_memory.h"
 #include "pc/dos/host_errors.h"
+#include "pc/dos/private_copy.h"
 #include "pc/dos/process.h"
 
 namespace pc::dos {
@@ -114,6 +115,17 @@ Handle openFile(Machine& m, std::string_view path, uint8_t mode) {
     if (!p.validName || p.kind == EntryKind::Missing) return Handle::failure(Error::FileNotFound);
     if (access != openmode::Read && (dosFiles(m).attributes.get(p.host()) & attr::ReadOnly))
         return Handle::failure(Error::AccessDenied);
+    if (access != openmode::Read && servedAsPrivateCopy(p.host())) {
+        Result<int> copy = openPrivateCopy(p.host());
+        if (!copy.ok()) return Handle::failure(copy.error);
+        OpenFile f;
+        f.fd = copy.value;
+        f.mode = mode;
+        f.drive = uint8_t(p.drive);
+        f.hostPath = p.host();
+        f.privateCopy = true;
+        return installHandle(m, std::move(f));
+    }
     int flags = access == openmode::Read ? O_RDONLY : access == openmode::Write ? O_WRONLY : O_RDWR;
     return openHost(m, p, flags, mode, Error::FileNotFound);
 }
