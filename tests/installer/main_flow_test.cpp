@@ -10,7 +10,6 @@ namespace {
 
 using config::BlockId;
 
-// Fails the test with the screen when the script is left with keys the program never read.
 class MainFlowTest : public InstallerTest {};
 
 TEST_F(MainFlowTest, ConsoleFailuresEndWithExitCodeOneAndLeaveTheFileAsItWas) {
@@ -111,9 +110,9 @@ TEST_F(MainFlowTest, MorvaIsFoundInMorinstsOwnDirectory) {
     r.ds = 0x9000;
     r.d = 0;
     m.interrupt(0x21, r);
+    then([&] { EXPECT_TRUE(screenHas("Edit key assignments for calculator")) << dump(); });
     quit();
-    EXPECT_EQ(run("D:\\BIN\\MORINST.EXE"), 0);
-    EXPECT_TRUE(screenHas("Finding identification strings...") || true);
+    EXPECT_EQ(run("D:\\BIN\\MORINST.EXE"), 0) << dump();
 }
 
 TEST_F(MainFlowTest, QuittingUnchangedAsksNothingAndLeavesTheFileAlone) {
