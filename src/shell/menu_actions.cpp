@@ -112,7 +112,9 @@ bool actOnItem(pc::Machine& m, Shell& sh, uint16_t key) {
     case item::AsciiTable:
     case item::Calculator:
     case item::Calendar:
-        // The utility windows are not part of this program yet.
+        runUtilityCommand(m, sh, key == item::AsciiTable   ? hcmd::QuickRef
+                                 : key == item::Calculator ? hcmd::Calculator
+                                                           : hcmd::Calendar);
         setLastCommand(sh, 0);
         return false;
     default: return false;

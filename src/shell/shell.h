@@ -18,6 +18,11 @@
 namespace editor {
 class Edwin;
 }
+namespace utilities {
+class CalcWin;
+class CalendarWin;
+class QuickRefWin;
+}  // namespace utilities
 namespace toolkit {
 class DirList;
 class PagedHelpWindow;
@@ -57,6 +62,12 @@ public:
     toolkit::DirList* dirList = nullptr;
     toolkit::PagedHelpWindow* help = nullptr;
     toolkit::CommandWindow* saveWin = nullptr;
+    utilities::CalcWin* calc = nullptr;
+    utilities::CalendarWin* calendar = nullptr;
+    utilities::QuickRefWin* quickRef = nullptr;
+    toolkit::CommandProcessor* calcKeys = nullptr;
+    toolkit::CommandProcessor* calendarKeys = nullptr;
+    toolkit::CommandProcessor* quickRefKeys = nullptr;
 
     // --- buffers handed to DOS --------------------------------------------------------------
     toolkit::dos::PathZ dosName{};

@@ -9,6 +9,7 @@
 #include "shell/editor_window.h"
 #include "shell/prompts.h"
 #include "shell/shell.h"
+#include "shell/utility_windows.h"
 #include "toolkit/dir_list.h"
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
@@ -128,9 +129,10 @@ void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     case hcmd::PickList:
         runFilePickList(m, sh);
         break;
+    case hcmd::Calculator:
+        runCalculator(m, sh);
+        break;
     default:
-        // The quick-reference chart, calculator and calendar windows are not part of this
-        // program yet: their keys are bound and hand their commands back unanswered.
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 #include "toolkit/command_window.h"
 #include "toolkit/toolkit_data.h"
+#include "utilities/calc_win.h"
 
 namespace startup {
 
@@ -13,6 +14,7 @@ namespace startup {
 struct MorvaData {
     toolkit::ToolkitData toolkit;  // must come first: the toolkit finds it at offset 0
     shell::Shell* shell = nullptr; // right after it: the shell's hooks find their state there
+    uint8_t calcError = 0;         // then the calculator's error flag, set by its INT 0 handler
     uint8_t installFlag = 1;
     uint8_t useEms = 1;
     uint8_t mouseInUse = 0;
@@ -23,5 +25,6 @@ struct MorvaData {
 #pragma pack(pop)
 static_assert(offsetof(MorvaData, toolkit) == toolkit::kToolkitDataOffset);
 static_assert(offsetof(MorvaData, shell) == shell::kShellSlotOffset);
+static_assert(offsetof(MorvaData, calcError) == utilities::kCalcErrorOffset);
 
 }  // namespace startup

@@ -10,6 +10,7 @@
 #include "shell/popup.h"
 #include "shell/recent_files.h"
 #include "shell/shell.h"
+#include "shell/utility_windows.h"
 #include "startup/messages.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
@@ -74,7 +75,12 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&)
     }
     d.shell = sh;
     sh->mouse = d.mouseInUse;
+    if (!shell::createCalculator(m, *sh)) {
+        fatalOnBottomRow(m, "Failed to Init CalcWin");
+        return false;
+    }
     if (!createHelpWindow(m, *sh)) return false;
+    shell::registerUtilityHelp(*sh);
     shell::createFilePickList(m, *sh);
     if (uint16_t status = shell::createDirectoryList(m, *sh)) {
         fatalOnBottomRow(m, "Failed to Init DirList,  Status = " + std::to_string(status));
@@ -102,6 +108,7 @@ void releaseWindows(pc::Machine& m, MorvaData& d) {
     };
     gone(sh->edwin);
     shell::releaseDirectoryList(m, *sh);
+    shell::releaseUtilityWindows(m, *sh);
     if (sh->help) toolkit::setHelpWindow(m, nullptr);
     gone(sh->help);
     if (sh->menu) {

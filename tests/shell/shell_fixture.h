@@ -54,7 +54,10 @@ constexpr pc::KeyPress Up{0x48, true, 0}, Down{0x50, true, 0}, Left{0x4B, true, 
 constexpr pc::KeyPress Home{0x47, true, 0}, End{0x4F, true, 0}, Ins{0x52, true, 0};
 constexpr pc::KeyPress F1{0x3B, false, 0}, F2{0x3C, false, 0}, F5{0x3F, false, 0}, F7{0x41, false, 0},
                        F8{0x42, false, 0}, F10{0x44, false, 0};
+constexpr pc::KeyPress F3{0x3D, false, 0}, F4{0x3E, false, 0}, F9{0x43, false, 0};
+constexpr pc::KeyPress PgUp{0x49, true, 0}, PgDn{0x51, true, 0};
 constexpr pc::KeyPress AltF3{0x3D, false, pc::mods::Alt};
+inline pc::KeyPress ctrlKey(pc::KeyPress k) { return {k.make, k.extended, pc::mods::Ctrl}; }
 inline pc::KeyPress alt(char letter) { return {keyFor(letter).make, false, pc::mods::Alt}; }
 inline pc::KeyPress ctrl(char letter) { return {keyFor(letter).make, false, pc::mods::Ctrl}; }
 }  // namespace keys

@@ -47,7 +47,7 @@ TEST_F(StartupTest, FailuresAreWrittenOnTheBottomRowWithExitCodeOne) {
          "Failed to Init PagedHelpWindow,  Status = 2"},
         {"a help file of another kind", [&] { writeFile("edit.hlp", std::string(64, 'x')); },
          "Failed to Init PagedHelpWindow,  Status = 8220"},
-        {"a 40-column screen", [&] { setVideoMode(1); }, "Failed to Init PagedHelpWindow,  Status = 8301"},
+        {"a 40-column screen", [&] { setVideoMode(1); }, "Failed to Init CalcWin"},  // the first too wide
     };
     uint8_t bottomAttr = 0x30;
     for (const Case& c : cases) {

@@ -1,0 +1,86 @@
+#include "shell/utility_windows.h"
+
+#include <string_view>
+
+#include "config/blocks.h"
+#include "config/startup_keys.h"
+#include "pc/dos/program.h"
+#include "shell/bottom_row.h"
+#include "shell/prompts.h"
+#include "shell/shell.h"
+#include "shell/window_move.h"
+#include "toolkit/console.h"
+#include "toolkit/paged_help.h"
+#include "utilities/calc_win.h"
+
+namespace shell {
+
+namespace {
+
+constexpr uint16_t kCalculatorTopic = 20;
+
+// A utility's command processor from its key table, with the program's help routine.
+toolkit::CommandProcessor* utilityKeys(pc::Machine& m, Shell& sh, config::BlockId table) {
+    const config::BlockInfo& b = config::block(table);
+    uint16_t options = uint16_t(toolkit::cpopt::FoldControl | (sh.mouse ? toolkit::cpopt::Mouse : 0));
+    toolkit::CommandProcessor* keys = toolkit::CommandProcessor::create(m, b.data, b.area, options);
+    if (keys) keys->setHelpProc(&toolkit::helpRoutine);
+    return keys;
+}
+
+// Adds the window's fixed keys; a failure halts the program with `message`.
+void addFixedKeys(pc::Machine& m, toolkit::CommandProcessor& keys, std::span<const config::StartupKey> fixed,
+                  std::string_view message) {
+    for (const config::StartupKey& k : fixed) {
+        if (keys.addCommand(k.key.value, k.command)) {
+            toolkit::consoleWriteLine(m, message);
+            throw pc::dos::ProgramHalt{1};
+        }
+    }
+}
+
+template <class W>
+void release(pc::Machine& m, W*& w) {
+    if (!w) return;
+    w->release(m);
+    delete w;
+    w = nullptr;
+}
+
+}  // namespace
+
+bool createCalculator(pc::Machine& m, Shell& sh) {
+    sh.calcKeys = utilityKeys(m, sh, config::BlockId::CalculatorKeys);
+    sh.calc = sh.calcKeys ? toolkit::make<utilities::CalcWin>(m) : nullptr;
+    const config::ColorRecord& colors = config::colorRecord();
+    if (!sh.calc || sh.calc->create(m, sh.calcKeys, colors.CalcNormal, colors.CalcSubheads, colors.CalcHighlight)) {
+        toolkit::consoleWriteLine(m, "Not enough memory to Init Calculator Window");
+        return false;
+    }
+    sh.calc->setErrorProc(&showError);
+    addFixedKeys(m, *sh.calcKeys, config::startup_keys::kCalculator, "Failed to add Calculator Command  ");
+    return true;
+}
+
+void registerUtilityHelp(Shell& sh) {
+    if (!sh.help) return;
+    if (sh.calc) sh.help->setTopicOffset(sh.calc, kCalculatorTopic);
+}
+
+void releaseUtilityWindows(pc::Machine& m, Shell& sh) {
+    release(m, sh.calc);
+    delete sh.calcKeys;
+    sh.calcKeys = nullptr;
+}
+
+void runCalculator(pc::Machine& m, Shell& sh) {
+    utilities::CalcWin& w = *sh.calc;
+    for (;;) {
+        showOnBottomRow(m, "<Alt M> Move,  <Esc> Close Window", true);
+        if (w.process(m) != utilities::calc::cmd::Move) break;
+        moveWindow(m, w);
+    }
+    w.erase(m);
+}
+
+}  // namespace shell

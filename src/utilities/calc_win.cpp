@@ -1,0 +1,200 @@
+// The calculator window: creation, drawing, the command loop and its dispatch.
+#include "utilities/calc_win.h"
+
+#include "pc/bios/bios_data.h"
+#include "toolkit/dos_calls.h"
+#include "toolkit/mouse.h"
+#include "toolkit/screen.h"
+
+namespace utilities {
+
+using namespace calc;
+
+namespace {
+
+constexpr toolkit::Rect kTextArea{5, 10, 12, 52};
+constexpr uint8_t kNumLock = 0x20;
+
+// The command lines: 0x01 switches between the text attribute and the hot-letter one.
+constexpr std::string_view kLine1 = "\x01" "C\x01lear \x01" "E\x01ntry \x01" "B\x01inary \x01" "D\x01" "ecimal "
+                                    "\x01H\x01" "ex \x01" "F\x01loat ex\x01P\x01";
+constexpr std::string_view kLine2 = " \x01S\x01" "ave \x01I\x01nsert \x01" "A\x01nd \x01M\x01od \x01N\x01ot "
+                                    "\x01O\x01r \x01X\x01or sh\x01L\x01 sh\x01R\x01 ";
+static_assert(kLine1.size() == 54 && kLine2.size() == 58);
+
+// The words of the command lines as shown (column 3 onward) and the command each stands for.
+struct Word {
+    uint8_t line, from, to;  // interior columns
+    uint8_t command;
+};
+constexpr Word kWords[] = {
+    {7, 3, 7, cmd::ClearAll},      {7, 9, 13, cmd::ClearEntry},  {7, 15, 20, cmd::BinaryMode},
+    {7, 22, 28, cmd::DecimalMode}, {7, 30, 32, cmd::ToggleHex},  {7, 34, 38, cmd::FloatMode},
+    {7, 40, 42, cmd::ExpMode},     {8, 4, 7, cmd::SaveValue},    {8, 9, 14, cmd::InsertSaved},
+    {8, 16, 18, cmd::AndKey},      {8, 20, 22, cmd::ModKey},     {8, 24, 26, cmd::NotKey},
+    {8, 28, 29, cmd::OrKey},       {8, 31, 33, cmd::XorKey},     {8, 35, 37, cmd::ShlKey},
+    {8, 39, 41, cmd::ShrKey},
+};
+
+}  // namespace
+
+uint8_t& calcErrorFlag(pc::Machine& m) {
+    return *m.mem().ptr(pc::Far(uint16_t(kCalcErrorOffset), m.dataSegment().value));
+}
+
+std::string_view CalcWin::modeLabel(Mode mode) {
+    constexpr std::string_view labels[] = {"  Dec  ", "  Hex  ", "  Bin  ", " Float ", "  Exp  "};
+    return labels[mode <= Exponential ? mode : Float];
+}
+
+std::string_view CalcWin::operatorSign(uint8_t op) {
+    constexpr std::string_view signs[] = {"   ", "+  ", "-  ", "*  ", "\xF6  ", "and",
+                                          "mod", "not", "or ", "xor", "shl", "shr"};
+    return signs[op <= Shr ? op : 0];
+}
+
+uint16_t CalcWin::create(pc::Machine& m, toolkit::CommandProcessor* keys, toolkit::AttrPair text,
+                         toolkit::AttrPair heading, toolkit::AttrPair hot) {
+    const int w = toolkit::screenWidth(m), h = toolkit::screenHeight(m);
+    if (w < 45 || h < 8) return toolkit::err::ScreenTooSmall;
+    uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed |
+                                toolkit::wopt::HideCursor);
+    options = uint16_t(options & ~toolkit::wopt::Resizable);
+    if (uint16_t e = CommandWindow::create(m, kTextArea, toolkit::defaultColorSet(), options, keys)) return e;
+    addSeparator(4);
+    addSeparator(6);
+    colors()[toolkit::pair::Text] = toolkit::resolved(text);
+    headingAttr_ = toolkit::resolved(heading);
+    hotAttr_ = toolkit::resolved(hot);
+    setHeader(toolkit::hpos::TopCentre, "Calculator");
+    setShadow(true);
+    setLimits(toolkit::Rect{2, 1, h - 1, w - 1});
+    mode_ = Float;
+    floatMode_ = 1;
+    undefined_ = 0;
+    savedInt_ = 0;
+    savedReal_ = BcdReal::zero();
+    savedText_ = "0";
+    clearAll();
+    return 0;
+}
+
+void CalcWin::drawContents(pc::Machine& m) {
+    // The frame first: its separators run under the headings.
+    CommandWindow::drawContents(m);
+    drawHeadings(m);
+    drawNumbers(m);
+    drawCommands(m);
+}
+
+void CalcWin::drawHeadings(pc::Machine& m) {
+    const uint8_t a = toolkit::attrOf(m, headingAttr_);
+    write(m, 4, 33, " Saved ", a);
+    write(m, 6, 2, " Commands ", a);
+    drawMode(m);
+}
+
+void CalcWin::drawMode(pc::Machine& m) { write(m, 4, 2, modeLabel(mode()), toolkit::attrOf(m, headingAttr_)); }
+
+void CalcWin::drawNumbers(pc::Machine& m) {
+    const uint8_t a = attr(m, toolkit::pair::Text), hot = toolkit::attrOf(m, hotAttr_);
+    auto field = [&](int row, const Text& t) {
+        std::string s(size_t(kField - int(t.size())), ' ');
+        s += t.view();
+        write(m, row, 2, s, a);
+    };
+    field(1, firstText_);
+    field(2, entryText_);
+    write(m, 2, 40, operatorSign(pendingOp_), hot);
+    field(3, resultText_);
+    write(m, 3, 40, state_ == ResultShown ? "=" : " ", hot);
+    field(5, savedText_);
+}
+
+void CalcWin::drawCommands(pc::Machine& m) {
+    const uint8_t a = attr(m, toolkit::pair::Text), hot = toolkit::attrOf(m, hotAttr_);
+    writeToggled(m, 7, 3, kLine1, a, hot);
+    writeToggled(m, 8, 3, kLine2, a, hot);
+}
+
+void CalcWin::installInt0(pc::Machine& m) {
+    int0_.install(m, 0, toolkit::dos::farOf(m, int0Code_), [](pc::Machine& mm, pc::Regs&) { calcErrorFlag(mm) = 1; });
+}
+
+void CalcWin::removeInt0(pc::Machine& m) { int0_.remove(m); }
+
+uint8_t CalcWin::process(pc::Machine& m) {
+    if (uint16_t e = draw(m)) {
+        (void)e;
+        setLastCommand(toolkit::cmd::Error);
+        return toolkit::cmd::Error;
+    }
+    select(m);
+    installInt0(m);
+    uint8_t& flags = pc::bda(m).kbdFlags1;
+    const uint8_t numLock = flags & kNumLock;
+    flags |= kNumLock;
+    setCursorShape(m, toolkit::CursorShape::Hidden);
+    setCursor(m, 1, 1);
+    for (;;) {
+        drawNumbers(m);
+        toolkit::CommandProcessor* keys = processor();
+        const bool upper = keys && (keys->options() & toolkit::cpopt::Upper);
+        if (keys) keys->setOption(toolkit::cpopt::Upper, true);
+        const uint8_t c = readCommand(m);
+        if (keys) keys->setOption(toolkit::cpopt::Upper, upper);
+        if (endsProcess(c) || handleCommand(m, c)) break;
+    }
+    flags = uint8_t((flags & ~kNumLock) | numLock);
+    removeInt0(m);
+    return lastCommand();
+}
+
+bool CalcWin::handleCommand(pc::Machine& m, uint8_t c) {
+    if (c >= cmd::HexA && c <= cmd::HexF) {
+        digit(m, 10 + c - cmd::HexA);
+        return false;
+    }
+    switch (c) {
+    case toolkit::cmd::Char:
+        if (lastChar() >= '0' && lastChar() <= '9') digit(m, lastChar() - '0');
+        break;
+    case cmd::Point: point(); break;
+    case cmd::AddKey: addKey(m); break;
+    case cmd::SubtractKey: subtractKey(m); break;
+    case cmd::MultiplyKey: binaryOperator(m, Multiply); break;
+    case cmd::DivideKey: binaryOperator(m, Divide); break;
+    case cmd::AndKey: binaryOperator(m, And); break;
+    case cmd::ModKey: binaryOperator(m, Mod); break;
+    case cmd::NotKey: notOperator(m); break;
+    case cmd::OrKey: binaryOperator(m, Or); break;
+    case cmd::XorKey: binaryOperator(m, Xor); break;
+    case cmd::ShlKey: binaryOperator(m, Shl); break;
+    case cmd::ShrKey: binaryOperator(m, Shr); break;
+    case cmd::Accept: accept(m); break;
+    case cmd::DecimalMode: changeMode(m, Decimal); break;
+    case cmd::ToggleHex: changeMode(m, Hex); break;
+    case cmd::BinaryMode: changeMode(m, Binary); break;
+    case cmd::FloatMode: changeMode(m, Float); break;
+    case cmd::ExpMode: changeMode(m, Exponential); break;
+    case cmd::ClearAll: clearAll(); break;
+    case cmd::ClearEntry: exponentOrClearEntry(); break;
+    case cmd::SaveValue: saveValue(); break;
+    case cmd::InsertSaved: insertSaved(m); break;
+    case cmd::Backspace: backspace(); break;
+    case toolkit::cmd::MouseSelect:
+    case toolkit::cmd::MouseDrag:
+    case toolkit::cmd::MouseRepeat: {
+        toolkit::Click k = evaluateClick(m, toolkit::lastMouseRow(m), toolkit::lastMouseCol(m));
+        if (k.area == toolkit::ClickArea::Outside) return c != toolkit::cmd::MouseRepeat;
+        if (c != toolkit::cmd::MouseSelect || k.area != toolkit::ClickArea::Text) return false;
+        for (const Word& w : kWords)
+            if (k.row == w.line && k.col >= w.from && k.col <= w.to) return handleCommand(m, w.command);
+        break;
+    }
+    default: return CommandWindow::handleCommand(m, c);
+    }
+    return false;
+}
+
+}  // namespace utilities
