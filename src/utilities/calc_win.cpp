@@ -117,8 +117,13 @@ void CalcWin::drawCommands(pc::Machine& m) {
     writeToggled(m, 8, 3, kLine2, a, hot);
 }
 
+// The divide-error handler: only sets the error flag and returns, so the arithmetic that
+// raised it finishes and the calculator looks at the flag afterwards.
+void onDivideError(pc::Machine& m, pc::Regs&) { calcErrorFlag(m) = 1; }
+
 void CalcWin::installInt0(pc::Machine& m) {
-    int0_.install(m, 0, toolkit::dos::farOf(m, int0Code_), [](pc::Machine& mm, pc::Regs&) { calcErrorFlag(mm) = 1; });
+    const pc::CodeRef code{m.code().define("calculator divide error", {onDivideError}), 0};
+    int0_.install(m, 0, toolkit::dos::farOf(m, int0Code_), code);
 }
 
 void CalcWin::removeInt0(pc::Machine& m) { int0_.remove(m); }
