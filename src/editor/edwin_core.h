@@ -407,6 +407,10 @@ protected:
     uint8_t lastCommand_ = 0;
     uint8_t currentCommand_ = 0;
     bool unixLineEnds_ = false;   // the text was loaded with bare LF line ends
+    // The file this text was loaded from when the load lost something (a partial load, cut
+    // lines): saving over it asks first, and its existing backup is never replaced.
+    Counted<79> notWhole_;
+    bool notWholeAsked_ = false;  // the user agreed once to overwrite it with this text
     bool stopLoop_ = false;       // the command just carried out ends the loop
     bool linesFlagged_ = false;   // some line may carry the in-block flag
     uint8_t smallBuffer_[128];    // file buffer when the heap has no room for one

@@ -69,6 +69,8 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
         return false;
     }
     clearText();
+    notWhole_.len = 0;
+    notWholeAsked_ = false;
     if (freeHeap() <= kReserve) {
         if (r.ok) dosio::close(m, r.value);
         reportError(m, err::Memory, "Not enough memory to load any file");
@@ -125,6 +127,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
                 }
                 if (testOption(opt::KeepPartial)) {
                     reportError(m, err::Memory, "Out of memory, keeping partial file");
+                    notWhole_ = name;
                     setFileName(name);
                     unixLineEnds_ = rd.lineFeedEnds();
                     result = true;
@@ -135,6 +138,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
                 break;
             }
             dosio::close(m, handle);
+            if (cutLines && result) notWhole_ = name;
             if (cutLines && text_->count > 1) {
                 if (cutLines == 1)
                     std::snprintf(msg, sizeof msg, "A line longer than 255 characters was cut");
@@ -202,6 +206,7 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     pc::Far nameFar = dosio::putName(m, dosName_[0], name);
     if (bak.view() == name || !dosio::exists(m, nameFar)) return true;  // nothing to copy
     pc::Far bakFar = dosio::putName(m, dosName_[1], bak);
+    if (notWhole_.view() == name && dosio::exists(m, bakFar)) return true;  // keep the older whole one
     uint16_t error;
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
@@ -268,6 +273,12 @@ uint16_t EdwinCore::writeText(pc::Machine& m, std::string_view name, bool unixEn
 // before anything, its backup included, is touched.
 bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
     Name name = upper(nameIn);
+    if (name.view() == notWhole_.view() && !notWholeAsked_) {
+        char ask[120];
+        std::snprintf(ask, sizeof ask, "%.*s was not loaded whole. Overwrite it?", int(name.len), name.chars);
+        if (AskYesNo(m, 0, ask, false, false) != Yes) return false;
+        notWholeAsked_ = true;
+    }
     dosio::Result a = dosio::attributes(m, dosio::putName(m, dosName_[0], name));
     uint16_t error = a.ok && (a.value & dosio::attr::ReadOnly) ? uint16_t(5) : uint16_t(0);
     if (!error && testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;

@@ -31,8 +31,8 @@ protected:
         e.reset();
         fs::remove_all(root);
     }
-    Ed& ed() {
-        e = std::make_unique<Ed>(78, 19, 0x40000, opt::Initial | opt::WordWrap, &settings);
+    Ed& ed(uint32_t heapBytes = 0x40000) {
+        e = std::make_unique<Ed>(78, 19, heapBytes, opt::Initial | opt::WordWrap, &settings);
         return *e;
     }
     std::string host(const std::string& rel) const { return root + "/" + rel; }
@@ -127,6 +127,55 @@ TEST_F(SaveInPlaceTest, ABackupFileSavedUnderItsOwnNameIsNotCopiedOverItself) {
     x.run(cmd::Save);
     EXPECT_TRUE(x.script.errors.empty());
     EXPECT_EQ(get("x.bak"), "new old\r\n");
+}
+
+TEST_F(SaveInPlaceTest, ATextNotLoadedWholeAsksBeforeItReplacesItsFile) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i) big += "line " + std::to_string(i) + " of a long file\r\n";
+    std::string cut = std::string(300, 'x') + "\r\nnext\r\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        uint32_t heap;
+    } cases[] = {{"a partial load", big, 0x6000}, {"a cut line", cut, 0x40000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directory(root);
+        put("f.txt", c.content);
+        Ed& x = ed(c.heap);
+        ASSERT_TRUE(x.ed->load(x.m, "D:\\F.TXT", true));
+        ASSERT_EQ(x.script.errors.size(), 1u);
+        x.script.errors.clear();
+        const std::string ask = "D:\\F.TXT was not loaded whole. Overwrite it?";
+
+        x.script.answers = {EdwinCore::No};
+        x.run(cmd::Save);
+        EXPECT_EQ(x.script.prompts, std::vector<std::string>{ask});
+        EXPECT_EQ(get("f.txt"), c.content) << "No leaves the file";
+        EXPECT_EQ(names(), std::set<std::string>{"f.txt"}) << "and makes no backup";
+
+        x.script.prompts.clear();
+        x.script.answers = {EdwinCore::Yes};
+        x.run(cmd::Save);
+        EXPECT_EQ(x.script.prompts, std::vector<std::string>{ask});
+        EXPECT_NE(get("f.txt"), c.content);
+        EXPECT_EQ(get("f.bak"), c.content) << "the backup holds the whole file";
+
+        x.script.prompts.clear();
+        x.at(2, 1);
+        x.type("more ");
+        x.run(cmd::Save);
+        EXPECT_TRUE(x.script.prompts.empty()) << "asked once";
+        EXPECT_EQ(get("f.bak"), c.content) << "a second save keeps the whole backup";
+        EXPECT_NE(get("f.txt").find("\r\nmore "), std::string::npos);
+        EXPECT_TRUE(x.script.errors.empty());
+
+        x.script.fileNames = {"D:\\OTHER.TXT"};
+        x.run(cmd::SaveAs);
+        EXPECT_EQ(x.script.prompts, std::vector<std::string>{"Save file as: "}) << "another name is not asked about";
+        EXPECT_EQ(get("other.txt"), get("f.txt"));
+    }
 }
 
 }  // namespace
