@@ -268,7 +268,7 @@ void EdwinCore::copyBlock(pc::Machine& m) {
     }
     FlatSource src(flat);
     pasteFrom(m, src, count);
-    heap_->release(flat);
+    heap_->release(flat, bytes);
 }
 
 // --- dispatch --------------------------------------------------------------------------

@@ -74,7 +74,7 @@ EdLine* LineStore::create(std::string_view s, uint32_t keep) {
     if (!text) return nullptr;
     auto* l = static_cast<EdLine*>(heap_.allocate(sizeof(EdLine)));
     if (!l) {
-        heap_.release(text);
+        heap_.release(text, granulesFor(unsigned(s.size())) * 8u);
         return nullptr;
     }
     text[0] = uint8_t(s.size());
@@ -115,7 +115,7 @@ bool LineStore::setText(EdLine* l, std::string_view s, uint32_t keep) {
         std::memcpy(saved, l->text, oldLen + 1u);
         char copy[kMaxLine];
         std::memcpy(copy, s.data(), len);
-        heap_.release(l->text);
+        heap_.release(l->text, l->granules * 8u);
         fresh = static_cast<uint8_t*>(heap_.allocate(g * 8u));
         if (!fresh) {
             l->text = static_cast<uint8_t*>(heap_.allocate(l->granules * 8u));
@@ -128,7 +128,7 @@ bool LineStore::setText(EdLine* l, std::string_view s, uint32_t keep) {
     } else {
         fresh[0] = uint8_t(len);
         std::memcpy(fresh + 1, s.data(), len);
-        heap_.release(l->text);
+        heap_.release(l->text, l->granules * 8u);
     }
     l->text = fresh;
     l->granules = g;
@@ -137,8 +137,8 @@ bool LineStore::setText(EdLine* l, std::string_view s, uint32_t keep) {
 }
 
 void LineStore::destroy(EdLine* l) {
-    heap_.release(l->text);
-    heap_.release(l);
+    heap_.release(l->text, l->granules * 8u);
+    heap_.release(l, sizeof(EdLine));
 }
 
 void LineStore::clear(LineList& list) {

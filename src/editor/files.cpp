@@ -27,9 +27,8 @@ struct FileBuffer {
     FileBuffer(pc::ImageHeap& heap, uint8_t* small, uint32_t smallSize, bool leaveRoom)
         : heap_(heap) {
         uint32_t largest = heap.largestFree();
-        uint32_t usable = largest > pc::ImageHeap::kHeaderSize ? largest - pc::ImageHeap::kHeaderSize : 0;
-        if (largest >= kFileBuffer + kReserve + pc::ImageHeap::kHeaderSize) size = kFileBuffer;
-        else if (largest > 6144) size = (leaveRoom ? usable / 2 : usable) & ~7u;
+        if (largest >= kFileBuffer + kReserve) size = kFileBuffer;
+        else if (largest > 6144) size = (leaveRoom ? largest / 2 : largest) & ~7u;
         if (size) data = static_cast<uint8_t*>(heap.allocate(size));
         if (!data) {
             data = small;
@@ -38,7 +37,7 @@ struct FileBuffer {
         }
     }
     ~FileBuffer() {
-        if (owned_) heap_.release(data);
+        if (owned_) heap_.release(data, size);
     }
     uint8_t* data = nullptr;
     uint32_t size = 0;

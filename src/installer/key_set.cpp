@@ -62,8 +62,8 @@ bool anyModified(const KeyAssignments& a) {
 KeySet* KeySet::create(pc::ImageHeap& heap, std::span<uint8_t> table, uint16_t area) {
     KeySet* s = new (heap) KeySet();
     if (!s) return nullptr;
-    void* keys = heap.allocate(sizeof(KeyAssignments));
-    void* saved = heap.allocate(sizeof(KeyAssignments));
+    void* keys = heap.allocateTagged(sizeof(KeyAssignments));
+    void* saved = heap.allocateTagged(sizeof(KeyAssignments));
     s->keys_ = keys ? new (keys) KeyAssignments : nullptr;
     s->saved_ = saved ? new (saved) KeyAssignments : nullptr;
     if (!s->keys_ || !s->saved_) {
@@ -77,8 +77,8 @@ KeySet* KeySet::create(pc::ImageHeap& heap, std::span<uint8_t> table, uint16_t a
 }
 
 KeySet::~KeySet() {
-    if (keys_) pc::ImageHeap::owner(keys_)->release(keys_);
-    if (saved_) pc::ImageHeap::owner(saved_)->release(saved_);
+    pc::ImageHeap::releaseTagged(keys_);
+    pc::ImageHeap::releaseTagged(saved_);
 }
 
 void KeySet::saveCopy() { *saved_ = *keys_; }

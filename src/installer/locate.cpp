@@ -19,7 +19,7 @@ bool exists(pc::Machine& m, std::string_view path) {
     if (!z) return false;
     z->set(path);
     dos::Result r = dos::open(m, dos::farOf(m, z), dos::mode::Read);
-    heap.release(z);
+    heap.release(z, sizeof(dos::PathZ));
     if (!r.ok()) return false;
     dos::close(m, uint16_t(r.value));
     return true;
@@ -38,7 +38,7 @@ std::string currentDirectory(pc::Machine& m) {
         std::string sub(buf);
         if (!sub.empty()) dir += sub + "\\";
     }
-    heap.release(buf);
+    heap.release(buf, 65);
     return dir;
 }
 

@@ -22,16 +22,16 @@ PatchFile* PatchFile::open(pc::Machine& m, std::string_view name, CloseMode mode
     f->buffer_ = buffer;
     dos::PathZ* path = new (heap.allocate(sizeof(dos::PathZ))) dos::PathZ;
     if (!path) {
-        heap.release(buffer);
+        heap.release(buffer, kWindow);
         delete f;
         *error = kNoMemory;
         return nullptr;
     }
     path->set(name);
     dos::Result r = dos::open(m, dos::farOf(m, path), 0x02);
-    heap.release(path);
+    heap.release(path, sizeof(dos::PathZ));
     if (!r.ok()) {
-        heap.release(buffer);
+        heap.release(buffer, kWindow);
         delete f;
         *error = r.error;
         return nullptr;
@@ -109,7 +109,7 @@ uint16_t PatchFile::lastError() {
 }
 
 void PatchFile::close(pc::Machine& m) {
-    toolkit::imageHeap(m).release(buffer_);
+    toolkit::imageHeap(m).release(buffer_, kWindow);
     buffer_ = nullptr;
     switch (mode_) {
     case CloseMode::Restore: dos::setFileStamp(m, handle_, date_, time_); break;

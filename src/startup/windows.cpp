@@ -67,7 +67,10 @@ bool createSaveWin(pc::Machine& m, MorvaData& d, shell::Shell& sh) {
 
 }  // namespace
 
-bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&) {
+bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&, const WindowCreated& created) {
+    auto done = [&](std::string_view window) {
+        if (created) created(window);
+    };
     shell::Shell* sh = shell::createShell(m);
     if (!sh) {
         fatalOnBottomRow(m, "Insufficient memory");
@@ -75,21 +78,31 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&)
     }
     d.shell = sh;
     sh->mouse = d.mouseInUse;
+    done("shell state");
     if (!shell::createCalculator(m, *sh)) {
         fatalOnBottomRow(m, "Failed to Init CalcWin");
         return false;
     }
+    done("calculator");
     if (!createHelpWindow(m, *sh)) return false;
     shell::registerUtilityHelp(*sh);
+    done("help window");
     shell::createFilePickList(m, *sh);
+    done("recent-files pick list");
     if (uint16_t status = shell::createDirectoryList(m, *sh)) {
         fatalOnBottomRow(m, "Failed to Init DirList,  Status = " + std::to_string(status));
         return false;
     }
+    done("directory list");
     shell::createEditorKeys(m, *sh);
+    done("editor keys and clipboard");
     shell::createEditorWindow(m, *sh);
+    done("editor window");
     shell::createEditorMenu(m, *sh);
-    return createSaveWin(m, d, *sh);
+    done("editor menu");
+    if (!createSaveWin(m, d, *sh)) return false;
+    done("screen-saving window");
+    return true;
 }
 
 void runEditorOnce(pc::Machine& m, MorvaData& d) {

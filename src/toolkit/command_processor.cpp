@@ -33,7 +33,7 @@ CommandProcessor* CommandProcessor::create(pc::Machine& m, std::span<const uint8
     if (used > areaSize) return fail(err::KeyTableFull);
     auto* cp = new (imageHeap(m)) CommandProcessor();
     if (!cp) return fail(err::NoMemory);
-    cp->area_ = static_cast<uint8_t*>(imageHeap(m).allocate(size_t(areaSize) + 1));
+    cp->area_ = static_cast<uint8_t*>(imageHeap(m).allocateTagged(size_t(areaSize) + 1));
     if (!cp->area_) {
         delete cp;
         return fail(err::NoMemory);
@@ -47,7 +47,7 @@ CommandProcessor* CommandProcessor::create(pc::Machine& m, std::span<const uint8
 }
 
 CommandProcessor::~CommandProcessor() {
-    if (area_) pc::ImageHeap::owner(area_)->release(area_);
+    pc::ImageHeap::releaseTagged(area_);
 }
 
 std::span<const uint8_t> CommandProcessor::table() const {

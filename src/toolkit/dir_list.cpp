@@ -11,7 +11,7 @@
 namespace toolkit {
 
 DirList::~DirList() {
-    if (slots_) pc::ImageHeap::owner(slots_)->release(slots_);
+    pc::ImageHeap::releaseTagged(slots_);
 }
 
 uint16_t DirList::create(pc::Machine& m, Rect textArea, const ColorSet& colors, uint16_t windowOptions,
@@ -22,16 +22,16 @@ uint16_t DirList::create(pc::Machine& m, Rect textArea, const ColorSet& colors, 
         return e;
     setItemMargins(1, 1);
     dirOptions_ = dirOptions;
-    if (slots_) pc::ImageHeap::owner(slots_)->release(slots_);
+    pc::ImageHeap::releaseTagged(slots_);
     slots_ = nullptr;
     if (memory == 0) {
         uint32_t largest = imageHeap(m).largestFree();
-        memory = largest > pc::ImageHeap::kHeaderSize ? largest - pc::ImageHeap::kHeaderSize : 0;
+        memory = largest > pc::ImageHeap::kTagSize ? largest - pc::ImageHeap::kTagSize : 0;
     }
     memory = std::min(memory, kMaxMemory);
     capacity_ = int(memory / kBytesPerEntry) - 1;
     if (capacity_ < 1) return err::NoMemory;
-    slots_ = static_cast<Slot*>(imageHeap(m).allocate(memory));
+    slots_ = static_cast<Slot*>(imageHeap(m).allocateTagged(memory));
     if (!slots_) return err::NoMemory;
     order_ = reinterpret_cast<uint16_t*>(slots_ + capacity_);
     used_ = 0;
@@ -41,7 +41,7 @@ uint16_t DirList::create(pc::Machine& m, Rect textArea, const ColorSet& colors, 
 
 void DirList::release(pc::Machine& m) {
     PickList::release(m);
-    if (slots_) pc::ImageHeap::owner(slots_)->release(slots_);
+    pc::ImageHeap::releaseTagged(slots_);
     slots_ = nullptr;
     order_ = nullptr;
     capacity_ = used_ = 0;

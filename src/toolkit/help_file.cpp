@@ -164,7 +164,7 @@ void PagedHelpWindow::loadName(pc::Machine& m, uint16_t topic) {
 uint16_t PagedHelpWindow::loadIndexTables(pc::Machine& m) {
     releaseIndexTables();
     uint32_t size = 2u * header_.topicCount + header_.nameAreaSize + 2u * header_.indexCount;
-    tables_ = static_cast<uint8_t*>(imageHeap(m).allocate(std::max<uint32_t>(size, 1)));
+    tables_ = static_cast<uint8_t*>(imageHeap(m).allocateTagged(std::max<uint32_t>(size, 1)));
     if (!tables_) return err::NoMemory;
     if (uint16_t e = readBytes(m, sizeof(help::HelpHeader), tables_, size)) {
         releaseIndexTables();
@@ -174,7 +174,7 @@ uint16_t PagedHelpWindow::loadIndexTables(pc::Machine& m) {
 }
 
 void PagedHelpWindow::releaseIndexTables() {
-    if (tables_) pc::ImageHeap::owner(tables_)->release(tables_);
+    pc::ImageHeap::releaseTagged(tables_);
     tables_ = nullptr;
 }
 

@@ -15,7 +15,7 @@ constexpr char kMoreText[] = " \xB3\xB3  for more";  // 13 characters; 2nd and 3
 
 PagedHelpWindow::~PagedHelpWindow() {
     releaseIndexTables();
-    if (text_) pc::ImageHeap::owner(text_)->release(text_);
+    pc::ImageHeap::releaseTagged(text_);
     delete index_;
 }
 
@@ -27,7 +27,7 @@ uint16_t PagedHelpWindow::create(pc::Machine& m, std::string_view fileName, Rect
     uint16_t e = openFile(m, fileName);
     if (!e) e = readHeader(m);
     if (!e && !text_) {
-        text_ = static_cast<uint8_t*>(imageHeap(m).allocate(std::max<size_t>(header_.bufferSize, 1)));
+        text_ = static_cast<uint8_t*>(imageHeap(m).allocateTagged(std::max<size_t>(header_.bufferSize, 1)));
         if (!text_) e = err::NoMemory;
     }
     if (!e) e = CommandWindow::create(m, textArea, colors, options, processor);
@@ -66,7 +66,7 @@ void PagedHelpWindow::release(pc::Machine& m) {
     releaseIndexTables();
     if (fileOpen_) dos::close(m, handle_);
     fileOpen_ = false;
-    if (text_) pc::ImageHeap::owner(text_)->release(text_);
+    pc::ImageHeap::releaseTagged(text_);
     text_ = nullptr;
     textLen_ = 0;
     pageCount_ = 0;

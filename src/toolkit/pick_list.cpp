@@ -13,7 +13,7 @@ constexpr uint8_t kArrowUp = 0x18, kArrowDown = 0x19;
 }  // namespace
 
 PickList::~PickList() {
-    if (marks_) pc::ImageHeap::owner(marks_)->release(marks_);
+    pc::ImageHeap::releaseTagged(marks_);
 }
 
 uint16_t PickList::create(pc::Machine& m, Rect textArea, const ColorSet& colors, uint16_t windowOptions,
@@ -28,17 +28,17 @@ uint16_t PickList::create(pc::Machine& m, Rect textArea, const ColorSet& colors,
 
 void PickList::release(pc::Machine& m) {
     CommandWindow::release(m);
-    if (marks_) pc::ImageHeap::owner(marks_)->release(marks_);
+    pc::ImageHeap::releaseTagged(marks_);
     marks_ = nullptr;
 }
 
 uint16_t PickList::setCount(pc::Machine& m, int count) {
     count_ = std::max(0, count);
-    if (marks_) pc::ImageHeap::owner(marks_)->release(marks_);
+    pc::ImageHeap::releaseTagged(marks_);
     marks_ = nullptr;
     if ((listOptions_ & popt::Marks) && count_) {
         size_t bytes = size_t(count_ + 7) / 8;
-        marks_ = static_cast<uint8_t*>(imageHeap(m).allocate(bytes));
+        marks_ = static_cast<uint8_t*>(imageHeap(m).allocateTagged(bytes));
         if (!marks_) return err::NoMemory;
         std::memset(marks_, 0, bytes);
     }

@@ -180,7 +180,7 @@ uint32_t savedRectBytes(int rows, int cols) {
 }
 
 SavedRect* allocRect(pc::Machine& m, int rows, int cols) {
-    void* p = imageHeap(m).allocate(savedRectBytes(rows, cols));
+    void* p = imageHeap(m).allocateTagged(savedRectBytes(rows, cols));
     if (!p) return nullptr;
     auto* s = static_cast<SavedRect*>(p);
     s->top = 1;
@@ -233,7 +233,7 @@ void restoreRect(pc::Machine& m, const SavedRect* s) {
 }
 
 void releaseRect(SavedRect* s) {
-    if (s) pc::ImageHeap::owner(s)->release(s);
+    pc::ImageHeap::releaseTagged(s);
 }
 
 // --- cursor -----------------------------------------------------------------------------

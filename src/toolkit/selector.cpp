@@ -13,23 +13,21 @@ namespace {
 constexpr uint8_t kNextField = 40, kPrevField = 41, kFirstField = 44, kLastField = 45;
 }  // namespace
 
-Selector::~Selector() {
-    if (cells_) pc::ImageHeap::owner(cells_)->release(cells_);
-}
+Selector::~Selector() { pc::ImageHeap::releaseTagged(cells_); }
 
 uint16_t Selector::create(pc::Machine& m, Rect textArea, const ColorSet& colors, uint16_t options,
                           CommandProcessor* processor, int pageRows, int maxCells, uint16_t helpIndex) {
     if (uint16_t e = PageWindow::create(m, textArea, colors, options, processor, pageRows, helpIndex)) return e;
-    if (cells_) pc::ImageHeap::owner(cells_)->release(cells_);
+    pc::ImageHeap::releaseTagged(cells_);
     capacity_ = std::max(1, maxCells);
-    cells_ = static_cast<Cell*>(imageHeap(m).allocate(sizeof(Cell) * size_t(capacity_)));
+    cells_ = static_cast<Cell*>(imageHeap(m).allocateTagged(sizeof(Cell) * size_t(capacity_)));
     count_ = current_ = 0;
     return cells_ ? err::None : err::NoMemory;
 }
 
 void Selector::release(pc::Machine& m) {
     PageWindow::release(m);
-    if (cells_) pc::ImageHeap::owner(cells_)->release(cells_);
+    pc::ImageHeap::releaseTagged(cells_);
     cells_ = nullptr;
     capacity_ = count_ = current_ = 0;
 }

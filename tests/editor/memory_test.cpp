@@ -77,7 +77,7 @@ TEST(Memory, WarningThresholds) {
 void leaveFree(Ed& e, uint32_t bytes) {
     uint32_t have = e.heap->freeTotal();
     ASSERT_GE(have, bytes + 16);
-    ASSERT_NE(e.heap->allocate(have - bytes - pc::ImageHeap::kHeaderSize), nullptr);
+    ASSERT_NE(e.heap->allocate(have - bytes), nullptr);
     ASSERT_EQ(e.heap->freeTotal(), bytes);
 }
 
@@ -221,7 +221,7 @@ TEST(Memory, ReformatThatRunsOutOfMemoryLosesNothing) {
         Ed e(78, 19, 0x4000);
         e.setLines(text);
         e.ed->setRightMargin(8);  // every word on a line of its own: far more lines than fit
-        leaveFree(e, kReserve + 1504);
+        leaveFree(e, kReserve + 800);
         e.run(command);
         EXPECT_EQ(e.errorCodes(), std::vector<uint16_t>{err::Memory});
         EXPECT_EQ(words(e.lines()), words(text));

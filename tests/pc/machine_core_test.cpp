@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "pc/image_heap.h"
 #include "pc/machine.h"
@@ -137,28 +141,107 @@ TEST(MachineCore, NoSecondIrqUntilEndOfInterrupt) {
     EXPECT_EQ(ticks, 2);
 }
 
-TEST(ImageHeapTest, FirstFitGranulesAndCoalescing) {
+TEST(ImageHeapTest, GranulesWithoutHeadersAndMergingWithBothNeighbours) {
+    const std::pair<size_t, uint32_t> sizes[] = {{0, 8}, {1, 8}, {8, 8}, {9, 16}, {20, 24}, {256, 256}};
+    for (auto [n, bytes] : sizes) EXPECT_EQ(ImageHeap::blockSize(n), bytes) << "request of " << n;
+
     Machine m;
     ImageHeap& h = ImageHeap::create(m.mem(), 0x10000, 0x10000 + 4096);
     uint32_t free0 = h.freeTotal();
     EXPECT_EQ(free0, h.largestFree());
-    void* a = h.allocate(1);
-    void* b = h.allocate(20);
-    void* c = h.allocate(100);
-    ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(free0 - h.freeTotal(), ImageHeap::blockSize(1) + ImageHeap::blockSize(20) +
-                                         ImageHeap::blockSize(100));
-    EXPECT_EQ(ImageHeap::blockSize(1), 16u);
-    EXPECT_EQ(ImageHeap::owner(b), &h);
-    h.release(b);
-    void* d = h.allocate(8);  // first fit reuses b's hole
-    EXPECT_EQ(d, b);
-    h.release(a);
-    h.release(c);
-    h.release(d);
-    EXPECT_EQ(h.freeTotal(), free0);
+    auto* a = static_cast<uint8_t*>(h.allocate(1));
+    auto* b = static_cast<uint8_t*>(h.allocate(20));
+    auto* c = static_cast<uint8_t*>(h.allocate(100));
+    auto* d = static_cast<uint8_t*>(h.allocate(8));
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(b, a + 8);  // nothing in front of a block
+    EXPECT_EQ(c, b + 24);
+    EXPECT_EQ(free0 - h.freeTotal(), 8u + 24u + 104u + 8u);
+    h.release(b, 20);
+    h.release(d, 8);  // d merges with the free space behind it
+    EXPECT_EQ(h.largestFree(), free0 - 8 - 24 - 104);
+    h.release(c, 100);  // c merges with b in front and the space behind
+    EXPECT_EQ(h.freeTotal(), free0 - 8);
+    EXPECT_EQ(h.largestFree(), free0 - 8);
+    EXPECT_EQ(h.allocate(free0 - 8), b);
+    h.release(b, free0 - 8);
+    h.release(a, 1);
     EXPECT_EQ(h.largestFree(), free0);
     EXPECT_EQ(h.allocate(8192), nullptr);
+    EXPECT_THROW(h.release(a, 8), std::logic_error);  // already free
+    void* t = h.allocateTagged(30);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(h.freeTotal(), free0 - 40);
+    ImageHeap::releaseTagged(t);
+    EXPECT_EQ(h.freeTotal(), free0);
+}
+
+// Random allocations and releases against a model of the live blocks: blocks never overlap,
+// the free total is the heap less the live blocks, and the largest free block is the widest
+// gap between them (free neighbours are always merged).
+TEST(ImageHeapTest, FreeTotalAndLargestBlockStayExactUnderChurn) {
+    for (uint32_t seed : {1u, 7u, 12345u}) {
+        SCOPED_TRACE(seed);
+        Machine m;
+        ImageHeap& h = ImageHeap::create(m.mem(), 0x10000, 0x10000 + 96 * 1024);
+        uint32_t arenaBytes = h.freeTotal();
+        auto* arena = static_cast<uint8_t*>(h.allocate(arenaBytes));
+        ASSERT_NE(arena, nullptr);
+        h.release(arena, arenaBytes);
+        std::map<uint8_t*, size_t> live;
+        uint32_t x = seed;
+        auto next = [&] { return x = x * 1103515245u + 12345u, (x >> 8) & 0xFFFF; };
+        for (int step = 0; step < 6000; ++step) {
+            if (live.empty() || next() % 5 < 3) {
+                size_t n = next() % 7 == 0 ? next() % 2000 : next() % 70;
+                auto* p = static_cast<uint8_t*>(h.allocate(n));
+                if (!p) continue;
+                ASSERT_TRUE(p >= arena && p + ImageHeap::blockSize(n) <= arena + arenaBytes) << "step " << step;
+                auto after = live.lower_bound(p);
+                if (after != live.end()) {
+                    ASSERT_LE(p + ImageHeap::blockSize(n), after->first) << "step " << step;
+                }
+                if (after != live.begin()) {
+                    auto before = std::prev(after);
+                    ASSERT_LE(before->first + ImageHeap::blockSize(before->second), p) << "step " << step;
+                }
+                live[p] = n;
+            } else {
+                auto it = live.begin();
+                std::advance(it, next() % live.size());
+                h.release(it->first, it->second);
+                live.erase(it);
+            }
+            uint32_t used = 0, widest = 0;
+            uint8_t* at = arena;
+            for (auto [p, n] : live) {
+                used += ImageHeap::blockSize(n);
+                widest = std::max(widest, uint32_t(p - at));
+                at = p + ImageHeap::blockSize(n);
+            }
+            widest = std::max(widest, uint32_t(arena + arenaBytes - at));
+            ASSERT_EQ(h.freeTotal(), arenaBytes - used) << "step " << step;
+            ASSERT_EQ(h.largestFree(), widest) << "step " << step;
+        }
+    }
+}
+
+// The bookkeeping lives in the heap's memory: a copy of the range put back restores it.
+TEST(ImageHeapTest, CopyingTheRangeBackRestoresTheHeap) {
+    Machine m;
+    constexpr uint32_t kBegin = 0x10000, kSize = 8192;
+    ImageHeap& h = ImageHeap::create(m.mem(), kBegin, kBegin + kSize);
+    void* a = h.allocate(40);
+    h.allocate(16);
+    h.release(a, 40);
+    std::vector<uint8_t> image(m.mem().ptr(kBegin), m.mem().ptr(kBegin) + kSize);
+    uint32_t freeThen = h.freeTotal();
+    void* next = h.allocate(40);
+    h.allocate(1000);
+    std::memcpy(m.mem().ptr(kBegin), image.data(), kSize);
+    ImageHeap& back = ImageHeap::at(m.mem(), kBegin);
+    EXPECT_EQ(back.freeTotal(), freeThen);
+    EXPECT_EQ(back.allocate(40), next);
 }
 
 }  // namespace
