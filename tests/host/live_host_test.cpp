@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "pc/bios/bios_data.h"
+#include "pc/boot.h"
 #include "pc/host/live_host.h"
 
 namespace pc::host {
@@ -65,7 +66,7 @@ TEST_F(PtyTest, ConsoleLinesThenTheScreenThenTheTerminalAsFound) {
         h.screenTaken(m);
         std::string attach = readAll(master);
         EXPECT_NE(attach.find("\x1b[?1049h"), std::string::npos);
-        EXPECT_NE(attach.find("\x1b[?1006h"), std::string::npos) << "SGR mouse reports";
+        EXPECT_EQ(attach.find("\x1b[?1000h"), std::string::npos) << "no mouse reports unasked";
         EXPECT_NE(attach.find("\x1b[?7l"), std::string::npos) << "no auto-wrap";
 
         // A key sequence typed on the terminal becomes scan bytes for the keyboard controller.
@@ -119,6 +120,49 @@ TEST_F(PtyTest, APcStoppedByScribbledCodeGivesTheTerminalBack) {
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
+}
+
+// Mouse reports are asked from the terminal only while a PC program uses the mouse.
+TEST_F(PtyTest, MouseReportsOnlyWhileAProgramUsesTheMouse) {
+    Terminal t(slave, slave);
+    LiveHost h(t, "xterm-256color");
+    t.enterRaw();
+    Machine m;
+    std::string error;
+    boot(m, *Settings::fromEnvironment(error, [](const char*) -> const char* { return nullptr; }));
+    m.setHost(&h);
+    m.setLiveClock(true);  // each idle wakes by the next tick at the latest
+    h.screenTaken(m);
+    h.idle(m, {});
+    EXPECT_EQ(readAll(master).find("\x1b[?1000h"), std::string::npos) << "no program uses the mouse";
+    struct Step {
+        const char* what;
+        uint16_t ax, cx;
+        bool reports;
+    } steps[] = {
+        {"pointer shown", 0x0001, 0, true},
+        {"pointer hidden", 0x0002, 0, false},
+        {"event handler installed", 0x000C, 0x0002, true},
+        {"driver reset", 0x0000, 0, false},
+        {"handler with an empty mask", 0x000C, 0x0000, false},
+    };
+    bool was = false;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        Regs r;
+        r.a = s.ax;
+        r.c = s.cx;
+        r.d = 0x0100;
+        r.es = 0x2000;
+        m.interrupt(0x33, r);
+        h.idle(m, {});
+        std::string out = readAll(master);
+        bool on = out.find("\x1b[?1000h\x1b[?1002h\x1b[?1006h") != std::string::npos;
+        bool off = out.find("\x1b[?1006l\x1b[?1002l\x1b[?1000l") != std::string::npos;
+        EXPECT_EQ(on, s.reports && !was) << out;
+        EXPECT_EQ(off, !s.reports && was) << out;
+        was = s.reports;
+    }
 }
 
 TEST(LiveHostPipe, ConsoleTextGoesIntoAPipeAndTheScreenIsNotTaken) {

@@ -103,6 +103,10 @@ public:
     void restoreState(Far buffer, uint16_t size);
 
     const MouseState& state() const { return st_; }
+    // A program uses the mouse: the pointer is shown, or an event handler is installed.
+    bool inUse() const {
+        return enabled_ && (st_.hideCount >= 0 || (st_.eventMask != 0 && !st_.handler.isNull()));
+    }
 
     Far previousVector;  // INT 33h before the driver was installed (001Fh hands it back)
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/bios/bios_data.h"
+#include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
 
 namespace pc::host {
@@ -91,6 +92,8 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     }
     if (screen_) render(m);
     else flush();
+    auto* mouse = m.find<drivers::Mouse>();
+    term_.setMouseReports(screen_ && mouse && mouse->inUse());
 
     std::vector<pollfd> p;
     p.push_back({term_.signalFd(), POLLIN, 0});

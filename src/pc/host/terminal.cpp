@@ -13,7 +13,9 @@
 namespace pc::host {
 
 namespace {
-constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr char kLeaveScreen[] =
     "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
@@ -121,8 +123,15 @@ void Terminal::enterRaw() {
 void Terminal::enterScreen() {
     if (screen_ || !outTty_) return;
     write(kEnterScreen);
+    if (mouse_) write(kMouseOn);
     screen_ = true;
     g_restore.screen = 1;
+}
+
+void Terminal::setMouseReports(bool on) {
+    if (on == mouse_) return;
+    mouse_ = on;
+    if (screen_) write(on ? kMouseOn : kMouseOff);
 }
 
 void Terminal::restore() {

@@ -30,8 +30,11 @@ public:
     // Raw key input (no echo, no line editing, no signal keys); output processing stays on
     // so console lines still end properly. Installs the signal handlers.
     void enterRaw();
-    // The alternate screen, without auto-wrap, with SGR mouse reports.
+    // The alternate screen, without auto-wrap (and SGR mouse reports when asked for).
     void enterScreen();
+    // Mouse reports from the terminal while on the screen; off, the terminal's own mouse
+    // use (selecting text) stays the user's. Leaving the screen always turns them off.
+    void setMouseReports(bool on);
     bool inScreen() const { return screen_; }
     // Leaves the screen and restores the terminal modes as found; idempotent.
     void restore();
@@ -47,7 +50,7 @@ public:
 private:
     int in_, out_;
     bool inTty_, outTty_;
-    bool raw_ = false, screen_ = false;
+    bool raw_ = false, screen_ = false, mouse_ = false;
     termios saved_{};
 };
 
