@@ -1,6 +1,11 @@
 // DOS names over host names: case, 8.3 aliases, refused characters, the drive root as a
 // wall, and the NAME.EXE rule.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <thread>
 
 #include "dos_files_fixture.h"
 #include "pc/dos/dos_names.h"
@@ -222,6 +227,41 @@ TEST_F(DosLookupTest, DotDotNeverClimbsAboveTheDriveRoot) {
         EXPECT_NE(e.hostName, "outfile.txt");
     }
     std::filesystem::remove_all(outside);
+}
+
+// A directory swapped for a symlink to outside the drive, back and forth, while DOS opens and
+// lists through it: whatever the timing, nothing outside is opened or listed.
+TEST_F(DosLookupTest, ADirectorySwappedForASymlinkNeverLeadsOutside) {
+    std::string outside = root_ + "-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/outside.txt") << "outside";
+    hostFile("d/inside.txt", "inside");
+    ASSERT_EQ(symlink(outside.c_str(), host("alt").c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop)
+            renameat2(AT_FDCWD, host("d").c_str(), AT_FDCWD, host("alt").c_str(), RENAME_EXCHANGE);
+    });
+    int insideOpened = 0, outsideOpened = 0, outsideListed = 0;
+    for (int i = 0; i < 10000; ++i) {
+        Regs in = withPath(0x3D, "D\\INSIDE.TXT");
+        if (!in.cf()) {
+            ++insideOpened;
+            close(in.ax());
+        }
+        Regs out = withPath(0x3D, i % 2 ? "D\\OUTSIDE.TXT" : "ALT\\OUTSIDE.TXT");
+        if (!out.cf()) {
+            ++outsideOpened;
+            close(out.ax());
+        }
+        for (const ListedEntry& e : listDirectory(m, i % 2 ? "D:\\D" : "D:\\ALT").entries)
+            if (e.hostName == "outside.txt") ++outsideListed;
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(outsideOpened, 0);
+    EXPECT_EQ(outsideListed, 0);
+    EXPECT_GT(insideOpened, 0);
 }
 
 TEST_F(DosLookupTest, ExeNameFindsAnExecutableWithoutExtension) {

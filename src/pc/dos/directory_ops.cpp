@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/dos_data.h"
 #include "pc/dos/dos_files.h"
 #include "pc/dos/file_attributes.h"
@@ -22,14 +23,29 @@ bool hiddenOrSystem(Machine& m, const ResolvedPath& p) {
     return dosFiles(m).attributes.get(p.host()) & (attr::Hidden | attr::System);
 }
 
-// Moves a host entry to a name that must not exist yet.
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Moves a host entry to a name that must not exist yet; both directories are opened beneath
+// the drive's root.
+int renameNoReplace(const std::string& realRoot, const std::string& from, const std::string& to) {
+    ParentDir a = openParentBeneath(realRoot, from);
+    if (!a.ok()) return errno == EXDEV ? EACCES : errno;
+    ParentDir b = openParentBeneath(realRoot, to);
+    if (!b.ok()) return errno == EXDEV ? EACCES : errno;
+    if (renameat2(a.fd, a.name.c_str(), b.fd, b.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (fstatat(b.fd, b.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(a.fd, a.name.c_str(), b.fd, b.name.c_str()) == 0 ? 0 : errno;
 }
+
+// unlinkat / mkdirat on the entry's own directory, opened beneath the drive's root.
+int onEntry(const ResolvedPath& p, int (*op)(int, const char*)) {
+    ParentDir d = openParentBeneath(p.realRoot, p.host());
+    if (!d.ok()) return errno == EXDEV ? EACCES : errno;
+    return op(d.fd, d.name.c_str()) == 0 ? 0 : errno;
+}
+int unlinkFile(int dir, const char* name) { return unlinkat(dir, name, 0); }
+int unlinkDirectory(int dir, const char* name) { return unlinkat(dir, name, AT_REMOVEDIR); }
+int newDirectory(int dir, const char* name) { return mkdirat(dir, name, 0777); }
 
 std::string joinDos(const std::vector<std::string>& names) {
     std::string out;
@@ -52,7 +68,8 @@ Error deleteFile(Machine& m, std::string_view path) {
     if (a & (attr::Hidden | attr::System)) return Error::FileNotFound;  // DOS's search skips them
     if (a & attr::ReadOnly) return Error::AccessDenied;
     dosFiles(m).attributes.forget(p.host());
-    return unlink(p.host().c_str()) == 0 ? Error::None : dosErrorOf(errno);
+    int e = onEntry(p, unlinkFile);
+    return e == 0 ? Error::None : dosErrorOf(e);
 }
 
 Error renameFile(Machine& m, std::string_view from, std::string_view to) {
@@ -72,7 +89,7 @@ Error renameFile(Machine& m, std::string_view from, std::string_view to) {
     if (b.final.empty() || !b.validName) return Error::PathNotFound;
     if (b.kind != EntryKind::Missing) return Error::AccessDenied;  // the new name exists
     if (a.kind == EntryKind::Directory && a.parts != b.parts) return Error::AccessDenied;
-    int err = renameNoReplace(a.host(), b.host());
+    int err = renameNoReplace(a.realRoot, a.host(), b.host());
     return err == 0 ? Error::None : dosErrorOf(err);
 }
 
@@ -105,7 +122,8 @@ Error makeDirectory(Machine& m, std::string_view path) {
     const ResolvedPath& p = res.path;
     if (p.device || p.directoryItself || p.kind != EntryKind::Missing) return Error::AccessDenied;
     if (!p.validName) return Error::PathNotFound;
-    return mkdir(p.host().c_str(), 0777) == 0 ? Error::None : dosErrorOf(errno, Error::PathNotFound);
+    int e = onEntry(p, newDirectory);
+    return e == 0 ? Error::None : dosErrorOf(e, Error::PathNotFound);
 }
 
 Error removeDirectory(Machine& m, std::string_view path) {
@@ -118,7 +136,8 @@ Error removeDirectory(Machine& m, std::string_view path) {
     if (target.empty()) return Error::AccessDenied;  // the root
     const Drive* d = dosFiles(m).drives.get(p.drive);
     if (d && d->cwd == target) return Error::CurrentDirectory;
-    return rmdir(p.host().c_str()) == 0 ? Error::None : dosErrorOf(errno, Error::PathNotFound);
+    int e = onEntry(p, unlinkDirectory);
+    return e == 0 ? Error::None : dosErrorOf(e, Error::PathNotFound);
 }
 
 Error changeDirectory(Machine& m, std::string_view path) {

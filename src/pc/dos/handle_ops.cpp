@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/devices.h"
 #include "pc/dos/dos_files.h"
 #include "pc/dos/file_attributes.h"
@@ -47,13 +48,14 @@ Handle openDevice(Machine& m, DeviceId d, uint8_t mode) {
     return installHandle(m, std::move(f));
 }
 
-// Opens an existing or new host file and checks that it is a regular file.
+// Opens an existing or new host file beneath the drive's root and checks that it is a
+// regular file. Non-blocking while opening, so that a pipe put in its place cannot hang DOS.
 Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing) {
     std::string host = p.host();
-    int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return Handle::failure(dosErrorOf(errno, missing));
+    int fd = openBeneath(p.realRoot, host, flags | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) return Handle::failure(errno == EXDEV ? Error::AccessDenied : dosErrorOf(errno, missing));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return Handle::failure(Error::AccessDenied);
     }

@@ -1,6 +1,10 @@
 #include "pc/dos/host_directory.h"
 
+#include "pc/dos/beneath.h"
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,8 +58,12 @@ void AliasMemory::remember(const std::string& dir, const std::string& host, cons
 
 std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir, const std::string& realRoot,
                                                       AliasMemory& aliases) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
-    if (!dir) return std::nullopt;
+    int fd = openBeneath(realRoot, hostDir, O_RDONLY | O_DIRECTORY);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? fdopendir(fd) : nullptr, closedir);
+    if (!dir) {
+        if (fd >= 0) close(fd);
+        return std::nullopt;
+    }
     std::vector<DosEntry> entries;
     while (dirent* d = readdir(dir.get())) {
         std::string_view name = d->d_name;
