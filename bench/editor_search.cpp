@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "editor_bench.h"
+#include "shell/status_line.h"
 
 namespace {
 
@@ -44,6 +45,46 @@ void BM_SearchAbsent400K(benchmark::State& state) {
     state.counters["lines"] = double(e.ed->lineCount());
 }
 BENCHMARK(BM_SearchAbsent400K)->Unit(benchmark::kMicrosecond);
+
+// The same search with the editor's status line as its post-redraw hook: the line filled in
+// from the engine and written to the bottom row of text video memory, as the shell does.
+void drawStatus(pc::Machine& m, EdwinCore& ed) {
+    shell::StatusFields f;
+    f.name = "TEXT.TXT";
+    f.line = ed.statusLineNo();
+    f.column = ed.col();
+    f.freeKb = (int32_t(ed.freeHeap()) - 2048) / 1024;
+    f.insert = ed.testOption(opt::InsertMode);
+    f.smartTabs = ed.testOption(opt::SmartTabs);
+    f.autoIndent = ed.testOption(opt::AutoIndent);
+    f.wordWrap = ed.testOption(opt::WordWrap);
+    f.modified = ed.testOption(opt::Modified);
+    std::string line = shell::statusLineText(f);
+    for (size_t i = 0; i < line.size(); ++i) {
+        pc::Far at(uint16_t((24 * 80 + i) * 2), 0xB800);
+        m.mem().write8(at, uint8_t(line[i]));
+        m.mem().write8(at + 1, 0x30);
+    }
+}
+
+void BM_SearchAbsent400KWithStatusLine(benchmark::State& state) {
+    pc::Machine m;
+    Engine e(m);
+    std::vector<std::string> lines = splitLines(sampleText());
+    e.setLines(lines);
+    e.ed->setStringHook(answer);
+    e.ed->setPostRedrawHook(drawStatus);
+    auto t0 = std::chrono::steady_clock::now();
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        e.ed->execute(m, cmd::Search);
+        ++rounds;
+    }
+    double ns = nsSince(t0) / double(rounds);
+    state.SetBytesProcessed(rounds * int64_t(kTextBytes));
+    state.counters["x_plain"] = ns / plainSearchNs(lines, 50);
+}
+BENCHMARK(BM_SearchAbsent400KWithStatusLine)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainFind400K(benchmark::State& state) {
     std::vector<std::string> lines = splitLines(sampleText());

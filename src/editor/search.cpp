@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/edwin_core.h"
+#include "pc/machine.h"
 
 namespace editor {
 
@@ -104,6 +105,9 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
         int p = from.col;
         uint8_t upper[kMaxLine];
         searchLineNo_ = no;  // the status line counts from the line the search starts on
+        // The status line follows the lines searched, but it can only be seen once time
+        // has passed: it is redrawn at most once per timer tick, not for every line.
+        uint64_t shownAtTick = m.ticksRaised() - 1;
         while (l) {
             std::string_view t = l->view();
             if (ignoreCase) {
@@ -117,7 +121,10 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
             no += forward ? 1 : -1;
             p = forward ? 1 : int(l->length());
             searchLineNo_ = no;
-            if (postRedraw_) postRedraw_(m, *this);
+            if (postRedraw_ && m.ticksRaised() != shownAtTick) {
+                shownAtTick = m.ticksRaised();
+                postRedraw_(m, *this);
+            }
         }
         return Match{};
     };

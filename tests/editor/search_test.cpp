@@ -228,21 +228,37 @@ TEST(Replace, AsksWithAllAnswersAndDefaultNo) {
     EXPECT_FALSE(e.ed->testOption(opt::Modified));
 }
 
-TEST(Search, StatusLineFollowsTheLinesSearched) {
-    Ed e;
-    Lines text(30, "line");
-    text.back() = "needle";
-    e.setLines(text);
-    e.ed->setPostRedrawHook([](pc::Machine&, EdwinCore& ed) {
-        Script& s = *hookScript();
-        ++s.postRedraws;
-        if (ed.testOption(opt::Searching)) s.statusLines.push_back(ed.statusLineNo());
-    });
-    ask(e, "needle", "");
-    e.run(Search);
-    ASSERT_GE(e.script.statusLines.size(), 29u);
-    for (int32_t i = 0; i < 29; ++i) EXPECT_EQ(e.script.statusLines[size_t(i)], i + 2);
-    EXPECT_GE(e.script.postRedraws, 29);
+// The status line shows the line being searched, redrawn once per timer tick: with a tick
+// between every two lines it follows each of them; with no time passing it is drawn for
+// the first line searched and then for the match only.
+TEST(Search, StatusLineFollowsTheLinesSearchedOncePerTick) {
+    for (bool ticking : {true, false}) {
+        SCOPED_TRACE(ticking ? "a tick per line" : "no time passing");
+        pc::Settings pcWith;
+        pcWith.emsKb = 0;
+        Ed e(78, 19, 0x40000, opt::Initial | opt::WordWrap, &pcWith);
+        Lines text(30, "line");
+        text.back() = "needle";
+        e.setLines(text);
+        static bool tick;
+        tick = ticking;
+        e.ed->setPostRedrawHook([](pc::Machine& m, EdwinCore& ed) {
+            Script& s = *hookScript();
+            ++s.postRedraws;
+            if (!ed.testOption(opt::Searching)) return;
+            s.statusLines.push_back(ed.statusLineNo());
+            if (tick) {
+                m.tick();
+                m.poll();
+            }
+        });
+        ask(e, "needle", "");
+        e.run(Search);
+        std::vector<int32_t> expect;
+        for (int32_t i = 2; i <= (ticking ? 30 : 2); ++i) expect.push_back(i);
+        expect.push_back(30);  // the match
+        EXPECT_EQ(e.script.statusLines, expect);
+    }
 }
 
 }  // namespace
