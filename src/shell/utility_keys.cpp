@@ -132,6 +132,9 @@ void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     case hcmd::Calculator:
         runCalculator(m, sh);
         break;
+    case hcmd::Calendar:
+        runCalendar(m, sh);
+        break;
     default:
         break;
     }

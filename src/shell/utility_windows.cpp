@@ -11,13 +11,15 @@
 #include "shell/window_move.h"
 #include "toolkit/console.h"
 #include "toolkit/paged_help.h"
+#include "toolkit/screen.h"
 #include "utilities/calc_win.h"
+#include "utilities/calendar_win.h"
 
 namespace shell {
 
 namespace {
 
-constexpr uint16_t kCalculatorTopic = 20;
+constexpr uint16_t kCalculatorTopic = 20, kCalendarTopic = 21;
 
 // A utility's command processor from its key table, with the program's help routine.
 toolkit::CommandProcessor* utilityKeys(pc::Machine& m, Shell& sh, config::BlockId table) {
@@ -49,6 +51,22 @@ void release(pc::Machine& m, W*& w) {
 
 }  // namespace
 
+bool createCalendar(pc::Machine& m, Shell& sh) {
+    sh.calendarKeys = utilityKeys(m, sh, config::BlockId::CalendarKeys);
+    sh.calendar = sh.calendarKeys ? toolkit::make<utilities::CalendarWin>(m) : nullptr;
+    if (!sh.calendar || sh.calendar->create(m, sh.calendarKeys)) {
+        toolkit::consoleWriteLine(m, "Failed to Initialise Calendar Window");
+        return false;
+    }
+    utilities::CalendarWin& w = *sh.calendar;
+    w.setHeader(toolkit::hpos::TopCentre, "Calendar");
+    w.setShadow(true);
+    w.setLimits(toolkit::Rect{2, 1, toolkit::screenHeight(m) - 1, toolkit::screenWidth(m) - 1});
+    w.setErrorProc(&showError);
+    addFixedKeys(m, *sh.calendarKeys, config::startup_keys::kCalendar, "Failed to add Calendar Command  ");
+    return true;
+}
+
 bool createCalculator(pc::Machine& m, Shell& sh) {
     sh.calcKeys = utilityKeys(m, sh, config::BlockId::CalculatorKeys);
     sh.calc = sh.calcKeys ? toolkit::make<utilities::CalcWin>(m) : nullptr;
@@ -65,12 +83,16 @@ bool createCalculator(pc::Machine& m, Shell& sh) {
 void registerUtilityHelp(Shell& sh) {
     if (!sh.help) return;
     if (sh.calc) sh.help->setTopicOffset(sh.calc, kCalculatorTopic);
+    if (sh.calendar) sh.help->setTopicOffset(sh.calendar, kCalendarTopic);
 }
 
 void releaseUtilityWindows(pc::Machine& m, Shell& sh) {
+    release(m, sh.calendar);
     release(m, sh.calc);
-    delete sh.calcKeys;
-    sh.calcKeys = nullptr;
+    for (toolkit::CommandProcessor** keys : {&sh.calendarKeys, &sh.calcKeys}) {
+        delete *keys;
+        *keys = nullptr;
+    }
 }
 
 void runCalculator(pc::Machine& m, Shell& sh) {
@@ -79,6 +101,17 @@ void runCalculator(pc::Machine& m, Shell& sh) {
         showOnBottomRow(m, "<Alt M> Move,  <Esc> Close Window", true);
         if (w.process(m) != utilities::calc::cmd::Move) break;
         moveWindow(m, w);
+    }
+    w.erase(m);
+}
+
+void runCalendar(pc::Machine& m, Shell& sh) {
+    utilities::CalendarWin& w = *sh.calendar;
+    for (;;) {
+        showOnBottomRow(m, "<Alt M> Move,  <Esc> Close", true);
+        const uint8_t c = w.process(m);
+        if (c == utilities::calendar_cmd::Move) moveWindow(m, w);
+        else if (c != toolkit::cmd::Select) break;  // Enter only ends one round
     }
     w.erase(m);
 }

@@ -79,6 +79,11 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&,
     d.shell = sh;
     sh->mouse = d.mouseInUse;
     done("shell state");
+    if (!shell::createCalendar(m, *sh)) {
+        fatalOnBottomRow(m, "Failed to Init Calendar Window");
+        return false;
+    }
+    done("calendar");
     if (!shell::createCalculator(m, *sh)) {
         fatalOnBottomRow(m, "Failed to Init CalcWin");
         return false;
