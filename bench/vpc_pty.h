@@ -12,10 +12,13 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 class VpcOnPty {
 public:
-    explicit VpcOnPty(int rows = 30, int cols = 100) {
+    // Runs `program` (a file in the build's bin directory) with `args`.
+    explicit VpcOnPty(int rows = 30, int cols = 100, const std::string& program = "vpc",
+                      const std::vector<std::string>& args = {}) {
         winsize ws{};
         ws.ws_row = uint16_t(rows);
         ws.ws_col = uint16_t(cols);
@@ -24,8 +27,11 @@ public:
             setenv("TERM", "xterm-256color", 1);
             setenv("VPC_SHELL", "/bin/sh", 1);
             setenv("PS1", "pc$ ", 1);
-            std::string vpc = std::string(MORVA_BIN_DIR) + "/vpc";
-            execl(vpc.c_str(), "vpc", static_cast<char*>(nullptr));
+            std::string path = std::string(MORVA_BIN_DIR) + "/" + program;
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
             _exit(127);
         }
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

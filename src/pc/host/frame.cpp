@@ -1,6 +1,7 @@
 #include "pc/host/frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
@@ -40,7 +41,10 @@ void captureFrame(Machine& m, Frame& f) {
         return;
     }
     uint32_t start = videoPageAddress(m).linear();
-    for (size_t i = 0; i < f.cells.size(); ++i) {
+    static_assert(sizeof(Cell) == 2, "a cell is the character and attribute bytes");
+    if ((start & 0x7FFF) + f.cells.size() * 2 <= 0x8000) {
+        std::memcpy(f.cells.data(), m.mem().ptr(start), f.cells.size() * 2);
+    } else for (size_t i = 0; i < f.cells.size(); ++i) {
         // Video memory wraps within its 32 KB window as the adapter's address counter does.
         uint32_t lin = (start & ~0x7FFFu) | ((start + uint32_t(i) * 2) & 0x7FFF);
         const uint8_t* src = m.mem().ptr(lin);

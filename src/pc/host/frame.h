@@ -27,6 +27,7 @@ struct Frame {
     bool cursorVisible = true;
     CursorShape cursorShape = CursorShape::Underline;
 
+    bool operator==(const Frame&) const = default;
     Cell& at(int r, int c) { return cells[size_t(r * cols + c)]; }
     const Cell& at(int r, int c) const { return cells[size_t(r * cols + c)]; }
 };

@@ -66,8 +66,13 @@ void LiveHost::screenTaken(Machine& m) {
     flush();
     term_.enterScreen();
     screen_ = true;
-    renderer_.invalidate();
+    invalidateScreen();
     render(m);
+}
+
+void LiveHost::invalidateScreen() {
+    renderer_.invalidate();
+    shownValid_ = false;
 }
 
 void LiveHost::beep(Machine&) { out("\a"); }
@@ -76,9 +81,15 @@ void LiveHost::render(Machine& m) {
     if (!screen_) return;
     lastRender_ = std::chrono::steady_clock::now();
     captureFrame(m, frame_);
+    // An unchanged screen on an unchanged terminal needs nothing drawn.
+    if (shownValid_ && frame_ == shown_ && shownRows_ == termRows_ && shownCols_ == termCols_) return;
     buf_.clear();
     renderer_.render(frame_, termRows_, termCols_, buf_);
     flush();
+    shown_ = frame_;
+    shownValid_ = true;
+    shownRows_ = termRows_;
+    shownCols_ = termCols_;
 }
 
 void LiveHost::idle(Machine& m, std::span<const int> fds) {
@@ -200,7 +211,7 @@ void LiveHost::handleSignals(Machine& m) {
         switch (sig) {
         case SIGWINCH:
             term_.size(termRows_, termCols_);
-            renderer_.invalidate();
+            invalidateScreen();
             if (screen_) render(m);
             break;
         case SIGTSTP: {
@@ -211,7 +222,7 @@ void LiveHost::handleSignals(Machine& m) {
             term_.enterRaw();
             if (wasScreen) {
                 term_.enterScreen();
-                renderer_.invalidate();
+                invalidateScreen();
                 term_.size(termRows_, termCols_);
                 render(m);
             }

@@ -39,11 +39,15 @@ private:
     bool pump(Machine& m);
     void handleSignals(Machine& m);
     void out(std::string_view bytes);
+    void invalidateScreen();  // the terminal's contents are unknown: repaint all next time
 
     Terminal& term_;
     KeyDecoder keys_;
     Renderer renderer_;
     Frame frame_;
+    Frame shown_;  // the frame last drawn, with the terminal size it was drawn for
+    bool shownValid_ = false;
+    int shownRows_ = 0, shownCols_ = 0;
     std::string buf_;
     bool screen_ = false;
     bool pendingCr_ = false;

@@ -191,6 +191,9 @@ std::unique_ptr<SessionPeer> SessionServer::accept(std::string* why) {
         return nullptr;
     };
     if (fd_ < 0) return say("the session has ended");
+    // Asked on every pass of the idle loop: a poll is far cheaper than a refused accept.
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0) return say("no requester waits");
     int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) return say("no requester waits");
     uid_t uid = 0;
