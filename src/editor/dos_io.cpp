@@ -95,6 +95,28 @@ Result deviceInfo(pc::Machine& m, uint16_t handle) {
     return res;
 }
 
+std::string listedName(pc::Machine& m, pc::Far name, uint8_t* dta) {
+    pc::Regs get;
+    get.a = 0x2F00;
+    m.interrupt(0x21, get);
+    pc::Far own(get.bx(), get.es);
+    pc::Far ours = farOf(m, dta);
+    pc::Regs set;
+    set.a = 0x1A00;
+    set.ds = ours.seg;
+    set.d = ours.off;
+    m.interrupt(0x21, set);
+    pc::Regs find = withName(0x4E00, name);
+    find.c = 0x07;  // hidden, system and read-only files too
+    Result r = call(m, find);
+    std::string out;
+    if (r.ok) out = m.mem().readString(ours + 0x1E);
+    set.ds = own.seg;
+    set.d = own.off;
+    m.interrupt(0x21, set);
+    return out;
+}
+
 bool isConsole(pc::Machine& m, uint16_t handle) {
     Result info = deviceInfo(m, handle);
     return info.ok && (info.value & 0x80) && (info.value & 0x03);

@@ -2,6 +2,7 @@
 // the PC's memory; a result carries AX on success or the DOS error code on failure.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "pc/types.h"
@@ -36,6 +37,10 @@ Result remove(pc::Machine& m, pc::Far name);
 Result rename(pc::Machine& m, pc::Far from, pc::Far to);
 Result attributes(pc::Machine& m, pc::Far name);
 Result deviceInfo(pc::Machine& m, uint16_t handle);
+
+// The 8.3 name (or alias) under which DOS lists the file `name`, found with find first
+// through the 43-byte `dta` in PC memory (the program's DTA is put back); empty when none.
+std::string listedName(pc::Machine& m, pc::Far name, uint8_t* dta);
 
 // True when the handle is the console (a character device that is standard input or output).
 bool isConsole(pc::Machine& m, uint16_t handle);

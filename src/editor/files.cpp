@@ -203,6 +203,17 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     bak = name.substr(0, keep);
     bak.append(".BAK");
     pc::Far nameFar = dosio::putName(m, dosName_[0], name);
+    // A long host name that DOS could open but not create anew ("MY FILE.TXT") has its
+    // backup named after the 8.3 name DOS lists it under.
+    if (base.find_first_of(" +,;=[]") != base.npos) {
+        std::string shortName = dosio::listedName(m, nameFar, smallBuffer_);
+        size_t shortDot = shortName.rfind('.');
+        if (!shortName.empty()) {
+            bak = name.substr(0, name.size() - base.size());
+            bak.append(std::string_view(shortName).substr(0, shortDot));
+            bak.append(".BAK");
+        }
+    }
     if (bak.view() == name || !dosio::exists(m, nameFar)) return true;  // nothing to copy
     pc::Far bakFar = dosio::putName(m, dosName_[1], bak);
     if (notWhole_.view() == name && dosio::exists(m, bakFar)) return true;  // keep the older whole one

@@ -41,13 +41,19 @@ TEST(DosNameRules, PatternsAndAliases) {
         const char* alias;
     } aliases[] = {
         {"my long name.text", "MYLONG~1.TEX"}, {".bashrc", "BASHRC~1"}, {"archive.tar.gz", "ARCHIV~1.GZ"},
-        {"a+b=c.txt", "A_B_C~1.TXT"},          {"...", "_~1"},          {"caf\xc3\xa9.txt", "CAF__~1.TXT"},
+        {"a+b=c.txt", "A_B_C~1.TXT"},          {"...", "_~1"},
+        // Characters CP437 lacks, and bytes that are not UTF-8, become '_' one for one.
+        {"\xe2\x82\xac.txt", "_~1.TXT"},        {"caf\xff.txt", "CAF_~1.TXT"},
+        {"na\xc3\xafve notes.txt", "NA\x8bVEN~1.TXT"},
     };
     for (const Alias& a : aliases) {
         SCOPED_TRACE(a.host);
         EXPECT_FALSE(shortNameOf(a.host));
         EXPECT_EQ(aliasName(aliasStemOf(a.host), 1), a.alias);
     }
+    // Host names are UTF-8; a name whose characters CP437 has is its own 8.3 name in CP437.
+    EXPECT_EQ(shortNameOf("caf\xc3\xa9.txt"), "CAF\x82.TXT");
+    EXPECT_EQ(shortNameOf("na\xc3\xafve.txt"), "NA\x8bVE.TXT");
     EXPECT_EQ(aliasName(aliasStemOf("longfilename.txt"), 12), "LONGF~12.TXT");
     EXPECT_EQ(*shortNameOf("readme.txt"), "README.TXT");
 }
@@ -227,6 +233,50 @@ TEST_F(DosLookupTest, DotDotNeverClimbsAboveTheDriveRoot) {
         EXPECT_NE(e.hostName, "outfile.txt");
     }
     std::filesystem::remove_all(outside);
+}
+
+// DOS names are CP437, host names UTF-8: names outside ASCII open the host's files, new ones
+// are created in UTF-8, long names with spaces open (and so create over) their files, and a
+// create over an existing host file truncates that very file.
+TEST_F(DosLookupTest, NamesOutsideAsciiAndLongNamesReachTheirHostFiles) {
+    hostFile("na\xc3\xafve.txt", "naive");
+    hostFile("my file.txt", "spaced");
+    hostFile("Notes.TXT", "notes");
+    hostFile("deep dir/inner.txt", "inner");
+    struct Case {
+        const char* dos;   // CP437
+        const char* host;  // the host file it must reach
+    } cases[] = {
+        {"NA\x8bVE.TXT", "na\xc3\xafve.txt"}, {"na\x8bve.txt", "na\xc3\xafve.txt"},
+        {"MY FILE.TXT", "my file.txt"},      {"my file.txt", "my file.txt"},
+        {"MYFILE~1.TXT", "my file.txt"},     {"NOTES.TXT", "Notes.TXT"},
+        {"DEEP DIR\\INNER.TXT", "deep dir/inner.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dos);
+        struct stat before, after;
+        ASSERT_EQ(stat(host(c.host).c_str(), &before), 0);
+        std::string content = hostContent(c.host);
+        uint16_t h = open(c.dos);
+        EXPECT_EQ(read(h, 20), content);
+        close(h);
+        auto namesBefore = std::distance(std::filesystem::directory_iterator(root_), {});
+        h = create(c.dos);
+        write(h, content);
+        close(h);
+        ASSERT_EQ(stat(host(c.host).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "truncated and written in place";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), {}), namesBefore);
+        EXPECT_EQ(hostContent(c.host), content);
+    }
+    close(create("CR\x8aME.TXT"));
+    EXPECT_TRUE(hostExists("cr\xc3\xa8me.txt")) << "a new name is UTF-8 on the host";
+    EXPECT_EQ(err(withPath(0x3C, "NEW FILE.TXT")), 3) << "a new name must be one DOS can hold";
+    EXPECT_FALSE(hostExists("new file.txt"));
+    bool listed = false;
+    for (const ListedEntry& e : listDirectory(m, "D:\\").entries)
+        listed |= e.name == "NA\x8bVE.TXT" && e.hostName == "na\xc3\xafve.txt";
+    EXPECT_TRUE(listed) << "listed under its CP437 8.3 name";
 }
 
 // A directory swapped for a symlink to outside the drive, back and forth, while DOS opens and

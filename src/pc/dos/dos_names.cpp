@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pc/dos/host_names.h"
+
 namespace pc::dos {
 
 bool isDosNameChar(unsigned char c) {
@@ -70,17 +72,18 @@ bool fcbMatches(const FcbName& pattern, const FcbName& name) {
 
 std::optional<std::string> shortNameOf(std::string_view hostName) {
     if (hostName.empty() || hostName == "." || hostName == "..") return std::nullopt;
-    size_t dot = hostName.find('.');
-    std::string_view base = hostName.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : hostName.substr(dot + 1);
+    std::optional<std::string> dos = dosFormOf(hostName);
+    if (!dos) return std::nullopt;
+    std::string_view name = *dos;
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
     if (dot != std::string_view::npos && ext.empty()) return std::nullopt;  // "name." is not "NAME"
     for (std::string_view part : {base, ext})
-        for (char ch : part) {
-            unsigned char c = static_cast<unsigned char>(ch);
-            if (!isDosNameChar(c) || c >= 0x80) return std::nullopt;
-        }
-    return upperAscii(hostName);
+        for (char ch : part)
+            if (!isDosNameChar(static_cast<unsigned char>(ch))) return std::nullopt;
+    return upperAscii(name);
 }
 
 namespace {
@@ -90,13 +93,15 @@ std::string aliasChars(std::string_view s, size_t max) {
         if (out.size() == max) break;
         unsigned char c = static_cast<unsigned char>(ch);
         if (c == ' ' || c == '.') continue;
-        out.push_back(isDosNameChar(c) && c < 0x80 ? char(c) : '_');
+        out.push_back(isDosNameChar(c) ? char(c) : '_');
     }
     return upperAscii(out);
 }
 }  // namespace
 
-AliasStem aliasStemOf(std::string_view hostName) {
+AliasStem aliasStemOf(std::string_view host) {
+    std::string dos = dosFormOrUnderscores(host);
+    std::string_view hostName = dos;
     size_t start = hostName.find_first_not_of('.');
     std::string_view name = start == std::string_view::npos ? std::string_view() : hostName.substr(start);
     size_t dot = name.rfind('.');

@@ -26,7 +26,8 @@ std::string nameOf(const FcbName& fcb);
 // DOS wildcard match: '?' matches any character, including the blank padding.
 bool fcbMatches(const FcbName& pattern, const FcbName& name);
 
-// The upper-case 8.3 name of a host name that already is one ("readme.txt" -> "README.TXT").
+// The upper-case 8.3 name of a host name that already is one ("readme.txt" -> "README.TXT"),
+// in CP437 ("naïve.txt" -> "NA\x8BVE.TXT").
 std::optional<std::string> shortNameOf(std::string_view hostName);
 // Base (at most 6 characters) and extension of the alias of a host name that is not 8.3.
 struct AliasStem {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "pc/dos/host_names.h"
+
 namespace pc::dos {
 
 std::string Drive::realRoot() const {
@@ -44,9 +46,9 @@ std::vector<std::string> dosNamesOf(const std::string& realRoot, const std::vect
     std::vector<std::string> names;
     std::string dir = realRoot;
     for (const std::string& part : parts) {
-        std::string name = upperAscii(part);
+        std::string name = upperAscii(dosFormOrUnderscores(part));
         if (ownShortName(dir, part)) {
-            names.push_back(name);
+            names.push_back(*shortNameOf(part));
             dir = joinHost(dir, part);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "pc/dos/host_directory.h"
 
 #include "pc/dos/beneath.h"
+#include "pc/dos/host_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,8 +127,9 @@ const DosEntry* findDosEntry(const std::vector<DosEntry>& entries, std::string_v
     std::string upper = upperAscii(component);
     for (const DosEntry& e : entries)
         if (e.dos == upper) return &e;
+    std::string hostUpper = upperAscii(hostFormOf(component));
     for (const DosEntry& e : entries)
-        if (upperAscii(e.host) == upper) return &e;
+        if (upperAscii(e.host) == hostUpper) return &e;
     return nullptr;
 }
 

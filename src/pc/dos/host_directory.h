@@ -47,8 +47,8 @@ struct DosEntry {
 std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir, const std::string& realRoot,
                                                       AliasMemory& aliases);
 
-// Finds the entry a DOS name component names in `entries`: its 8.3 name or alias, else a
-// host name equal to it ignoring case.
+// Finds the entry a DOS name component (CP437) names in `entries`: its 8.3 name or alias,
+// else a host name equal to it ignoring the case of ASCII letters.
 const DosEntry* findDosEntry(const std::vector<DosEntry>& entries, std::string_view component);
 
 }  // namespace pc::dos

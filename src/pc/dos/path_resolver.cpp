@@ -2,20 +2,28 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
+#include "pc/dos/host_names.h"
+
 namespace pc::dos {
 
 namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-enum class NameCheck { Ok, Wild, Bad };
+// Ok: a DOS name. LongOnly: characters DOS refuses in a new name (a space, "+,;=[]") but that
+// may spell an existing host entry's long name, which it then opens (and so saves).
+enum class NameCheck { Ok, LongOnly, Wild, Bad };
 NameCheck checkName(std::string_view c) {
-    bool wild = false;
+    bool wild = false, longOnly = false;
     for (char ch : c) {
         unsigned char u = static_cast<unsigned char>(ch);
         if (u == '?' || u == '*') wild = true;
-        else if (u != '.' && !isDosNameChar(u)) return NameCheck::Bad;
+        else if (u == '.' || isDosNameChar(u)) continue;
+        else if (u == ' ' || std::strchr("+,;=[]", u)) longOnly = true;
+        else return NameCheck::Bad;
     }
-    return wild ? NameCheck::Wild : NameCheck::Ok;
+    return wild ? NameCheck::Wild : longOnly ? NameCheck::LongOnly : NameCheck::Ok;
 }
 
 // "NOTES." names NOTES.
@@ -34,8 +42,9 @@ struct Found {
 // cut to 8.3 as DOS would cut it.
 std::optional<Found> lookup(const std::string& dir, const std::string& key, const std::string& realRoot,
                             AliasMemory& aliases) {
-    EntryKind kind = classify(joinHost(dir, key), realRoot);
-    if (kind != EntryKind::Missing) return Found{key, "", kind};
+    std::string exact = hostFormOf(key);
+    EntryKind kind = classify(joinHost(dir, exact), realRoot);
+    if (kind != EntryKind::Missing) return Found{exact, "", kind};
     auto entries = readDosDirectory(dir, realRoot, aliases);
     if (!entries) return std::nullopt;
     const DosEntry* e = findDosEntry(*entries, key);
@@ -69,7 +78,7 @@ void resolveFinal(ResolvedPath& p, std::string_view last, bool emsPresent, Alias
         return;
     }
     NameCheck check = checkName(last);
-    if (check != NameCheck::Ok) {
+    if (check == NameCheck::Wild || check == NameCheck::Bad) {
         p.wildcards = check == NameCheck::Wild;
         p.validName = false;
         return;
@@ -85,8 +94,8 @@ void resolveFinal(ResolvedPath& p, std::string_view last, bool emsPresent, Alias
         return;
     }
     auto fcb = patternOf(key);
-    p.validName = fcb.has_value();  // a new name must be one DOS can hold
-    p.name = lowerAscii(key);
+    p.validName = fcb.has_value() && check == NameCheck::Ok;  // a new name must be one DOS can hold
+    p.name = lowerAscii(hostFormOf(key));
     p.dosName = upperAscii(key);
 }
 }  // namespace
@@ -139,7 +148,8 @@ Resolution resolvePath(const Drives& drives, AliasMemory& aliases, std::string_v
             if (!p.parts.empty()) p.parts.pop_back();  // clamps at the drive's root
             continue;
         }
-        if (c.empty() || checkName(c) != NameCheck::Ok) return fail(Error::PathNotFound);
+        NameCheck check = c.empty() ? NameCheck::Bad : checkName(c);
+        if (check != NameCheck::Ok && check != NameCheck::LongOnly) return fail(Error::PathNotFound);
         auto f = lookup(p.directory(), normalized(c), p.realRoot, aliases);
         if (!f || f->kind != EntryKind::Directory) return fail(Error::PathNotFound);
         p.parts.push_back(f->host);

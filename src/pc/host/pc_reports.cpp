@@ -5,6 +5,7 @@
 
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/file_system.h"
+#include "pc/dos/host_names.h"
 #include "pc/dos/memory_map.h"
 #include "pc/drivers/ems.h"
 
@@ -81,19 +82,22 @@ std::optional<std::string> directoryReport(Machine& m, const std::string& path, 
         return std::nullopt;
     }
     std::string out = line(" Volume in drive %c is %s\n", l.directory.empty() ? '?' : l.directory[0], l.volume.c_str());
-    std::string where = l.directory;
+    // DOS names are CP437; the terminal shows their characters.
+    std::string where = dos::hostFormOf(l.directory);
     if (where.empty() || where.back() != '\\') where += '\\';
-    out += " Directory of " + where + l.pattern + "\n\n";
+    out += " Directory of " + where + dos::hostFormOf(l.pattern) + "\n\n";
     uint64_t bytes = 0;
     unsigned files = 0, dirs = 0;
     for (const auto& e : l.entries) {
         bool dir = e.attributes & dos::attr::Directory;
         unsigned year = 1980u + (e.stamp.date >> 9), month = (e.stamp.date >> 5) & 15u, day = e.stamp.date & 31u;
         unsigned hour = e.stamp.time >> 11, minute = (e.stamp.time >> 5) & 63u;
-        out += line("%-12s %13s  %04u-%02u-%02u %02u:%02u  %s", e.name.c_str(),
+        std::string name = dos::hostFormOf(e.name);
+        name.append(e.name.size() < 12 ? 12 - e.name.size() : 0, ' ');  // padded by characters
+        out += line("%s %13s  %04u-%02u-%02u %02u:%02u  %s", name.c_str(),
                     dir ? "<DIR>" : grouped(e.size).c_str(), year, month, day, hour, minute,
                     attributeLetters(e.attributes).c_str());
-        if (upper(e.hostName) != e.name) out += "  " + e.hostName;  // the name behind an alias
+        if (upper(e.hostName) != upper(dos::hostFormOf(e.name))) out += "  " + e.hostName;  // behind an alias
         out += "\n";
         if (dir) {
             ++dirs;
