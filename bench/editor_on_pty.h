@@ -51,6 +51,7 @@ public:
     EditorOnPty& operator=(const EditorOnPty&) = delete;
 
     bool ok() const { return pid_ > 0 && master_ >= 0; }
+    size_t bytesRead() const { return bytes_; }  // all the editor has written so far
     Clock::time_point started() const { return started_; }
 
     // Reads output into the emulator (answering the editor's terminal queries) until `done`
@@ -70,6 +71,7 @@ public:
                 if (n < 0 && errno == EAGAIN) continue;
                 return std::nullopt;  // the editor has gone
             }
+            bytes_ += size_t(n);
             screen_.write(std::string_view(buf, size_t(n)));
             if (screen_.hasOutput()) send(screen_.takeOutput());
         }
@@ -82,6 +84,7 @@ public:
             char buf[16384];
             ssize_t n = read(master_, buf, sizeof buf);
             if (n <= 0) return;
+            bytes_ += size_t(n);
             screen_.write(std::string_view(buf, size_t(n)));
             if (screen_.hasOutput()) send(screen_.takeOutput());
         }
@@ -128,6 +131,7 @@ public:
 
 private:
     pc::host::VtermScreen screen_;
+    size_t bytes_ = 0;
     pid_t pid_ = -1;
     int master_ = -1;
     Clock::time_point started_;

@@ -111,6 +111,35 @@ void report(benchmark::State& state, const char* other, double morvaMs, double o
     }
 }
 
+// Bytes of the first frame (everything written until the screen settles), morva /N beside
+// the other editor on the same text. Goal: no more than a small multiple of the other's.
+void BM_FirstFrameBytes(benchmark::State& state, const Editor* other) {
+    if (!onPath(other->argv[0])) {
+        state.SkipWithError((std::string(other->name) + " is not installed: comparison skipped").c_str());
+        return;
+    }
+    TextDir text;
+    Editor m = morva();
+    double morvaBytes = 0, otherBytes = 0;
+    for (auto _ : state) {
+        for (const Editor* e : {static_cast<const Editor*>(&m), other}) {
+            auto p = start(*e, text, nullptr);
+            if (!p) {
+                state.SkipWithError((std::string(e->name) + " showed no first frame").c_str());
+                return;
+            }
+            p->settle(300);
+            (e == &m ? morvaBytes : otherBytes) = double(p->bytesRead());
+            p->quit(e->quit);
+        }
+    }
+    state.counters["morva_bytes"] = morvaBytes;
+    state.counters[std::string(other->name) + "_bytes"] = otherBytes;
+    state.counters["morva_per_other"] = morvaBytes / otherBytes;
+}
+BENCHMARK_CAPTURE(BM_FirstFrameBytes, vi, &kOthers[0])->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstFrameBytes, nano, &kOthers[1])->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_StartToFirstFrame(benchmark::State& state, const Editor* other) {
     if (other && !onPath(other->argv[0])) {
         state.SkipWithError((std::string(other->name) + " is not installed: comparison skipped").c_str());

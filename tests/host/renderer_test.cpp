@@ -107,6 +107,46 @@ TEST_F(RendererTest, CursorShapeAndVisibility) {
     EXPECT_EQ(term.lastOutput(), "\x1b[3 q\x1b[?25h");
 }
 
+// Runs of blank cells are erased in their own colours where that is shorter than spaces:
+// erase to the end of a row that ends at the terminal's edge, else erase a count of cells.
+TEST_F(RendererTest, BlankRunsAreErasedInTheirColoursWhereThatIsShorter) {
+    auto fill = [&](int row, int from, int to, uint8_t ch, uint8_t attr) {
+        for (int c = from; c < to; ++c) put(m, row, c, ch, attr);
+    };
+    fill(0, 0, 80, ' ', 0x1F);        // a blue title row
+    fill(0, 0, 5, 'T', 0x1F);
+    fill(1, 10, 50, ' ', 0x40);       // a red bar in the middle of a row
+    fill(1, 50, 51, 'B', 0x07);
+    fill(2, 0, 80, 0x00, 0x2F);       // 00h glyphs are blank too
+    fill(3, 3, 6, ' ', 0x30);         // too short to erase
+    fill(3, 6, 7, '|', 0x07);
+    fill(4, 20, 80, ' ', 0x07);
+    fill(4, 20, 21, 'x', 0x07);
+    for (int r = 5; r < 25; ++r) fill(r, 0, 80, ' ', 0x61);
+    for (auto [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
+        SCOPED_TRACE(std::to_string(cols) + " columns");
+        HeadlessTerminal term(rows, cols);
+        size_t bytes = term.show(m);
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                Cell want = captureFrame(m).at(r, c);
+                if (want.ch == 0) want.ch = ' ';
+                ASSERT_EQ(term.cell(r, c), want) << "cell " << r << "," << c;
+            }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 80; c < cols; ++c)
+                ASSERT_EQ(term.cell(r, c), (Cell{' ', 0x07})) << "beyond the PC screen at " << r << "," << c;
+        // Spaces alone would take two thousand bytes; erasing, a few dozen a row at most.
+        EXPECT_LT(bytes, 25u * 24) << term.lastOutput().size();
+        // Changing the colour of a blank run repaints it the same way.
+        fill(1, 10, 50, ' ', 0x50);
+        term.show(m);
+        EXPECT_EQ(term.cell(1, 30), (Cell{' ', 0x50}));
+        EXPECT_EQ(term.cell(1, 50), (Cell{'B', 0x07}));
+        fill(1, 10, 50, ' ', 0x40);
+    }
+}
+
 TEST_F(RendererTest, SmallTerminalGetsANoticeAndLargerOneTheScreenAtTopLeft) {
     put(m, 0, 0, 'A', 0x07);
     put(m, 24, 79, 'Z', 0x07);

@@ -133,10 +133,44 @@ void Renderer::paint(const Frame& f, int termCols, std::string& out) {
             }
             moveTo(r, c, out);
             setStyle(s, out);
+            if (int n = blankRun(f, r, c, s); n > 0 && eraseRun(c, n, termCols, out)) {
+                for (int k = c; k < c + n; ++k) {
+                    last[k] = row[k];
+                    shadow_[size_t(r * cols_ + k)] = pack(row[k].ch, s);
+                }
+                c += n - 1;
+                continue;
+            }
             putGlyph(row[c].ch, termCols, out);
             shadow_[size_t(r * cols_ + c)] = want;
         }
     }
+}
+
+int Renderer::blankRun(const Frame& f, int r, int c, const TermStyle& s) const {
+    // Erased cells show the background only: an underline would be lost.
+    auto blank = [](uint8_t ch) { return ch == ' ' || ch == 0; };
+    if (s.underline || !blank(f.at(r, c).ch)) return 0;
+    int e = c + 1;
+    while (e < cols_ && blank(f.at(r, e).ch) && styleOf(f.at(r, e).attr, f.mono, f.blink) == s) ++e;
+    return e - c;
+}
+
+bool Renderer::eraseRun(int c, int n, int termCols, std::string& out) {
+    // At the cursor, in the current colours: EL to the end of a row that ends where the
+    // terminal's does, else ECH (which leaves the cursor where it is).
+    int digits = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+    bool toEnd = c + n == cols_ && (termCols <= 0 || termCols == cols_);
+    if (toEnd && n > 3) {
+        out += "\x1b[K";
+    } else if (2 * (3 + digits) < n) {  // the erase and a cursor move past it, against spaces
+        out += "\x1b[";
+        appendNumber(out, n);
+        out += 'X';
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void Renderer::putGlyph(uint8_t ch, int termCols, std::string& out) {

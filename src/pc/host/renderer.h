@@ -38,6 +38,10 @@ private:
     void moveTo(int row, int col, std::string& out);
     void setStyle(const TermStyle& s, std::string& out);
     void putGlyph(uint8_t ch, int termCols, std::string& out);
+    // Blank cells of style `s` from (r, c) on along the row (0 unless (r, c) is one).
+    int blankRun(const Frame& f, int r, int c, const TermStyle& s) const;
+    // Erases `n` cells at the cursor when that is shorter than writing them; false if not.
+    bool eraseRun(int c, int n, int termCols, std::string& out);
     void placeCursor(const Frame& f, std::string& out);
     void writeNotice(const Frame& f, int termRows, int termCols, std::string& out);
 
