@@ -135,6 +135,9 @@ void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     case hcmd::Calendar:
         runCalendar(m, sh);
         break;
+    case hcmd::QuickRef:
+        runQuickRef(m, sh);
+        break;
     default:
         break;
     }

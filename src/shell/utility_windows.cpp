@@ -14,12 +14,13 @@
 #include "toolkit/screen.h"
 #include "utilities/calc_win.h"
 #include "utilities/calendar_win.h"
+#include "utilities/quick_ref_win.h"
 
 namespace shell {
 
 namespace {
 
-constexpr uint16_t kCalculatorTopic = 20, kCalendarTopic = 21;
+constexpr uint16_t kCalculatorTopic = 20, kCalendarTopic = 21, kQuickRefTopic = 19;
 
 // A utility's command processor from its key table, with the program's help routine.
 toolkit::CommandProcessor* utilityKeys(pc::Machine& m, Shell& sh, config::BlockId table) {
@@ -80,16 +81,37 @@ bool createCalculator(pc::Machine& m, Shell& sh) {
     return true;
 }
 
+bool createQuickRef(pc::Machine& m, Shell& sh) {
+    const int w = toolkit::screenWidth(m), h = toolkit::screenHeight(m);
+    sh.quickRefKeys = utilityKeys(m, sh, config::BlockId::QuickRefKeys);
+    sh.quickRef = sh.quickRefKeys ? toolkit::make<utilities::QuickRefWin>(m) : nullptr;
+    if (!sh.quickRef) fatalError(m, "Insufficient memory");
+    if (sh.quickRef->create(m, sh.quickRefKeys, 3, 4, w - 2, h - 4)) return false;
+    utilities::QuickRefWin& q = *sh.quickRef;
+    const config::ColorRecord& colors = config::colorRecord();
+    q.setChartAttrs(colors.QuickRefDim, colors.QuickRefHighlight);
+    q.colors()[toolkit::pair::ScrollBar] = colors.Editor[toolkit::pair::ScrollBar];
+    q.colors()[toolkit::pair::Slider] = colors.Editor[toolkit::pair::Slider];
+    q.setScrollBars(true, true);
+    q.setHeader(toolkit::hpos::TopCentre, "Programmer's Quick Reference");
+    q.setLimits(toolkit::Rect{3, 2, h - 3, w - 1});
+    q.setErrorProc(&showError);
+    addFixedKeys(m, *sh.quickRefKeys, config::startup_keys::kQuickRef, "Failed to add Quick Ref. Command  ");
+    return true;
+}
+
 void registerUtilityHelp(Shell& sh) {
     if (!sh.help) return;
     if (sh.calc) sh.help->setTopicOffset(sh.calc, kCalculatorTopic);
     if (sh.calendar) sh.help->setTopicOffset(sh.calendar, kCalendarTopic);
+    if (sh.quickRef) sh.help->setTopicOffset(sh.quickRef, kQuickRefTopic);
 }
 
 void releaseUtilityWindows(pc::Machine& m, Shell& sh) {
     release(m, sh.calendar);
     release(m, sh.calc);
-    for (toolkit::CommandProcessor** keys : {&sh.calendarKeys, &sh.calcKeys}) {
+    release(m, sh.quickRef);
+    for (toolkit::CommandProcessor** keys : {&sh.calendarKeys, &sh.calcKeys, &sh.quickRefKeys}) {
         delete *keys;
         *keys = nullptr;
     }
@@ -112,6 +134,27 @@ void runCalendar(pc::Machine& m, Shell& sh) {
         const uint8_t c = w.process(m);
         if (c == utilities::calendar_cmd::Move) moveWindow(m, w);
         else if (c != toolkit::cmd::Select) break;  // Enter only ends one round
+    }
+    w.erase(m);
+}
+
+void runQuickRef(pc::Machine& m, Shell& sh) {
+    utilities::QuickRefWin& w = *sh.quickRef;
+    for (;;) {
+        showOnBottomRow(m, "<Alt M> Move,  <Alt R> Resize,  <Alt Z> Zoom,  <Esc> Close", true);
+        const uint8_t c = w.process(m);
+        if (c == utilities::chart_cmd::Move) {
+            moveWindow(m, w);
+        } else if (c == utilities::chart_cmd::Resize) {
+            resizeWindow(m, w);
+        } else if (c == utilities::chart_cmd::Zoom) {
+            if (w.zoom(m) == toolkit::err::NoMemory) {
+                showOnBottomRow(m, "Not enough heap space", true);
+                toolkit::beep(m);
+            }
+        } else {
+            break;
+        }
     }
     w.erase(m);
 }

@@ -11,6 +11,7 @@ class Shell;
 // reports its own line and ends); a key that cannot be added halts the program.
 bool createCalendar(pc::Machine& m, Shell& sh);
 bool createCalculator(pc::Machine& m, Shell& sh);
+bool createQuickRef(pc::Machine& m, Shell& sh);
 // The help topics of the utility windows, once the help window exists.
 void registerUtilityHelp(Shell& sh);
 void releaseUtilityWindows(pc::Machine& m, Shell& sh);
@@ -18,5 +19,6 @@ void releaseUtilityWindows(pc::Machine& m, Shell& sh);
 // Each runs its window until it is closed (Esc), moving it on Alt+M, then removes it.
 void runCalculator(pc::Machine& m, Shell& sh);
 void runCalendar(pc::Machine& m, Shell& sh);
+void runQuickRef(pc::Machine& m, Shell& sh);
 
 }  // namespace shell

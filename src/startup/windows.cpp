@@ -90,10 +90,15 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&,
     }
     done("calculator");
     if (!createHelpWindow(m, *sh)) return false;
-    shell::registerUtilityHelp(*sh);
     done("help window");
     shell::createFilePickList(m, *sh);
     done("recent-files pick list");
+    if (!shell::createQuickRef(m, *sh)) {
+        fatalOnBottomRow(m, "Error initialising Quick Ref Window");
+        return false;
+    }
+    shell::registerUtilityHelp(*sh);
+    done("quick-reference chart");
     if (uint16_t status = shell::createDirectoryList(m, *sh)) {
         fatalOnBottomRow(m, "Failed to Init DirList,  Status = " + std::to_string(status));
         return false;
