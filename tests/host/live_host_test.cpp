@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <csignal>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "pc/bios/bios_data.h"
@@ -163,6 +165,47 @@ TEST_F(PtyTest, MouseReportsOnlyWhileAProgramUsesTheMouse) {
         EXPECT_EQ(off, !s.reports && was) << out;
         was = s.reports;
     }
+}
+
+// Even a process killed outright leaves the terminal as it was found: its guardian puts back
+// the modes, leaves the alternate screen and turns mouse reports off.
+TEST_F(PtyTest, AfterSigkillTheGuardianGivesTheTerminalBack) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        Terminal t(slave, slave);
+        t.enterRaw();
+        t.enterScreen();
+        t.setMouseReports(true);
+        (void)!write(ready[1], "r", 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    std::string attach = readAll(master);
+    EXPECT_NE(attach.find("\x1b[?1000h"), std::string::npos);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    EXPECT_FALSE(sameModes(before, raw)) << "the terminal was raw";
+
+    kill(pid, SIGKILL);
+    int st;
+    waitpid(pid, &st, 0);
+    std::string detach;
+    termios after{};
+    for (int i = 0; i < 200; ++i) {  // the guardian runs on its own: wait for it a while
+        detach += readAll(master);
+        tcgetattr(slave, &after);
+        if (sameModes(before, after) && detach.find("\x1b[?1049l") != std::string::npos) break;
+    }
+    EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
+    EXPECT_NE(detach.find("\x1b[?1049l"), std::string::npos) << "the alternate screen is left";
+    EXPECT_NE(detach.find("\x1b[?1000l"), std::string::npos) << "mouse reports are off";
 }
 
 TEST(LiveHostPipe, ConsoleTextGoesIntoAPipeAndTheScreenIsNotTaken) {

@@ -1,5 +1,6 @@
 #include "pc/host/terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pc::host {
@@ -28,8 +30,53 @@ struct Restore {
     int inFd = -1, outFd = -1;
     termios saved{};
     int pipe[2] = {-1, -1};
+    int guardian = -1;  // write end of the guardian's pipe
 };
 Restore g_restore;
+
+// What the guardian is told, one byte each, so that it knows what to put back.
+constexpr char kRawOn = 'R', kRawOff = 'r', kScreenOn = 'S', kScreenOff = 's';
+
+void tellGuardian(char what) {
+    if (g_restore.guardian < 0) return;
+    ssize_t ignored = ::write(g_restore.guardian, &what, 1);
+    (void)ignored;
+}
+
+// The guardian: a small process sharing the terminal that waits for the PC's process to end,
+// however it ends (SIGKILL included: the kernel closes the pipe), and then puts back what
+// that process had changed and not restored itself.
+[[noreturn]] void guardianMain(int rd, int in, int out, const termios& saved) {
+    // Its own process group: a signal for the PC's job (kill %1, kill -9 %1) leaves it alone;
+    // terminal job-control signals would only stop it.
+    setpgid(0, 0);
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGWINCH, SIGPIPE, SIGCONT})
+        signal(s, SIG_IGN);
+    for (int s : {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) signal(s, SIG_DFL);
+    int keep = std::max({rd, in, out});
+    for (int fd = 0; fd <= keep; ++fd)
+        if (fd != rd && fd != in && fd != out) ::close(fd);
+    closefrom(keep + 1);
+    bool raw = false, screen = false;
+    char buf[64];
+    for (;;) {
+        ssize_t n = ::read(rd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == kRawOn) raw = true;
+            else if (buf[i] == kRawOff) raw = false;
+            else if (buf[i] == kScreenOn) screen = true;
+            else if (buf[i] == kScreenOff) screen = false;
+        }
+    }
+    if (screen) {
+        ssize_t ignored = ::write(out, kLeaveScreen, sizeof kLeaveScreen - 1);
+        (void)ignored;
+    }
+    if (raw) tcsetattr(in, TCSAFLUSH, &saved);
+    _exit(0);
+}
 
 constexpr int kForwarded[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -39,10 +86,12 @@ void restoreNow() {
         ssize_t ignored = ::write(g_restore.outFd, kLeaveScreen, sizeof kLeaveScreen - 1);
         (void)ignored;
         g_restore.screen = 0;
+        tellGuardian(kScreenOff);
     }
     if (g_restore.raw) {
         tcsetattr(g_restore.inFd, TCSAFLUSH, &g_restore.saved);
         g_restore.raw = 0;
+        tellGuardian(kRawOff);
     }
 }
 
@@ -62,6 +111,22 @@ void onCrash(int sig) {
 
 void atExit() {
     if (g_restore.attached) restoreNow();
+}
+
+// Starts the guardian; without one (no pipe, no process) the PC's own handlers still restore
+// the terminal on every way out but SIGKILL.
+pid_t startGuardian(int in, int out, const termios& saved) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) guardianMain(p[0], in, out, saved);
+    ::close(p[0]);
+    if (pid < 0) {
+        ::close(p[1]);
+        return -1;
+    }
+    g_restore.guardian = p[1];
+    return pid;
 }
 
 void setNonBlocking(int fd) {
@@ -86,6 +151,14 @@ Terminal::Terminal(int inFd, int outFd)
 
 Terminal::~Terminal() {
     restore();
+    if (guardian_ > 0) {
+        // The guardian ends when its pipe closes; with nothing left to put back it does nothing.
+        ::close(g_restore.guardian);
+        g_restore.guardian = -1;
+        int st;
+        while (waitpid(guardian_, &st, 0) < 0 && errno == EINTR) {}
+        guardian_ = -1;
+    }
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
     for (int s : kForwarded) sigaction(s, &dfl, nullptr);
@@ -115,13 +188,16 @@ void Terminal::enterRaw() {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     g_restore.saved = saved_;
+    if (guardian_ < 0) guardian_ = startGuardian(in_, out_, saved_);
     tcsetattr(in_, TCSAFLUSH, &t);
     raw_ = true;
     g_restore.raw = 1;
+    tellGuardian(kRawOn);
 }
 
 void Terminal::enterScreen() {
     if (screen_ || !outTty_) return;
+    tellGuardian(kScreenOn);
     write(kEnterScreen);
     if (mouse_) write(kMouseOn);
     screen_ = true;
@@ -135,10 +211,16 @@ void Terminal::setMouseReports(bool on) {
 }
 
 void Terminal::restore() {
-    if (screen_) write(kLeaveScreen);
+    if (screen_) {
+        write(kLeaveScreen);
+        tellGuardian(kScreenOff);
+    }
     screen_ = false;
     g_restore.screen = 0;
-    if (raw_) tcsetattr(in_, TCSAFLUSH, &saved_);
+    if (raw_) {
+        tcsetattr(in_, TCSAFLUSH, &saved_);
+        tellGuardian(kRawOff);
+    }
     raw_ = false;
     g_restore.raw = 0;
 }

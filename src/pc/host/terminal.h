@@ -1,10 +1,12 @@
 // The host terminal: raw key input, the alternate screen while the PC shows its full screen,
 // and the state found at start given back on every way out (normal exit, SIGTERM, SIGHUP,
-// SIGINT, a crash). Signals reach the idle loop through a self-pipe.
+// SIGINT, a crash; after SIGKILL a guardian process does it). Signals reach the idle loop
+// through a self-pipe.
 #pragma once
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
 #include <termios.h>
 
 namespace pc::host {
@@ -51,6 +53,7 @@ private:
     int in_, out_;
     bool inTty_, outTty_;
     bool raw_ = false, screen_ = false, mouse_ = false;
+    pid_t guardian_ = -1;  // the process that restores the terminal if this one is killed
     termios saved_{};
 };
 
