@@ -61,6 +61,12 @@ TEST_F(UtilitiesE2e, CalculatorCalendarAndChartOpenAndCloseOverTheText) {
     t.keys("F4");
     ASSERT_TRUE(t.waitFor(title)) << title << "\n" << t.screen();
     EXPECT_TRUE(t.waitFor(" Sun Mon Tue Wed Thu Fri Sat ")) << t.screen();
+    // Today's cell is the one under the cursor: a background of its own, not the grid's blue.
+    const std::string colours = t.tmux("capture-pane -p -e -t t");
+    std::smatch mark;
+    const std::regex today("\x1b\\[4([0-7])m " + std::to_string(local.tm_mday) + " ");
+    ASSERT_TRUE(std::regex_search(colours, mark, today)) << colours;
+    EXPECT_NE(mark[1], "4") << colours;
     ASSERT_TRUE(escapeUntilGone(t, " Sun Mon Tue")) << t.screen();
     EXPECT_TRUE(t.waitFor("keep me")) << t.screen();
 
