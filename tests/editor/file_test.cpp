@@ -579,6 +579,22 @@ TEST_F(FileTest, APrinterThatFailsIsReported) {
     EXPECT_EQ(x.lines(), (Lines{"page one", "page two", ""}));
 }
 
+TEST_F(FileTest, APrinterCommandThatTakesNothingIsNotReadyAndTheTextStays) {
+    settings.lpt[0] = "|exec sleep 600";
+    Ed& x = ed();
+    failCriticalErrors(x.m);
+    Lines text;
+    for (int i = 0; i < 1200; ++i) text.push_back(std::string(70, char('a' + i % 26)));  // past a pipe's buffer
+    text.push_back("");
+    x.setLines(text);
+    x.shared->printerPort = 1;
+    EXPECT_FALSE(x.ed->print(x.m));
+    ASSERT_EQ(x.script.errors.size(), 1u);
+    EXPECT_EQ(x.script.errors[0], (std::pair<uint16_t, std::string>{err::UnableToOpen + 0x15,
+                                                                    "Unable to print on LPT1: drive not ready"}));
+    EXPECT_EQ(x.lines(), text);
+}
+
 // A file larger than the heap, kept in part; then typing until the heap runs out, and a save
 // with no room left for a file buffer.
 TEST_F(FileTest, AfterAPartialLoadTypingMeetsTheReserveAndTheSaveKeepsEveryLine) {

@@ -207,3 +207,40 @@ TEST_F(DosHandleTest, UniqueAndNewFiles) {
 
 }  // namespace
 }  // namespace pc::dos::test
+
+namespace pc::dos::test {
+namespace {
+
+// Drive E: is the host's /proc: its "regular" files act as devices (a read of /proc/kmsg waits
+// for the next kernel message), so DOS opens none of them, nor pipes or device nodes.
+class DosSpecialFilesTest : public DosFilesTest {
+protected:
+    Settings settings() override {
+        Settings s = DosFilesTest::settings();
+        s.drives[4].hostDir = "/proc";
+        return s;
+    }
+};
+
+TEST_F(DosSpecialFilesTest, OnlyRegularFilesOpen) {
+    ASSERT_EQ(mkfifo(host("pipe").c_str(), 0600), 0);
+    hostFile("plain.txt", "plain");
+    struct Case {
+        const char* path;
+        uint8_t ah, al;
+        uint16_t error;
+    } cases[] = {
+        {"E:\\KMSG", 0x3D, 0, 5},       {"E:\\SELF\\STATUS", 0x3D, 0, 5}, {"E:\\UPTIME", 0x3D, 0, 5},
+        {"E:\\UPTIME", 0x3C, 0, 5},     {"D:\\PIPE", 0x3D, 0, 5},         {"D:\\PIPE", 0x3D, 1, 5},
+        {"D:\\PIPE", 0x3C, 0, 5},       {"D:\\PLAIN.TXT", 0x3D, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << " AH=" << std::hex << int(c.ah));
+        Regs r = withPath(c.ah, c.path, c.al);
+        EXPECT_EQ(err(r), c.error);
+        if (!r.cf()) close(r.ax());
+    }
+}
+
+}  // namespace
+}  // namespace pc::dos::test

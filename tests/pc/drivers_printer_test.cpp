@@ -118,6 +118,26 @@ TEST_F(PrinterTest, PortsWithoutAPrinterAndFaultyDestinations) {
     EXPECT_TRUE(int17(0x02, 0, 2) & lptStatus::IoError);
 }
 
+// A command that never reads: once the pipe is full the printer is "not ready" (time-out,
+// no fault) instead of hanging the PC, and power-off ends the command.
+TEST_F(PrinterTest, ACommandThatTakesNoBytesIsNotReady) {
+    std::string pidFile = dir + "/pid";
+    bootWith({"|echo $$ > '" + pidFile + "'; exec sleep 600", "", ""});
+    uint8_t st = lptStatus::Ready;
+    int sent = 0;
+    while (!printerFailed(st) && sent < 1 << 20) {
+        st = int17(0x00, 'x', 0);
+        ++sent;
+    }
+    EXPECT_EQ(st & lptStatus::TimeOut, lptStatus::TimeOut);
+    EXPECT_EQ(printerCriticalError(st), 0x02) << "DOS reports not ready";
+    EXPECT_EQ(int17(0x02, 0, 0), lptStatus::Ready) << "not a fault: the byte can be sent again";
+    EXPECT_TRUE(printerFailed(int17(0x00, 'x', 0))) << "and is not ready again while nothing reads";
+    pid_t pid = std::stoi(readFile(pidFile));
+    m.reset();  // power-off: the command is ended, not waited for
+    EXPECT_NE(kill(pid, 0), 0) << "the command is gone";
+}
+
 TEST_F(PrinterTest, InitClearsAFaultOnceTheDestinationWorks) {
     std::string sub = dir + "/later";
     bootWith({sub + "/lpt1.prn", "", ""});

@@ -1,7 +1,9 @@
 #include "pc/dos/handle_ops.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +50,21 @@ Handle openDevice(Machine& m, DeviceId d, uint8_t mode) {
     return installHandle(m, std::move(f));
 }
 
+// Kernel file systems whose "regular" files act as devices (a read of /proc/kmsg waits for
+// the next kernel message): DOS does not open them.
+bool pseudoFileSystem(int fd) {
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC: case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC: case BPF_FS_MAGIC:
+    case DEVPTS_SUPER_MAGIC: case EFIVARFS_MAGIC: case PSTOREFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Opens an existing or new host file beneath the drive's root and checks that it is a
 // regular file. Non-blocking while opening, so that a pipe put in its place cannot hang DOS.
 Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing) {
@@ -55,7 +72,7 @@ Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Erro
     int fd = openBeneath(p.realRoot, host, flags | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return Handle::failure(errno == EXDEV ? Error::AccessDenied : dosErrorOf(errno, missing));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return Handle::failure(Error::AccessDenied);
     }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -50,7 +51,8 @@ bool PrinterPort::open() {
     if (destination_[0] == '|') {
         if (!openPipe(destination_.substr(1))) fault_ = true;
     } else {
-        fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        // Non-blocking: a pipe without a reader neither hangs the open nor the writes.
+        fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
         if (fd_ < 0) fault_ = true;
     }
     return fd_ >= 0;
@@ -76,7 +78,9 @@ bool PrinterPort::openPipe(const std::string& command) {
     for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Its own process group, so that ending it ends whatever the shell started for it.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = -1;
     int rc = posix_spawn(&pid, "/bin/sh", &fa, &attr, const_cast<char* const*>(argv), environ);
@@ -88,32 +92,39 @@ bool PrinterPort::openPipe(const std::string& command) {
         return false;
     }
     fd_ = p[1];
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     child_ = pid;
     return true;
 }
 
-bool PrinterPort::writeAll(const uint8_t* p, size_t n) {
-    while (n) {
-        ssize_t w = writeNoSigpipe(fd_, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
+PrinterPort::Sent PrinterPort::send(uint8_t byte) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        ssize_t w = writeNoSigpipe(fd_, &byte, 1);
+        if (w == 1) return Sent::Ok;
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN) return Sent::Failed;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= kNotReadyMs) return Sent::NotReady;
+        pollfd p{fd_, POLLOUT, 0};
+        poll(&p, 1, int(kNotReadyMs - waited));
     }
-    return true;
 }
 
 uint8_t PrinterPort::write(uint8_t byte) {
     if (!configured()) return lptStatus::NoPrinter | lptStatus::TimeOut;
     if (!open()) return status() | lptStatus::TimeOut;
-    if (!writeAll(&byte, 1)) {
-        fault_ = true;
-        close();
-        return status() | lptStatus::TimeOut;
+    switch (send(byte)) {
+    case Sent::Ok: return status();
+    case Sent::NotReady: return lptStatus::Selected | lptStatus::TimeOut;  // busy, timed out
+    case Sent::Failed: break;
     }
-    return status();
+    fault_ = true;
+    close();
+    return status() | lptStatus::TimeOut;
 }
 
 uint8_t PrinterPort::status() const {
@@ -127,14 +138,30 @@ uint8_t PrinterPort::init() {
     return status();
 }
 
+// The command gets the end of its input and a while to finish; one that is still running
+// then (it reads nothing, or hangs) is ended, so that closing never hangs the PC.
 void PrinterPort::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (child_ > 0) {
-        int st = 0;
-        while (waitpid(child_, &st, 0) < 0 && errno == EINTR) {}
-        child_ = -1;
+    if (child_ <= 0) return;
+    auto exited = [&](int waitMs) {
+        for (int waited = 0;; waited += 10) {
+            int st = 0;
+            pid_t r = waitpid(child_, &st, WNOHANG);
+            if (r == child_ || (r < 0 && errno != EINTR)) return true;
+            if (waited >= waitMs) return false;
+            timespec step{0, 10 * 1000 * 1000};
+            nanosleep(&step, nullptr);
+        }
+    };
+    if (!exited(kCloseWaitMs)) {
+        kill(-child_, SIGTERM);
+        if (!exited(500)) {
+            kill(-child_, SIGKILL);
+            exited(5000);
+        }
     }
+    child_ = -1;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -34,6 +34,8 @@ uint8_t printerCriticalError(uint8_t status);
 // One printer port writing to a host destination: a file (appended to) or "|command", a pipe
 // into `/bin/sh -c command`. Opened at the first byte, closed at power-off. Every byte goes
 // out when it is printed: DOS tells a printer nothing when a program is done with it.
+// A destination that takes no byte for kNotReadyMs is "not ready" (time-out status), as a
+// PC printer that is off line; the byte can be sent again.
 class PrinterPort {
 public:
     PrinterPort() = default;
@@ -41,6 +43,10 @@ public:
     ~PrinterPort() { close(); }
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;
+
+    static constexpr int kNotReadyMs = 2000;
+    // How long closing waits for a command to finish its input before ending it.
+    static constexpr int kCloseWaitMs = 2000;
 
     uint8_t write(uint8_t byte);  // status after the byte
     uint8_t status() const;
@@ -57,7 +63,8 @@ public:
 private:
     bool open();
     bool openPipe(const std::string& command);
-    bool writeAll(const uint8_t* p, size_t n);
+    enum class Sent { Ok, NotReady, Failed };
+    Sent send(uint8_t byte);
 
     std::string destination_;
     int fd_ = -1;

@@ -31,6 +31,7 @@ struct Restore {
     termios saved{};
     int pipe[2] = {-1, -1};
     int guardian = -1;  // write end of the guardian's pipe
+    volatile sig_atomic_t ending = 0;  // the signal that ends the PC, once one has come
 };
 Restore g_restore;
 
@@ -95,12 +96,33 @@ void restoreNow() {
     }
 }
 
+// The signals that end the PC. The main loop sees them through the self-pipe; should it be
+// held in a host call that does not return (a read or write that blocks), a watchdog ends
+// the process a second later with the terminal given back.
+bool endsThePc(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGINT; }
+
 void onForwarded(int sig) {
     int saved = errno;
     unsigned char b = uint8_t(sig);
     ssize_t ignored = ::write(g_restore.pipe[1], &b, 1);
     (void)ignored;
+    if (endsThePc(sig) && !g_restore.ending) {
+        g_restore.ending = sig;
+        alarm(1);
+    }
     errno = saved;
+}
+
+void onWatchdog(int) {
+    restoreNow();
+    int sig = g_restore.ending;
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
 }
 
 void onCrash(int sig) {
@@ -164,6 +186,8 @@ Terminal::~Terminal() {
     for (int s : kForwarded) sigaction(s, &dfl, nullptr);
     for (int s : kCrashes) sigaction(s, &dfl, nullptr);
     g_restore.attached = 0;
+    // Once an ending signal has come the watchdog stays armed: the rest of the way out must
+    // not take longer either.
 }
 
 void Terminal::enterRaw() {
@@ -172,6 +196,10 @@ void Terminal::enterRaw() {
     sigemptyset(&fwd.sa_mask);
     fwd.sa_flags = SA_RESTART;
     for (int s : kForwarded) sigaction(s, &fwd, nullptr);
+    struct sigaction watchdog{};
+    watchdog.sa_handler = onWatchdog;
+    sigemptyset(&watchdog.sa_mask);
+    sigaction(SIGALRM, &watchdog, nullptr);
     struct sigaction crash{};
     crash.sa_handler = onCrash;
     sigemptyset(&crash.sa_mask);
