@@ -24,7 +24,7 @@ void BM_TypeOneCharacter(benchmark::State& state) {
     pc::ImageHeap& heap = pc::ImageHeap::create(m.mem(), 0x30000, 0xA8000);
     toolkit::initToolkit(m, heap);
     const config::BlockInfo& b = config::block(config::BlockId::EditorKeys);
-    auto* cp = toolkit::CommandProcessor::create(m, b.data, b.area, toolkit::cpopt::FoldControl);
+    auto* cp = toolkit::CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
     auto* shared = new (heap.allocate(sizeof(EdShared))) EdShared();
     Edwin* ed = Edwin::init(m, toolkit::Rect{5, 2, 23, 79}, config::colorRecord().Editor, 0x0507,
                             opt::Initial | opt::WordWrap, cp, *shared, 8, "*");

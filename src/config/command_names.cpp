@@ -3,11 +3,14 @@
 #include <array>
 #include <initializer_list>
 
+#include "config/commands.h"
+
 namespace config {
 
 namespace {
 
 using Names = std::array<std::string_view, 256>;
+constexpr Command kSeparator = 0;  // an empty row of a key-assignment list
 
 struct Named {
     Command command;
@@ -21,75 +24,121 @@ constexpr Names makeNames(std::initializer_list<Named> list) {
 }
 
 constexpr Names kGeneral = makeNames({
-    {2, "Insert control character"}, {3, "Select"}, {4, "Quit"}, {6, "Mouse select"},
-    {7, "Restore default"}, {8, "Cursor to start of line"}, {9, "Cursor to end of line"},
-    {10, "Cursor left"}, {11, "Cursor right"}, {12, "Cursor up"}, {13, "Cursor down"},
-    {14, "Scroll window up"}, {15, "Scroll window down"}, {16, "Cursor left one word"},
-    {17, "Cursor right one word"}, {18, "Scroll up one page"}, {19, "Scroll down one page"},
-    {20, "Top of screen"}, {21, "Bottom of screen"}, {22, "Top of file"}, {23, "End of file"},
-    {24, "Delete previous char"}, {25, "Delete char at cursor"},
-    {26, "Delete to end of line"}, {27, "Delete from start of line"}, {28, "Delete line"},
-    {29, "Delete word"}, {30, "Toggle insert mode"}, {31, "Request help"},
-    {32, "Insert tab"}, {33, "Previous tab stop"}, {34, "Toggle indent mode"},
-    {35, "Toggle word wrap"}, {36, "Reformat paragraph"}, {37, "Global reformat"},
-    {38, "Increment choice"}, {39, "Decrement choice"}, {40, "Next field"},
-    {41, "Previous field"}, {42, "Next record"}, {43, "Previous record"},
-    {44, "Cursor to first field"}, {45, "Cursor to last field"}, {47, "Done editing"},
-    {55, "Display last help topic"}, {56, "Display help topic index"},
-    {60, "Set marker 0"}, {61, "Set marker 1"}, {62, "Set marker 2"}, {63, "Set marker 3"},
-    {64, "Set marker 4"}, {65, "Set marker 5"}, {66, "Set marker 6"}, {67, "Set marker 7"},
-    {68, "Set marker 8"}, {69, "Set marker 9"}, {70, "Jump to marker 0"},
-    {71, "Jump to marker 1"}, {72, "Jump to marker 2"}, {73, "Jump to marker 3"},
-    {74, "Jump to marker 4"}, {75, "Jump to marker 5"}, {76, "Jump to marker 6"},
-    {77, "Jump to marker 7"}, {78, "Jump to marker 8"}, {79, "Jump to marker 9"},
-    {80, "Toggle marker display"}, {81, "Mark start of block"}, {82, "Mark end of block"},
-    {83, "Mark end of block (bottom)"}, {84, "Toggle block display"}, {85, "Read block"},
-    {86, "Write block"}, {87, "Copy block"}, {88, "Move block"}, {89, "Delete block"},
-    {90, "Mark current word as block"}, {91, "Change block to upper case"},
-    {92, "Change block to lower case"}, {93, "Toggle case of block"},
-    {94, "Indent marked block"}, {95, "Unindent marked block"},
-    {96, "Set level for block indent"}, {97, "Cursor to prev position"},
-    {98, "Jump to block begin"}, {99, "Jump to block end"}, {100, "Jump to line"},
-    {101, "Insert line"}, {102, "Center line"}, {103, "Search"},
-    {104, "Search and replace"}, {105, "Search again"}, {106, "Toggle hex mode"},
-    {107, "Toggle tab expansion"}, {108, "Toggle smart/fixed tabs"},
-    {109, "Set size of fixed tabs"}, {110, "Set right margin"},
-    {111, "Toggle high bit stripping"}, {112, "Read new file"}, {113, "Save file"},
-    {114, "Save file under new name"}, {115, "Save file and exit"},
-    {116, "Save and switch files"}, {117, "Abandon file"}, {118, "Print block"},
-    {119, "Toggle item selection"}, {150, "Add"}, {151, "Subtract"}, {152, "Multiply"},
-    {153, "Divide"}, {154, "Hex $A"}, {155, "Hex $B"}, {156, "Hex $C"}, {157, "Hex $D"},
-    {158, "Hex $E"}, {159, "Hex $F"}, {160, "Binary mode"}, {161, "Decimal mode"},
-    {162, "Floating point mode"}, {163, "Exponential mode"}, {164, "And"}, {165, "Shl"},
-    {166, "Mod"}, {167, "Not"}, {168, "Or"}, {169, "Shr"}, {170, "Xor"},
-    {171, "Clear all"}, {172, "Clear entry"}, {173, "Insert saved value"},
-    {174, "Save value"}, {175, "Decimal point"}, {176, "Toggle attribute blinking"},
-    {250, "Next month"}, {251, "Previous month"}, {252, "Next year"},
-    {253, "Previous year"}, {254, "Move cursor to today"},
+    {cmd::InsertControl, "Insert control character"}, {cmd::Select, "Select"}, {cmd::Quit, "Quit"},
+    {cmd::MouseSelect, "Mouse select"}, {cmd::Restore, "Restore default"},
+    {cmd::LineStart, "Cursor to start of line"}, {cmd::LineEnd, "Cursor to end of line"},
+    {cmd::Left, "Cursor left"}, {cmd::Right, "Cursor right"}, {cmd::Up, "Cursor up"},
+    {cmd::Down, "Cursor down"}, {cmd::ScrollUp, "Scroll window up"},
+    {cmd::ScrollDown, "Scroll window down"}, {cmd::WordLeft, "Cursor left one word"},
+    {cmd::WordRight, "Cursor right one word"}, {cmd::PageUp, "Scroll up one page"},
+    {cmd::PageDown, "Scroll down one page"}, {cmd::ScreenTop, "Top of screen"},
+    {cmd::ScreenBottom, "Bottom of screen"}, {cmd::FileTop, "Top of file"},
+    {cmd::FileEnd, "End of file"}, {cmd::DelPrev, "Delete previous char"},
+    {cmd::DelChar, "Delete char at cursor"}, {cmd::DelEol, "Delete to end of line"},
+    {cmd::DelBol, "Delete from start of line"}, {cmd::DelLine, "Delete line"},
+    {cmd::DelWord, "Delete word"}, {cmd::ToggleInsert, "Toggle insert mode"},
+    {cmd::Help, "Request help"}, {cmd::Tab, "Insert tab"}, {cmd::PrevTab, "Previous tab stop"},
+    {cmd::ToggleIndent, "Toggle indent mode"}, {cmd::ToggleWrap, "Toggle word wrap"},
+    {cmd::Reformat, "Reformat paragraph"}, {cmd::GlobalReformat, "Global reformat"},
+    {cmd::Increment, "Increment choice"}, {cmd::Decrement, "Decrement choice"},
+    {cmd::NextField, "Next field"}, {cmd::PrevField, "Previous field"},
+    {cmd::NextRecord, "Next record"}, {cmd::PrevRecord, "Previous record"},
+    {cmd::FirstField, "Cursor to first field"}, {cmd::LastField, "Cursor to last field"},
+    {cmd::Done, "Done editing"}, {cmd::LastTopic, "Display last help topic"},
+    {cmd::TopicIndex, "Display help topic index"}, {cmd::SetMarker0, "Set marker 0"},
+    {cmd::setMarker(1), "Set marker 1"}, {cmd::setMarker(2), "Set marker 2"},
+    {cmd::setMarker(3), "Set marker 3"}, {cmd::setMarker(4), "Set marker 4"},
+    {cmd::setMarker(5), "Set marker 5"}, {cmd::setMarker(6), "Set marker 6"},
+    {cmd::setMarker(7), "Set marker 7"}, {cmd::setMarker(8), "Set marker 8"},
+    {cmd::setMarker(9), "Set marker 9"}, {cmd::JumpMarker0, "Jump to marker 0"},
+    {cmd::jumpMarker(1), "Jump to marker 1"}, {cmd::jumpMarker(2), "Jump to marker 2"},
+    {cmd::jumpMarker(3), "Jump to marker 3"}, {cmd::jumpMarker(4), "Jump to marker 4"},
+    {cmd::jumpMarker(5), "Jump to marker 5"}, {cmd::jumpMarker(6), "Jump to marker 6"},
+    {cmd::jumpMarker(7), "Jump to marker 7"}, {cmd::jumpMarker(8), "Jump to marker 8"},
+    {cmd::jumpMarker(9), "Jump to marker 9"}, {cmd::ToggleMarkers, "Toggle marker display"},
+    {cmd::BlockBegin, "Mark start of block"}, {cmd::BlockEnd, "Mark end of block"},
+    {cmd::BlockEndBottom, "Mark end of block (bottom)"}, {cmd::ToggleBlock, "Toggle block display"},
+    {cmd::ReadBlock, "Read block"}, {cmd::WriteBlock, "Write block"},
+    {cmd::CopyBlock, "Copy block"}, {cmd::MoveBlock, "Move block"},
+    {cmd::DeleteBlock, "Delete block"}, {cmd::MarkWord, "Mark current word as block"},
+    {cmd::UpperBlock, "Change block to upper case"},
+    {cmd::LowerBlock, "Change block to lower case"}, {cmd::ToggleCaseBlock, "Toggle case of block"},
+    {cmd::IndentBlock, "Indent marked block"}, {cmd::UnindentBlock, "Unindent marked block"},
+    {cmd::IndentLevel, "Set level for block indent"},
+    {cmd::PrevPosition, "Cursor to prev position"}, {cmd::JumpBlockBegin, "Jump to block begin"},
+    {cmd::JumpBlockEnd, "Jump to block end"}, {cmd::JumpLine, "Jump to line"},
+    {cmd::InsertLine, "Insert line"}, {cmd::Center, "Center line"}, {cmd::Search, "Search"},
+    {cmd::Replace, "Search and replace"}, {cmd::SearchAgain, "Search again"},
+    {cmd::ToggleHex, "Toggle hex mode"}, {cmd::ToggleTabExpand, "Toggle tab expansion"},
+    {cmd::ToggleTabs, "Toggle smart/fixed tabs"}, {cmd::TabSize, "Set size of fixed tabs"},
+    {cmd::Margin, "Set right margin"}, {cmd::ToggleStripHigh, "Toggle high bit stripping"},
+    {cmd::ReadNewFile, "Read new file"}, {cmd::Save, "Save file"},
+    {cmd::SaveAs, "Save file under new name"}, {cmd::SaveExit, "Save file and exit"},
+    {cmd::SaveSwitch, "Save and switch files"}, {cmd::Abandon, "Abandon file"},
+    {cmd::PrintBlock, "Print block"}, {cmd::ToggleItem, "Toggle item selection"},
+    {cmd::calc::Add, "Add"}, {cmd::calc::Subtract, "Subtract"}, {cmd::calc::Multiply, "Multiply"},
+    {cmd::calc::Divide, "Divide"}, {cmd::calc::HexA, "Hex $A"}, {cmd::calc::HexB, "Hex $B"},
+    {cmd::calc::HexC, "Hex $C"}, {cmd::calc::HexD, "Hex $D"}, {cmd::calc::HexE, "Hex $E"},
+    {cmd::calc::HexF, "Hex $F"}, {cmd::calc::Binary, "Binary mode"},
+    {cmd::calc::Decimal, "Decimal mode"}, {cmd::calc::Float, "Floating point mode"},
+    {cmd::calc::Exponential, "Exponential mode"}, {cmd::calc::And, "And"}, {cmd::calc::Shl, "Shl"},
+    {cmd::calc::Mod, "Mod"}, {cmd::calc::Not, "Not"}, {cmd::calc::Or, "Or"},
+    {cmd::calc::Shr, "Shr"}, {cmd::calc::Xor, "Xor"}, {cmd::calc::ClearAll, "Clear all"},
+    {cmd::calc::ClearEntry, "Clear entry"}, {cmd::calc::Recall, "Insert saved value"},
+    {cmd::calc::Store, "Save value"}, {cmd::calc::Point, "Decimal point"},
+    {cmd::chart::ToggleBlink, "Toggle attribute blinking"},
+    {cmd::calendar::NextMonth, "Next month"}, {cmd::calendar::PrevMonth, "Previous month"},
+    {cmd::calendar::NextYear, "Next year"}, {cmd::calendar::PrevYear, "Previous year"},
+    {cmd::calendar::Today, "Move cursor to today"},
 });
 
-constexpr Named kEditorNames[] = {{3, "New line"}, {4, "Close window"}, {7, "Restore line"}};
-constexpr Named kCalculatorNames[] = {{3, "Accept number"}, {4, "Close window"}};
+constexpr Named kEditorNames[] = {{cmd::Select, "New line"}, {cmd::Quit, "Close window"}, {cmd::Restore, "Restore line"}};
+constexpr Named kCalculatorNames[] = {{cmd::Select, "Accept number"}, {cmd::Quit, "Close window"}};
 constexpr Named kCalendarNames[] = {
-    {4, "Close window"}, {8, "Beginning of month"}, {9, "End of month"}};
-constexpr Named kQuickRefNames[] = {{4, "Close window"},
-                                    {16, "Cursor left 10 cols"},
-                                    {17, "Cursor right 10 cols"},
-                                    {22, "Top of chart"},
-                                    {23, "End of chart"}};
+    {cmd::Quit, "Close window"}, {cmd::LineStart, "Beginning of month"}, {cmd::LineEnd, "End of month"}};
+constexpr Named kQuickRefNames[] = {{cmd::Quit, "Close window"},
+                                    {cmd::WordLeft, "Cursor left 10 cols"},
+                                    {cmd::WordRight, "Cursor right 10 cols"},
+                                    {cmd::FileTop, "Top of chart"},
+                                    {cmd::FileEnd, "End of chart"}};
 
 constexpr Command kEditorList[] = {
-    12,  13,  10,  11,  8,   9,   16,  17, 0,  18, 19, 14, 15, 22,  23,  20,  21,  97,  100, 0,
-    3,   101, 30,  2,   32,  7,   0,   25, 24, 29, 28, 26, 0,  6,   31,  0,   113, 112, 114, 115,
-    117, 116, 0,   103, 104, 105, 0,   81, 82, 90, 84, 98, 99, 87,  89,  88,  0,   85,  86,  118,
-    91,  92,  93,  94,  95,  96,  0,   60, 61, 62, 63, 70, 71, 72,  73,  80,  0,   36,  37,  102,
-    0,   108, 109, 110, 34,  35};
-constexpr Command kCalculatorList[] = {24,  175, 171, 172, 174, 173, 0,   6,   4,   31,  0,   3,
-                                       152, 150, 151, 153, 164, 165, 166, 167, 168, 169, 170, 0,
-                                       160, 161, 163, 162, 106, 0,   154, 155, 156, 157, 158, 159};
-constexpr Command kCalendarList[] = {12, 13, 10, 11, 8, 9, 250, 251, 252, 253, 254, 0, 6, 4, 31};
-constexpr Command kQuickRefList[] = {12, 13, 10, 11, 8, 9, 16, 17, 18,
-                                     19, 23, 22, 0,  6, 4, 31, 0,  176};
+    cmd::Up, cmd::Down, cmd::Left, cmd::Right, cmd::LineStart, cmd::LineEnd, cmd::WordLeft,
+    cmd::WordRight, kSeparator, cmd::PageUp, cmd::PageDown, cmd::ScrollUp, cmd::ScrollDown,
+    cmd::FileTop, cmd::FileEnd, cmd::ScreenTop, cmd::ScreenBottom, cmd::PrevPosition, cmd::JumpLine,
+    kSeparator, cmd::Select, cmd::InsertLine, cmd::ToggleInsert, cmd::InsertControl, cmd::Tab,
+    cmd::Restore, kSeparator, cmd::DelChar, cmd::DelPrev, cmd::DelWord, cmd::DelLine, cmd::DelEol,
+    kSeparator, cmd::MouseSelect, cmd::Help, kSeparator, cmd::Save, cmd::ReadNewFile, cmd::SaveAs,
+    cmd::SaveExit, cmd::Abandon, cmd::SaveSwitch, kSeparator, cmd::Search, cmd::Replace,
+    cmd::SearchAgain, kSeparator, cmd::BlockBegin, cmd::BlockEnd, cmd::MarkWord, cmd::ToggleBlock,
+    cmd::JumpBlockBegin, cmd::JumpBlockEnd, cmd::CopyBlock, cmd::DeleteBlock, cmd::MoveBlock,
+    kSeparator, cmd::ReadBlock, cmd::WriteBlock, cmd::PrintBlock, cmd::UpperBlock, cmd::LowerBlock,
+    cmd::ToggleCaseBlock, cmd::IndentBlock, cmd::UnindentBlock, cmd::IndentLevel, kSeparator,
+    cmd::SetMarker0, cmd::setMarker(1), cmd::setMarker(2), cmd::setMarker(3), cmd::JumpMarker0,
+    cmd::jumpMarker(1), cmd::jumpMarker(2), cmd::jumpMarker(3), cmd::ToggleMarkers, kSeparator,
+    cmd::Reformat, cmd::GlobalReformat, cmd::Center, kSeparator, cmd::ToggleTabs, cmd::TabSize,
+    cmd::Margin, cmd::ToggleIndent, cmd::ToggleWrap,
+};
+constexpr Command kCalculatorList[] = {
+    cmd::DelPrev, cmd::calc::Point, cmd::calc::ClearAll, cmd::calc::ClearEntry, cmd::calc::Store,
+    cmd::calc::Recall, kSeparator, cmd::MouseSelect, cmd::Quit, cmd::Help, kSeparator, cmd::Select,
+    cmd::calc::Multiply, cmd::calc::Add, cmd::calc::Subtract, cmd::calc::Divide, cmd::calc::And,
+    cmd::calc::Shl, cmd::calc::Mod, cmd::calc::Not, cmd::calc::Or, cmd::calc::Shr, cmd::calc::Xor,
+    kSeparator, cmd::calc::Binary, cmd::calc::Decimal, cmd::calc::Exponential, cmd::calc::Float,
+    cmd::ToggleHex, kSeparator, cmd::calc::HexA, cmd::calc::HexB, cmd::calc::HexC, cmd::calc::HexD,
+    cmd::calc::HexE, cmd::calc::HexF,
+};
+constexpr Command kCalendarList[] = {
+    cmd::Up, cmd::Down, cmd::Left, cmd::Right, cmd::LineStart, cmd::LineEnd,
+    cmd::calendar::NextMonth, cmd::calendar::PrevMonth, cmd::calendar::NextYear,
+    cmd::calendar::PrevYear, cmd::calendar::Today, kSeparator, cmd::MouseSelect, cmd::Quit,
+    cmd::Help,
+};
+constexpr Command kQuickRefList[] = {
+    cmd::Up, cmd::Down, cmd::Left, cmd::Right, cmd::LineStart, cmd::LineEnd, cmd::WordLeft,
+    cmd::WordRight, cmd::PageUp, cmd::PageDown, cmd::FileEnd, cmd::FileTop, kSeparator,
+    cmd::MouseSelect, cmd::Quit, cmd::Help, kSeparator, cmd::chart::ToggleBlink,
+};
 static_assert(std::size(kEditorList) == 86 && std::size(kCalculatorList) == 36);
 static_assert(std::size(kCalendarList) == 15 && std::size(kQuickRefList) == 18);
 

@@ -14,40 +14,13 @@
 #include <iterator>
 #include <span>
 
+#include "config/key_words.h"
+
 namespace config {
 
 using Command = uint8_t;
 constexpr Command kNoCommand = 0;  // the keys are not a command (and never stored as one)
 constexpr Command kCharacter = 1;  // a printable key delivered as a character
-
-// A BIOS keystroke: scan code in the high byte, character in the low byte (0 = extended).
-struct KeyWord {
-    uint16_t value = 0;
-    constexpr KeyWord() = default;
-    constexpr explicit KeyWord(uint16_t v) : value(v) {}
-    static constexpr KeyWord extended(uint8_t scan) { return KeyWord(uint16_t(scan << 8)); }
-    static constexpr KeyWord character(uint8_t ch, uint8_t scan = 0) {
-        return KeyWord(uint16_t(scan << 8 | ch));
-    }
-    constexpr uint8_t scan() const { return uint8_t(value >> 8); }
-    constexpr uint8_t ch() const { return uint8_t(value); }
-    // Enhanced-keyboard grey keys report character 0xE0 with their scan code; they count as
-    // extended keys. Character 0xE0 typed on the keypad comes with scan code 0.
-    constexpr bool isExtended() const { return ch() == 0 || (ch() == 0xE0 && scan() != 0); }
-    constexpr bool isMouse() const { return isExtended() && scan() >= 0xE9 && scan() <= 0xEF; }
-    constexpr bool operator==(const KeyWord&) const = default;
-};
-
-// Mouse buttons arrive as extended keys with these pseudo scan codes.
-namespace mouse_scan {
-constexpr uint8_t Three = 0xE9;
-constexpr uint8_t RightCenter = 0xEA;
-constexpr uint8_t LeftCenter = 0xEB;
-constexpr uint8_t Center = 0xEC;
-constexpr uint8_t Both = 0xED;
-constexpr uint8_t Right = 0xEE;
-constexpr uint8_t Left = 0xEF;
-}  // namespace mouse_scan
 
 // Command processor option bits that affect matching.
 namespace key_option {

@@ -2,194 +2,192 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <initializer_list>
+
+#include "config/commands.h"
+#include "config/key_pack.h"
+#include "config/key_words.h"
 
 namespace config::shipped {
 
-struct Stroke {
-    uint8_t b[2];
-    uint8_t n;
-};
-consteval Stroke ext(uint8_t scan) { return {{0x00, scan}, 2}; }
-consteval Stroke chr(char c) { return {{uint8_t(c), 0}, 1}; }
-consteval Stroke ctl(char letter) { return {{uint8_t(letter - 0x40), 0}, 1}; }
-
-struct Binding {
-    uint8_t command;
-    Stroke first;
-    Stroke second = {{0, 0}, 0};
-};
-
-// Packs bindings into a block of `Size` bytes: entries, terminator, zero padding.
-template <size_t Size>
-consteval std::array<uint8_t, Size> pack(std::initializer_list<Binding> bindings) {
-    std::array<uint8_t, Size> out{};
-    size_t pos = 0;
-    for (const Binding& b : bindings) {
-        out[pos++] = uint8_t(b.first.n + b.second.n + 1);
-        for (int i = 0; i < b.first.n; ++i) out[pos++] = b.first.b[i];
-        for (int i = 0; i < b.second.n; ++i) out[pos++] = b.second.b[i];
-        out[pos++] = b.command;
-    }
-    out.at(pos) = 0;  // fails to compile when the entries leave no room for the terminator
-    return out;
-}
-
-// Bytes taken by the entries of a packed table (up to its terminator).
-template <size_t Size>
-consteval size_t usedBytes(const std::array<uint8_t, Size>& t) {
-    size_t pos = 0;
-    while (t[pos] != 0) pos += t[pos] + 1u;
-    return pos;
-}
-template <size_t Size>
-consteval size_t entryCount(const std::array<uint8_t, Size>& t) {
-    size_t pos = 0, n = 0;
-    for (; t[pos] != 0; ++n) pos += t[pos] + 1u;
-    return n;
-}
-
-namespace k {
-constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F7 = 0x41, F8 = 0x42;
-constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D;
-constexpr uint8_t End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
-constexpr uint8_t CtlLeft = 0x73, CtlRight = 0x74, CtlEnd = 0x75, CtlPgDn = 0x76;
-constexpr uint8_t CtlHome = 0x77, CtlPgUp = 0x84, AltF1 = 0x68, ShTab = 0x0F, Break = 0x00;
-constexpr uint8_t ClkCenter = 0xEC, ClkBoth = 0xED, ClkRight = 0xEE, ClkLeft = 0xEF;
-constexpr char BkSp = 0x08, Tab = 0x09, CtlEnter = 0x0A, Enter = 0x0D, Esc = 0x1B;
-constexpr char Space = 0x20, CtlBkSp = 0x7F;
-}  // namespace k
+using namespace key_pack;
 
 consteval std::array<uint8_t, 502> editorKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<502>({
-        {31, ext(F1)}, {31, ext(ClkBoth)}, {113, ext(F2)}, {113, ctl('K'), ctl('S')},
-        {112, ext(F3)}, {81, ext(F7)}, {81, ctl('K'), ctl('B')}, {82, ext(F8)},
-        {82, ctl('K'), ctl('K')}, {8, ext(Home)}, {8, ctl('Q'), ctl('S')}, {12, ext(Up)},
-        {12, ctl('E')}, {18, ext(PgUp)}, {18, ctl('R')}, {10, ext(Left)}, {10, ctl('S')},
-        {11, ext(Right)}, {11, ctl('D')}, {9, ext(End)}, {9, ctl('Q'), ctl('D')},
-        {13, ext(Down)}, {13, ctl('X')}, {19, ext(PgDn)}, {19, ctl('C')}, {30, ext(Ins)},
-        {30, ctl('V')}, {25, ext(Del)}, {25, ctl('G')}, {16, ext(CtlLeft)}, {16, ctl('A')},
-        {17, ext(CtlRight)}, {17, ctl('F')}, {21, ext(CtlEnd)}, {21, ctl('Q'), ctl('X')},
-        {23, ext(CtlPgDn)}, {23, ctl('Q'), ctl('C')}, {20, ext(CtlHome)},
-        {20, ctl('Q'), ctl('E')}, {22, ext(CtlPgUp)}, {22, ctl('Q'), ctl('R')},
-        {36, ctl('B')}, {24, chr(BkSp)}, {24, chr(CtlBkSp)}, {32, chr(Tab)}, {105, ctl('L')},
-        {3, chr(Enter)}, {101, ctl('N')}, {2, ctl('P')}, {29, ctl('T')}, {14, ctl('W')},
-        {28, ctl('Y')}, {15, ctl('Z')}, {254, ctl('J'), ctl('C')}, {253, ctl('J'), ctl('K')},
-        {100, ctl('J'), ctl('L')}, {252, ctl('J'), ctl('P')}, {87, ctl('K'), ctl('C')},
-        {116, ctl('K'), ctl('D')}, {37, ctl('K'), ctl('G')}, {84, ctl('K'), ctl('H')},
-        {94, ctl('K'), ctl('I')}, {80, ctl('K'), ctl('M')}, {114, ctl('K'), ctl('N')},
-        {118, ctl('K'), ctl('P')}, {117, ctl('K'), ctl('Q')}, {85, ctl('K'), ctl('R')},
-        {90, ctl('K'), ctl('T')}, {95, ctl('K'), ctl('U')}, {88, ctl('K'), ctl('V')},
-        {86, ctl('K'), ctl('W')}, {115, ctl('K'), ctl('X')}, {89, ctl('K'), ctl('Y')},
-        {60, ctl('K'), chr('0')}, {61, ctl('K'), chr('1')}, {62, ctl('K'), chr('2')},
-        {63, ctl('K'), chr('3')}, {96, ctl('O'), ctl('B')}, {102, ctl('O'), ctl('C')},
-        {108, ctl('O'), ctl('F')}, {34, ctl('O'), ctl('I')}, {93, ctl('O'), ctl('O')},
-        {110, ctl('O'), ctl('R')}, {111, ctl('O'), ctl('S')}, {109, ctl('O'), ctl('T')},
-        {91, ctl('O'), ctl('U')}, {92, ctl('O'), ctl('V')}, {35, ctl('O'), ctl('W')},
-        {104, ctl('Q'), ctl('A')}, {98, ctl('Q'), ctl('B')}, {103, ctl('Q'), ctl('F')},
-        {99, ctl('Q'), ctl('K')}, {7, ctl('Q'), ctl('L')}, {97, ctl('Q'), ctl('P')},
-        {26, ctl('Q'), ctl('Y')}, {70, ctl('Q'), chr('0')}, {71, ctl('Q'), chr('1')},
-        {72, ctl('Q'), chr('2')}, {73, ctl('Q'), chr('3')}, {6, ext(ClkLeft)},
+        {cmd::Help, ext(F1)}, {cmd::Help, ext(ClkBoth)}, {cmd::Save, ext(F2)},
+        {cmd::Save, ctl('K'), ctl('S')}, {cmd::ReadNewFile, ext(F3)}, {cmd::BlockBegin, ext(F7)},
+        {cmd::BlockBegin, ctl('K'), ctl('B')}, {cmd::BlockEnd, ext(F8)},
+        {cmd::BlockEnd, ctl('K'), ctl('K')}, {cmd::LineStart, ext(Home)},
+        {cmd::LineStart, ctl('Q'), ctl('S')}, {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')},
+        {cmd::PageUp, ext(PgUp)}, {cmd::PageUp, ctl('R')}, {cmd::Left, ext(Left)},
+        {cmd::Left, ctl('S')}, {cmd::Right, ext(Right)}, {cmd::Right, ctl('D')},
+        {cmd::LineEnd, ext(End)}, {cmd::LineEnd, ctl('Q'), ctl('D')}, {cmd::Down, ext(Down)},
+        {cmd::Down, ctl('X')}, {cmd::PageDown, ext(PgDn)}, {cmd::PageDown, ctl('C')},
+        {cmd::ToggleInsert, ext(Ins)}, {cmd::ToggleInsert, ctl('V')}, {cmd::DelChar, ext(Del)},
+        {cmd::DelChar, ctl('G')}, {cmd::WordLeft, ext(CtlLeft)}, {cmd::WordLeft, ctl('A')},
+        {cmd::WordRight, ext(CtlRight)}, {cmd::WordRight, ctl('F')},
+        {cmd::ScreenBottom, ext(CtlEnd)}, {cmd::ScreenBottom, ctl('Q'), ctl('X')},
+        {cmd::FileEnd, ext(CtlPgDn)}, {cmd::FileEnd, ctl('Q'), ctl('C')},
+        {cmd::ScreenTop, ext(CtlHome)}, {cmd::ScreenTop, ctl('Q'), ctl('E')},
+        {cmd::FileTop, ext(CtlPgUp)}, {cmd::FileTop, ctl('Q'), ctl('R')}, {cmd::Reformat, ctl('B')},
+        {cmd::DelPrev, chr(BkSp)}, {cmd::DelPrev, chr(CtlBkSp)}, {cmd::Tab, chr(Tab)},
+        {cmd::SearchAgain, ctl('L')}, {cmd::Select, chr(Enter)}, {cmd::InsertLine, ctl('N')},
+        {cmd::InsertControl, ctl('P')}, {cmd::DelWord, ctl('T')}, {cmd::ScrollUp, ctl('W')},
+        {cmd::DelLine, ctl('Y')}, {cmd::ScrollDown, ctl('Z')},
+        {cmd::clip::Copy, ctl('J'), ctl('C')}, {cmd::clip::Cut, ctl('J'), ctl('K')},
+        {cmd::JumpLine, ctl('J'), ctl('L')}, {cmd::clip::Paste, ctl('J'), ctl('P')},
+        {cmd::CopyBlock, ctl('K'), ctl('C')}, {cmd::SaveSwitch, ctl('K'), ctl('D')},
+        {cmd::GlobalReformat, ctl('K'), ctl('G')}, {cmd::ToggleBlock, ctl('K'), ctl('H')},
+        {cmd::IndentBlock, ctl('K'), ctl('I')}, {cmd::ToggleMarkers, ctl('K'), ctl('M')},
+        {cmd::SaveAs, ctl('K'), ctl('N')}, {cmd::PrintBlock, ctl('K'), ctl('P')},
+        {cmd::Abandon, ctl('K'), ctl('Q')}, {cmd::ReadBlock, ctl('K'), ctl('R')},
+        {cmd::MarkWord, ctl('K'), ctl('T')}, {cmd::UnindentBlock, ctl('K'), ctl('U')},
+        {cmd::MoveBlock, ctl('K'), ctl('V')}, {cmd::WriteBlock, ctl('K'), ctl('W')},
+        {cmd::SaveExit, ctl('K'), ctl('X')}, {cmd::DeleteBlock, ctl('K'), ctl('Y')},
+        {cmd::SetMarker0, ctl('K'), chr('0')}, {cmd::setMarker(1), ctl('K'), chr('1')},
+        {cmd::setMarker(2), ctl('K'), chr('2')}, {cmd::setMarker(3), ctl('K'), chr('3')},
+        {cmd::IndentLevel, ctl('O'), ctl('B')}, {cmd::Center, ctl('O'), ctl('C')},
+        {cmd::ToggleTabs, ctl('O'), ctl('F')}, {cmd::ToggleIndent, ctl('O'), ctl('I')},
+        {cmd::ToggleCaseBlock, ctl('O'), ctl('O')}, {cmd::Margin, ctl('O'), ctl('R')},
+        {cmd::ToggleStripHigh, ctl('O'), ctl('S')}, {cmd::TabSize, ctl('O'), ctl('T')},
+        {cmd::UpperBlock, ctl('O'), ctl('U')}, {cmd::LowerBlock, ctl('O'), ctl('V')},
+        {cmd::ToggleWrap, ctl('O'), ctl('W')}, {cmd::Replace, ctl('Q'), ctl('A')},
+        {cmd::JumpBlockBegin, ctl('Q'), ctl('B')}, {cmd::Search, ctl('Q'), ctl('F')},
+        {cmd::JumpBlockEnd, ctl('Q'), ctl('K')}, {cmd::Restore, ctl('Q'), ctl('L')},
+        {cmd::PrevPosition, ctl('Q'), ctl('P')}, {cmd::DelEol, ctl('Q'), ctl('Y')},
+        {cmd::JumpMarker0, ctl('Q'), chr('0')}, {cmd::jumpMarker(1), ctl('Q'), chr('1')},
+        {cmd::jumpMarker(2), ctl('Q'), chr('2')}, {cmd::jumpMarker(3), ctl('Q'), chr('3')},
+        {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 162> calculatorKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<162>({
-        {4, ext(Break)}, {4, chr(Esc)}, {4, ext(ClkRight)}, {31, ext(F1)}, {31, ext(ClkBoth)},
-        {154, ctl('A')}, {155, ctl('B')}, {156, ctl('C')}, {157, ctl('D')}, {158, ctl('E')},
-        {159, ctl('F')}, {24, chr(BkSp)}, {3, chr(Enter)}, {3, chr('=')}, {152, chr('*')},
-        {150, chr('+')}, {151, chr('-')}, {175, chr('.')}, {153, chr('/')}, {164, chr('A')},
-        {160, chr('B')}, {171, chr('C')}, {161, chr('D')}, {172, chr('E')}, {162, chr('F')},
-        {106, chr('H')}, {173, chr('I')}, {165, chr('L')}, {166, chr('M')}, {167, chr('N')},
-        {168, chr('O')}, {163, chr('P')}, {169, chr('R')}, {174, chr('S')}, {170, chr('X')},
-        {6, ext(ClkLeft)},
+        {cmd::Quit, ext(Break)}, {cmd::Quit, chr(Esc)}, {cmd::Quit, ext(ClkRight)},
+        {cmd::Help, ext(F1)}, {cmd::Help, ext(ClkBoth)}, {cmd::calc::HexA, ctl('A')},
+        {cmd::calc::HexB, ctl('B')}, {cmd::calc::HexC, ctl('C')}, {cmd::calc::HexD, ctl('D')},
+        {cmd::calc::HexE, ctl('E')}, {cmd::calc::HexF, ctl('F')}, {cmd::DelPrev, chr(BkSp)},
+        {cmd::Select, chr(Enter)}, {cmd::Select, chr('=')}, {cmd::calc::Multiply, chr('*')},
+        {cmd::calc::Add, chr('+')}, {cmd::calc::Subtract, chr('-')}, {cmd::calc::Point, chr('.')},
+        {cmd::calc::Divide, chr('/')}, {cmd::calc::And, chr('A')}, {cmd::calc::Binary, chr('B')},
+        {cmd::calc::ClearAll, chr('C')}, {cmd::calc::Decimal, chr('D')},
+        {cmd::calc::ClearEntry, chr('E')}, {cmd::calc::Float, chr('F')}, {cmd::ToggleHex, chr('H')},
+        {cmd::calc::Recall, chr('I')}, {cmd::calc::Shl, chr('L')}, {cmd::calc::Mod, chr('M')},
+        {cmd::calc::Not, chr('N')}, {cmd::calc::Or, chr('O')}, {cmd::calc::Exponential, chr('P')},
+        {cmd::calc::Shr, chr('R')}, {cmd::calc::Store, chr('S')}, {cmd::calc::Xor, chr('X')},
+        {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 141> calendarKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<141>({
-        {31, ext(F1)}, {31, ext(ClkBoth)}, {8, ext(Home)}, {12, ext(Up)}, {12, ctl('E')},
-        {12, ctl('W')}, {251, ext(PgUp)}, {251, ctl('R')}, {10, ext(Left)}, {10, ctl('S')},
-        {11, ext(Right)}, {11, ctl('D')}, {9, ext(End)}, {13, ext(Down)}, {13, ctl('X')},
-        {13, ctl('Z')}, {250, ext(PgDn)}, {250, ctl('C')}, {252, ext(CtlPgDn)},
-        {252, ctl('Q'), ctl('C')}, {254, ext(CtlHome)}, {253, ext(CtlPgUp)},
-        {253, ctl('Q'), ctl('R')}, {3, chr(Enter)}, {4, chr(Esc)}, {4, ext(ClkRight)},
-        {6, ext(ClkLeft)},
+        {cmd::Help, ext(F1)}, {cmd::Help, ext(ClkBoth)}, {cmd::LineStart, ext(Home)},
+        {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')}, {cmd::Up, ctl('W')},
+        {cmd::calendar::PrevMonth, ext(PgUp)}, {cmd::calendar::PrevMonth, ctl('R')},
+        {cmd::Left, ext(Left)}, {cmd::Left, ctl('S')}, {cmd::Right, ext(Right)},
+        {cmd::Right, ctl('D')}, {cmd::LineEnd, ext(End)}, {cmd::Down, ext(Down)},
+        {cmd::Down, ctl('X')}, {cmd::Down, ctl('Z')}, {cmd::calendar::NextMonth, ext(PgDn)},
+        {cmd::calendar::NextMonth, ctl('C')}, {cmd::calendar::NextYear, ext(CtlPgDn)},
+        {cmd::calendar::NextYear, ctl('Q'), ctl('C')}, {cmd::calendar::Today, ext(CtlHome)},
+        {cmd::calendar::PrevYear, ext(CtlPgUp)}, {cmd::calendar::PrevYear, ctl('Q'), ctl('R')},
+        {cmd::Select, chr(Enter)}, {cmd::Quit, chr(Esc)}, {cmd::Quit, ext(ClkRight)},
+        {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 161> quickRefKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<161>({
-        {4, ext(Break)}, {4, chr(Esc)}, {4, ext(ClkRight)}, {31, ext(F1)}, {31, ext(ClkBoth)},
-        {8, ext(Home)}, {8, ctl('Q'), ctl('S')}, {12, ext(Up)}, {12, ctl('E')},
-        {12, ctl('W')}, {18, ext(PgUp)}, {18, ctl('R')}, {10, ext(Left)}, {10, ctl('S')},
-        {11, ext(Right)}, {11, ctl('D')}, {9, ext(End)}, {9, ctl('Q'), ctl('D')},
-        {13, ext(Down)}, {13, ctl('X')}, {13, ctl('Z')}, {19, ext(PgDn)}, {19, ctl('C')},
-        {16, ext(CtlLeft)}, {16, ctl('A')}, {17, ext(CtlRight)}, {17, ctl('F')},
-        {23, ext(CtlPgDn)}, {23, ctl('Q'), ctl('C')}, {22, ext(CtlPgUp)},
-        {22, ctl('Q'), ctl('R')}, {176, ctl('B')}, {6, ext(ClkLeft)},
+        {cmd::Quit, ext(Break)}, {cmd::Quit, chr(Esc)}, {cmd::Quit, ext(ClkRight)},
+        {cmd::Help, ext(F1)}, {cmd::Help, ext(ClkBoth)}, {cmd::LineStart, ext(Home)},
+        {cmd::LineStart, ctl('Q'), ctl('S')}, {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')},
+        {cmd::Up, ctl('W')}, {cmd::PageUp, ext(PgUp)}, {cmd::PageUp, ctl('R')},
+        {cmd::Left, ext(Left)}, {cmd::Left, ctl('S')}, {cmd::Right, ext(Right)},
+        {cmd::Right, ctl('D')}, {cmd::LineEnd, ext(End)}, {cmd::LineEnd, ctl('Q'), ctl('D')},
+        {cmd::Down, ext(Down)}, {cmd::Down, ctl('X')}, {cmd::Down, ctl('Z')},
+        {cmd::PageDown, ext(PgDn)}, {cmd::PageDown, ctl('C')}, {cmd::WordLeft, ext(CtlLeft)},
+        {cmd::WordLeft, ctl('A')}, {cmd::WordRight, ext(CtlRight)}, {cmd::WordRight, ctl('F')},
+        {cmd::FileEnd, ext(CtlPgDn)}, {cmd::FileEnd, ctl('Q'), ctl('C')},
+        {cmd::FileTop, ext(CtlPgUp)}, {cmd::FileTop, ctl('Q'), ctl('R')},
+        {cmd::chart::ToggleBlink, ctl('B')}, {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 161> pickKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<161>({
-        {12, ext(Up)}, {12, ctl('E')}, {12, ctl('W')}, {13, ext(Down)}, {13, ctl('X')},
-        {13, ctl('Z')}, {18, ext(PgUp)}, {18, ctl('R')}, {19, ext(PgDn)}, {19, ctl('C')},
-        {10, ext(Left)}, {10, ctl('S')}, {11, ext(Right)}, {11, ctl('D')}, {31, ext(F1)},
-        {31, ext(ClkBoth)}, {8, ext(Home)}, {8, ctl('Q'), ctl('R')}, {9, ext(End)},
-        {9, ctl('Q'), ctl('C')}, {4, chr(Esc)}, {4, ext(ClkRight)}, {3, chr(Enter)},
-        {30, ext(Ins)}, {25, ext(Del)}, {25, chr('-')}, {119, chr(Space)}, {119, chr('+')},
-        {84, chr(CtlEnter)}, {81, ctl('K'), ctl('B')}, {81, ext(F7)}, {82, ctl('K'), ctl('K')},
-        {82, ext(F8)}, {7, ctl('K'), ctl('H')}, {6, ext(ClkLeft)},
+        {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')}, {cmd::Up, ctl('W')}, {cmd::Down, ext(Down)},
+        {cmd::Down, ctl('X')}, {cmd::Down, ctl('Z')}, {cmd::PageUp, ext(PgUp)},
+        {cmd::PageUp, ctl('R')}, {cmd::PageDown, ext(PgDn)}, {cmd::PageDown, ctl('C')},
+        {cmd::Left, ext(Left)}, {cmd::Left, ctl('S')}, {cmd::Right, ext(Right)},
+        {cmd::Right, ctl('D')}, {cmd::Help, ext(F1)}, {cmd::Help, ext(ClkBoth)},
+        {cmd::LineStart, ext(Home)}, {cmd::LineStart, ctl('Q'), ctl('R')}, {cmd::LineEnd, ext(End)},
+        {cmd::LineEnd, ctl('Q'), ctl('C')}, {cmd::Quit, chr(Esc)}, {cmd::Quit, ext(ClkRight)},
+        {cmd::Select, chr(Enter)}, {cmd::ToggleInsert, ext(Ins)}, {cmd::DelChar, ext(Del)},
+        {cmd::DelChar, chr('-')}, {cmd::ToggleItem, chr(Space)}, {cmd::ToggleItem, chr('+')},
+        {cmd::ToggleBlock, chr(CtlEnter)}, {cmd::BlockBegin, ctl('K'), ctl('B')},
+        {cmd::BlockBegin, ext(F7)}, {cmd::BlockEnd, ctl('K'), ctl('K')}, {cmd::BlockEnd, ext(F8)},
+        {cmd::Restore, ctl('K'), ctl('H')}, {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 111> menuKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<111>({
-        {12, ext(Up)}, {12, ctl('E')}, {12, ctl('W')}, {13, ext(Down)}, {13, ctl('X')},
-        {13, ctl('Z')}, {10, ext(Left)}, {10, ctl('S')}, {11, ext(Right)}, {11, ctl('D')},
-        {31, ext(F1)}, {31, ext(ClkBoth)}, {8, ext(Home)}, {8, ctl('Q'), ctl('R')},
-        {9, ext(End)}, {9, ctl('Q'), ctl('C')}, {4, chr(Esc)}, {4, ext(ClkRight)},
-        {3, chr(Enter)}, {6, ext(ClkLeft)},
+        {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')}, {cmd::Up, ctl('W')}, {cmd::Down, ext(Down)},
+        {cmd::Down, ctl('X')}, {cmd::Down, ctl('Z')}, {cmd::Left, ext(Left)}, {cmd::Left, ctl('S')},
+        {cmd::Right, ext(Right)}, {cmd::Right, ctl('D')}, {cmd::Help, ext(F1)},
+        {cmd::Help, ext(ClkBoth)}, {cmd::LineStart, ext(Home)},
+        {cmd::LineStart, ctl('Q'), ctl('R')}, {cmd::LineEnd, ext(End)},
+        {cmd::LineEnd, ctl('Q'), ctl('C')}, {cmd::Quit, chr(Esc)}, {cmd::Quit, ext(ClkRight)},
+        {cmd::Select, chr(Enter)}, {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 211> helpKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<211>({
-        {12, ext(Up)}, {12, ctl('E')}, {13, ext(Down)}, {13, ctl('X')}, {18, ext(PgUp)},
-        {18, ctl('R')}, {19, ext(PgDn)}, {19, ctl('C')}, {10, ext(Left)}, {10, ctl('S')},
-        {11, ext(Right)}, {11, ctl('D')}, {56, ext(F1)}, {56, ext(ClkBoth)}, {55, ext(AltF1)},
-        {4, chr(Esc)}, {4, ext(ClkRight)}, {3, chr(Enter)}, {8, ext(Home)},
-        {8, ctl('Q'), ctl('S')}, {9, ext(End)}, {9, ctl('Q'), ctl('D')}, {21, ext(CtlEnd)},
-        {21, ctl('Q'), ctl('X')}, {23, ext(CtlPgDn)}, {23, ctl('Q'), ctl('C')},
-        {20, ext(CtlHome)}, {20, ctl('Q'), ctl('E')}, {22, ext(CtlPgUp)},
-        {22, ctl('Q'), ctl('R')}, {14, ctl('W')}, {15, ctl('Z')}, {16, ext(CtlLeft)},
-        {16, ctl('A')}, {17, ext(CtlRight)}, {17, ctl('F')}, {57, chr(Tab)}, {58, ext(ShTab)},
-        {81, ctl('K'), ctl('B')}, {81, ext(F7)}, {87, ctl('K'), ctl('C')}, {87, ext(F4)},
-        {84, ctl('K'), ctl('H')}, {82, ctl('K'), ctl('K')}, {82, ext(F8)}, {6, ext(ClkLeft)},
+        {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')}, {cmd::Down, ext(Down)}, {cmd::Down, ctl('X')},
+        {cmd::PageUp, ext(PgUp)}, {cmd::PageUp, ctl('R')}, {cmd::PageDown, ext(PgDn)},
+        {cmd::PageDown, ctl('C')}, {cmd::Left, ext(Left)}, {cmd::Left, ctl('S')},
+        {cmd::Right, ext(Right)}, {cmd::Right, ctl('D')}, {cmd::TopicIndex, ext(F1)},
+        {cmd::TopicIndex, ext(ClkBoth)}, {cmd::LastTopic, ext(AltF1)}, {cmd::Quit, chr(Esc)},
+        {cmd::Quit, ext(ClkRight)}, {cmd::Select, chr(Enter)}, {cmd::LineStart, ext(Home)},
+        {cmd::LineStart, ctl('Q'), ctl('S')}, {cmd::LineEnd, ext(End)},
+        {cmd::LineEnd, ctl('Q'), ctl('D')}, {cmd::ScreenBottom, ext(CtlEnd)},
+        {cmd::ScreenBottom, ctl('Q'), ctl('X')}, {cmd::FileEnd, ext(CtlPgDn)},
+        {cmd::FileEnd, ctl('Q'), ctl('C')}, {cmd::ScreenTop, ext(CtlHome)},
+        {cmd::ScreenTop, ctl('Q'), ctl('E')}, {cmd::FileTop, ext(CtlPgUp)},
+        {cmd::FileTop, ctl('Q'), ctl('R')}, {cmd::ScrollUp, ctl('W')}, {cmd::ScrollDown, ctl('Z')},
+        {cmd::WordLeft, ext(CtlLeft)}, {cmd::WordLeft, ctl('A')}, {cmd::WordRight, ext(CtlRight)},
+        {cmd::WordRight, ctl('F')}, {cmd::NextRef, chr(Tab)}, {cmd::PrevRef, ext(ShTab)},
+        {cmd::BlockBegin, ctl('K'), ctl('B')}, {cmd::BlockBegin, ext(F7)},
+        {cmd::CopyBlock, ctl('K'), ctl('C')}, {cmd::CopyBlock, ext(F4)},
+        {cmd::ToggleBlock, ctl('K'), ctl('H')}, {cmd::BlockEnd, ctl('K'), ctl('K')},
+        {cmd::BlockEnd, ext(F8)}, {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 
 consteval std::array<uint8_t, 181> entryKeys() {
-    using namespace k;
+    using namespace keys;
     return pack<181>({
-        {4, ext(Break)}, {4, chr(Esc)}, {4, ext(ClkRight)}, {31, ext(F1)}, {31, ext(ClkBoth)},
-        {8, ext(Home)}, {8, ctl('Q'), ctl('S')}, {12, ext(Up)}, {12, ctl('E')},
-        {10, ext(Left)}, {10, ctl('S')}, {11, ext(Right)}, {11, ctl('D')}, {9, ext(End)},
-        {9, ctl('Q'), ctl('D')}, {13, ext(Down)}, {13, ctl('X')}, {30, ext(Ins)},
-        {30, ctl('V')}, {25, ext(Del)}, {25, ctl('G')}, {16, ext(CtlLeft)}, {16, ctl('A')},
-        {17, ext(CtlRight)}, {17, ctl('F')}, {26, ext(CtlEnd)}, {26, ctl('Q'), ctl('Y')},
-        {27, ext(CtlHome)}, {24, chr(BkSp)}, {24, chr(CtlBkSp)}, {47, chr(CtlEnter)},
-        {3, chr(Enter)}, {3, ext(ClkCenter)}, {2, ctl('P')}, {7, ctl('R')},
-        {7, ctl('Q'), ctl('L')}, {29, ctl('T')}, {28, ctl('Y')}, {39, chr('-')},
-        {38, chr('+')}, {38, chr(Space)}, {6, ext(ClkLeft)},
+        {cmd::Quit, ext(Break)}, {cmd::Quit, chr(Esc)}, {cmd::Quit, ext(ClkRight)},
+        {cmd::Help, ext(F1)}, {cmd::Help, ext(ClkBoth)}, {cmd::LineStart, ext(Home)},
+        {cmd::LineStart, ctl('Q'), ctl('S')}, {cmd::Up, ext(Up)}, {cmd::Up, ctl('E')},
+        {cmd::Left, ext(Left)}, {cmd::Left, ctl('S')}, {cmd::Right, ext(Right)},
+        {cmd::Right, ctl('D')}, {cmd::LineEnd, ext(End)}, {cmd::LineEnd, ctl('Q'), ctl('D')},
+        {cmd::Down, ext(Down)}, {cmd::Down, ctl('X')}, {cmd::ToggleInsert, ext(Ins)},
+        {cmd::ToggleInsert, ctl('V')}, {cmd::DelChar, ext(Del)}, {cmd::DelChar, ctl('G')},
+        {cmd::WordLeft, ext(CtlLeft)}, {cmd::WordLeft, ctl('A')}, {cmd::WordRight, ext(CtlRight)},
+        {cmd::WordRight, ctl('F')}, {cmd::DelEol, ext(CtlEnd)}, {cmd::DelEol, ctl('Q'), ctl('Y')},
+        {cmd::DelBol, ext(CtlHome)}, {cmd::DelPrev, chr(BkSp)}, {cmd::DelPrev, chr(CtlBkSp)},
+        {cmd::Done, chr(CtlEnter)}, {cmd::Select, chr(Enter)}, {cmd::Select, ext(ClkCenter)},
+        {cmd::InsertControl, ctl('P')}, {cmd::Restore, ctl('R')},
+        {cmd::Restore, ctl('Q'), ctl('L')}, {cmd::DelWord, ctl('T')}, {cmd::DelLine, ctl('Y')},
+        {cmd::Decrement, chr('-')}, {cmd::Increment, chr('+')}, {cmd::Increment, chr(Space)},
+        {cmd::MouseSelect, ext(ClkLeft)},
     });
 }
 

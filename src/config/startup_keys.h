@@ -4,7 +4,9 @@
 #pragma once
 #include <span>
 
+#include "config/commands.h"
 #include "config/key_table.h"
+#include "config/key_words.h"
 
 namespace config {
 
@@ -14,36 +16,38 @@ struct StartupKey {
 };
 
 namespace startup_keys {
-using K = KeyWord;
+using namespace keys;
+namespace pop = cmd::popup;
+namespace win = cmd::window;
 inline constexpr StartupKey kEditor[] = {
-    {K::extended(0x3B), 202},  // F1
-    {K::extended(0x3C), 103},  // F2
-    {K::extended(0x5F), 105},  // ^F2
-    {K::extended(0x69), 104},  // AltF2
-    {K::extended(0x6A), 207},  // AltF3
-    {K::extended(0x3D), 205},  // F3
-    {K::extended(0x3E), 206},  // F4
-    {K::extended(0x3F), 203},  // F5
-    {K::extended(0x43), 201},  // F9
-    {K::extended(0x44), 114},  // F10
-    {K::extended(0x5D), 112},  // ShF10
-    {K::extended(0x2D), 204},  // AltX
-    {K::extended(0x21), 209},  // AltF
-    {K::extended(0x30), 210},  // AltB
-    {K::extended(0x1F), 211},  // AltS
-    {K::extended(0x32), 212},  // AltM
-    {K::extended(0x16), 213},  // AltU
-    {K::extended(0x14), 214},  // AltT
-    {K::extended(0x13), 215},  // AltR
-    {K::extended(0x2E), 217},  // AltC
-    {K::extended(0x23), 216},  // AltH
+    {KeyWord::extended(F1), pop::Help},
+    {KeyWord::extended(F2), cmd::Search},
+    {KeyWord::extended(CtlF2), cmd::SearchAgain},
+    {KeyWord::extended(AltF2), cmd::Replace},
+    {KeyWord::extended(AltF3), pop::PickList},
+    {KeyWord::extended(F3), pop::Calculator},
+    {KeyWord::extended(F4), pop::Calendar},
+    {KeyWord::extended(F5), pop::OpenFile},
+    {KeyWord::extended(F9), pop::QuickRef},
+    {KeyWord::extended(F10), cmd::SaveAs},
+    {KeyWord::extended(ShF10), cmd::ReadNewFile},
+    {KeyWord::extended(alt('X')), pop::Leave},
+    {KeyWord::extended(alt('F')), pop::FileMenu},
+    {KeyWord::extended(alt('B')), pop::BlockMenu},
+    {KeyWord::extended(alt('S')), pop::SearchMenu},
+    {KeyWord::extended(alt('M')), pop::MarkMenu},
+    {KeyWord::extended(alt('U')), pop::UtilsMenu},
+    {KeyWord::extended(alt('T')), pop::TabMenu},
+    {KeyWord::extended(alt('R')), pop::FormatMenu},
+    {KeyWord::extended(alt('C')), pop::ClipboardMenu},
+    {KeyWord::extended(alt('H')), pop::HelpKey},
 };
-inline constexpr StartupKey kCalculator[] = {{K::extended(0x32), 201}};  // AltM
-inline constexpr StartupKey kCalendar[] = {{K::extended(0x32), 201}};    // AltM
+inline constexpr StartupKey kCalculator[] = {{KeyWord::extended(alt('M')), win::Move}};
+inline constexpr StartupKey kCalendar[] = {{KeyWord::extended(alt('M')), win::Move}};
 inline constexpr StartupKey kQuickRef[] = {
-    {K::extended(0x32), 201},  // AltM
-    {K::extended(0x13), 202},  // AltR
-    {K::extended(0x2C), 203},  // AltZ
+    {KeyWord::extended(alt('M')), win::Move},
+    {KeyWord::extended(alt('R')), win::Resize},
+    {KeyWord::extended(alt('Z')), win::Zoom},
 };
 }  // namespace startup_keys
 

@@ -327,16 +327,16 @@ bool EdwinCore::blockCommand(pc::Machine& m, uint8_t c) {
     case cmd::JumpBlockEnd:
         jumpBlock(m, c == cmd::JumpBlockEnd);
         break;
-    case cmd::Copy:
+    case cmd::clip::Copy:
         if (copyBlockToList(m, *shared_->clipboard)) {
             options_ &= ~opt::BlockShown;
             redrawAll_ = 1;
         }
         break;
-    case cmd::Cut:
+    case cmd::clip::Cut:
         if (copyBlockToList(m, *shared_->clipboard)) deleteBlock(m);
         break;
-    case cmd::Paste:
+    case cmd::clip::Paste:
         if (!shared_->clipboard->empty()) pasteList(m, *shared_->clipboard);
         break;
     default:

@@ -8,6 +8,7 @@
 #include "editor/counted.h"
 #include "editor/ed_line.h"
 #include "editor/options.h"
+#include "config/commands.h"
 #include "config/records.h"
 #include "pc/image_heap.h"
 #include "pc/types.h"
@@ -40,25 +41,8 @@ constexpr uint16_t LinesCut = 20161;   // warning class
 constexpr uint16_t InvalidNumber = 27102;
 }  // namespace err
 
-// Command numbers the engine acts on.
-namespace cmd {
-constexpr uint8_t None = 0, Char = 1, InsertCtrl = 2, Select = 3, Quit = 4, Error = 5,
-                  Mouse = 6, LineStart = 8, LineEnd = 9, Left = 10, Right = 11, Up = 12,
-                  Down = 13, ScrollUp = 14, ScrollDown = 15, WordLeft = 16, WordRight = 17,
-                  PageUp = 18, PageDown = 19, ScreenTop = 20, ScreenBottom = 21, FileTop = 22,
-                  FileEnd = 23, DelPrev = 24, DelChar = 25, DelEol = 26, DelLine = 28,
-                  DelWord = 29, ToggleInsert = 30, Tab = 32, ToggleIndent = 34,
-                  ToggleWrap = 35, Reformat = 36, GlobalReformat = 37, SetMarker0 = 60,
-                  JumpMarker0 = 70, ToggleMarkers = 80, BlockBegin = 81, BlockEnd = 82,
-                  ToggleBlock = 84, ReadBlock = 85, WriteBlock = 86, CopyBlock = 87,
-                  MoveBlock = 88, DeleteBlock = 89, MarkWord = 90, UpperBlock = 91,
-                  LowerBlock = 92, ToggleCaseBlock = 93, IndentBlock = 94, UnindentBlock = 95,
-                  IndentLevel = 96, JumpBlockBegin = 98, JumpBlockEnd = 99, JumpLine = 100,
-                  InsertLine = 101, Center = 102, Search = 103, Replace = 104,
-                  SearchAgain = 105, ToggleTabs = 108, TabSize = 109, Margin = 110,
-                  ReadNewFile = 112, Save = 113, SaveAs = 114, SaveSwitch = 116,
-                  Abandon = 117, PrintBlock = 118, Paste = 252, Cut = 253, Copy = 254;
-}  // namespace cmd
+// The command numbers the engine acts on.
+namespace cmd = config::cmd;
 
 constexpr int kMarkers = 10;        // markers 0 to 9
 constexpr int kMaxCursorCol = 254;  // the last column the keyboard reaches

@@ -12,11 +12,15 @@ namespace {
 // Commands that change the text, ignored while ReadOnly is set.
 bool changesText(uint8_t c) {
     switch (c) {
-    case 1: case 2: case 3: case 7: case 24: case 25: case 26: case 28: case 29: case 30:
-    case 32: case 34: case 35: case 36: case 37: case 101:
+    case cmd::Char: case cmd::InsertControl: case cmd::Select: case cmd::Restore:
+    case cmd::DelPrev: case cmd::DelChar: case cmd::DelEol: case cmd::DelLine: case cmd::DelWord:
+    case cmd::ToggleInsert: case cmd::Tab: case cmd::ToggleIndent: case cmd::ToggleWrap:
+    case cmd::Reformat: case cmd::GlobalReformat: case cmd::InsertLine:
     // block, clipboard and formatting commands change the text as well
-    case 85: case 87: case 88: case 89: case 91: case 92: case 93: case 94: case 95:
-    case 102: case 104: case 252: case 253:
+    case cmd::ReadBlock: case cmd::CopyBlock: case cmd::MoveBlock: case cmd::DeleteBlock:
+    case cmd::UpperBlock: case cmd::LowerBlock: case cmd::ToggleCaseBlock: case cmd::IndentBlock:
+    case cmd::UnindentBlock: case cmd::Center: case cmd::Replace: case cmd::clip::Paste:
+    case cmd::clip::Cut:
         return true;
     default:
         return false;
@@ -25,9 +29,11 @@ bool changesText(uint8_t c) {
 
 // Commands the loop reads and passes over.
 bool ignored(uint8_t c) {
-    return c == 0 || c == 7 || c == 27 || c == 31 || c == 33 || (c >= 38 && c <= 59) ||
-           c == 83 || c == 97 || c == 106 || c == 107 || c == 111 || c == 115 ||
-           (c >= 119 && c <= 199);
+    return c == cmd::None || c == cmd::Restore || c == cmd::DelBol || c == cmd::Help ||
+           c == cmd::PrevTab || (c >= cmd::Increment && c < cmd::SetMarker0) ||
+           c == cmd::BlockEndBottom || c == cmd::PrevPosition || c == cmd::ToggleHex ||
+           c == cmd::ToggleTabExpand || c == cmd::ToggleStripHigh || c == cmd::SaveExit ||
+           (c >= cmd::ToggleItem && c < cmd::FirstHandedBack);
 }
 
 }  // namespace
@@ -47,7 +53,7 @@ void EdwinCore::runLoop(pc::Machine& m) {
 
 bool EdwinCore::execute(pc::Machine& m, uint8_t command, uint8_t ch) {
     if (testOption(opt::ReadOnly) && changesText(command)) command = cmd::None;
-    if (command == cmd::InsertCtrl) {
+    if (command == cmd::InsertControl) {
         if (attribute(m, colours_.control) == attribute(m, colours_.text)) {
             command = cmd::None;
         } else {
@@ -74,7 +80,7 @@ bool EdwinCore::execute(pc::Machine& m, uint8_t command, uint8_t ch) {
 
 bool EdwinCore::dispatch(pc::Machine& m, uint8_t c, uint8_t ch) {
     if (ignored(c)) return true;
-    if (c == cmd::Mouse) {
+    if (c == cmd::MouseSelect) {
         MouseHit hit = evaluateClick(m);
         if (hit.kind == MouseHit::Outside) return false;
         mouseSelect(m, hit);

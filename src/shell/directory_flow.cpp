@@ -51,24 +51,24 @@ bool chooseFile(pc::Machine& m, Shell& sh, std::string_view mask, toolkit::Count
     if (!list) return false;
     if (sh.mouse) {
         toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Directory[30]));
-        if (list->processor()) list->processor()->setOption(toolkit::cpopt::Mouse, true);
+        if (list->processor()) list->processor()->setOption(config::key_option::MouseCommands, true);
     }
     list->setMask(m, mask, toolkit::dos::attr::All);
     bool chosen = false;
     for (;;) {
         uint8_t c = list->process(m);
-        if (c == toolkit::cmd::Select) {
+        if (c == config::cmd::Select) {
             path = list->path();
             chosen = true;
             break;
         }
-        if (c == toolkit::cmd::Error) {
+        if (c == config::cmd::Error) {
             std::string text = "Error " + std::to_string(list->lastError());
             toolkit::writeString(m, pc::Row(toolkit::screenHeight(m)), pc::Col(1), text,
                                  toolkit::attrOf(m, config::colorRecord().Editor[6]));
             break;
         }
-        if (c == toolkit::cmd::Close) break;
+        if (c == config::cmd::Quit) break;
     }
     list->erase(m);
     return chosen;

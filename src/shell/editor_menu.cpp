@@ -166,7 +166,7 @@ std::string toggledSearchOption(std::string_view opts, char letter) {
 void createEditorMenu(pc::Machine& m, Shell& sh) {
     const config::BlockInfo& b = config::block(config::BlockId::MenuKeys);
     uint16_t e = toolkit::err::NoMemory;
-    sh.menuKeys = toolkit::CommandProcessor::create(m, b.data, b.area, sh.mouse ? toolkit::cpopt::Mouse : 0, &e);
+    sh.menuKeys = toolkit::CommandProcessor::create(m, b.data, b.area, sh.mouse ? config::key_option::MouseCommands : 0, &e);
     if (sh.menuKeys) {
         sh.menuKeys->setHelpProc(&toolkit::helpRoutine);
         sh.menu = toolkit::make<EditorMenu>(m);

@@ -72,7 +72,7 @@ uint8_t configuredTabSize() { return uint8_t(std::clamp<int>(config::configRecor
 
 void createEditorKeys(pc::Machine& m, Shell& sh) {
     const config::BlockInfo& b = config::block(config::BlockId::EditorKeys);
-    sh.editorKeys = toolkit::CommandProcessor::create(m, b.data, kKeyArea, toolkit::cpopt::FoldControl);
+    sh.editorKeys = toolkit::CommandProcessor::create(m, b.data, kKeyArea, config::key_option::FoldControl);
     if (!sh.editorKeys) fatalError(m, "Insufficient memory");
     sh.editorKeys->setHelpProc(&toolkit::helpRoutine);
     sh.shared.clipboard = editor::LineStore(toolkit::imageHeap(m)).newList();
@@ -104,7 +104,7 @@ void createEditorWindow(pc::Machine& m, Shell& sh) {
     if (sh.mouse) {
         toolkit::initMouse(m);
         toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Editor[30]));
-        sh.editorKeys->setOption(toolkit::cpopt::Mouse, true);
+        sh.editorKeys->setOption(config::key_option::MouseCommands, true);
     }
 
     std::span<const config::StartupKey> keys(config::startup_keys::kEditor);

@@ -20,32 +20,32 @@ constexpr uint8_t kMousePointerChar = 4;
 // Items that hand one command to the editor.
 uint8_t commandOf(uint16_t key) {
     switch (key) {
-    case item::New: return editor::cmd::ReadNewFile;
-    case item::Save: return editor::cmd::Save;
-    case item::SaveAs: return editor::cmd::SaveAs;
-    case item::BlockBegin: return editor::cmd::BlockBegin;
-    case item::BlockEnd: return editor::cmd::BlockEnd;
-    case item::JumpBegin: return editor::cmd::JumpBlockBegin;
-    case item::JumpEnd: return editor::cmd::JumpBlockEnd;
-    case item::ToggleDisplay: return editor::cmd::ToggleBlock;
-    case item::BlockSave: return editor::cmd::WriteBlock;
-    case item::BlockRead: return editor::cmd::ReadBlock;
-    case item::BlockPrint: return editor::cmd::PrintBlock;
-    case item::Indent: return editor::cmd::IndentBlock;
-    case item::Unindent: return editor::cmd::UnindentBlock;
-    case item::SearchFor: return editor::cmd::Search;
-    case item::Replace: return editor::cmd::Replace;
-    case item::TabSize: return editor::cmd::TabSize;
-    case item::ToggleTabs: return editor::cmd::ToggleTabs;
-    case item::SetIndent: return editor::cmd::IndentLevel;
-    case item::Paragraph: return editor::cmd::Reformat;
-    case item::GlobalFormat: return editor::cmd::GlobalReformat;
-    case item::WordWrap: return editor::cmd::ToggleWrap;
-    case item::Centre: return editor::cmd::Center;
-    case item::RightMargin: return editor::cmd::Margin;
-    case item::Cut: return editor::cmd::Cut;
-    case item::Copy: return editor::cmd::Copy;
-    case item::Paste: return editor::cmd::Paste;
+    case item::New: return config::cmd::ReadNewFile;
+    case item::Save: return config::cmd::Save;
+    case item::SaveAs: return config::cmd::SaveAs;
+    case item::BlockBegin: return config::cmd::BlockBegin;
+    case item::BlockEnd: return config::cmd::BlockEnd;
+    case item::JumpBegin: return config::cmd::JumpBlockBegin;
+    case item::JumpEnd: return config::cmd::JumpBlockEnd;
+    case item::ToggleDisplay: return config::cmd::ToggleBlock;
+    case item::BlockSave: return config::cmd::WriteBlock;
+    case item::BlockRead: return config::cmd::ReadBlock;
+    case item::BlockPrint: return config::cmd::PrintBlock;
+    case item::Indent: return config::cmd::IndentBlock;
+    case item::Unindent: return config::cmd::UnindentBlock;
+    case item::SearchFor: return config::cmd::Search;
+    case item::Replace: return config::cmd::Replace;
+    case item::TabSize: return config::cmd::TabSize;
+    case item::ToggleTabs: return config::cmd::ToggleTabs;
+    case item::SetIndent: return config::cmd::IndentLevel;
+    case item::Paragraph: return config::cmd::Reformat;
+    case item::GlobalFormat: return config::cmd::GlobalReformat;
+    case item::WordWrap: return config::cmd::ToggleWrap;
+    case item::Centre: return config::cmd::Center;
+    case item::RightMargin: return config::cmd::Margin;
+    case item::Cut: return config::cmd::clip::Cut;
+    case item::Copy: return config::cmd::clip::Copy;
+    case item::Paste: return config::cmd::clip::Paste;
     default: return 0;
     }
 }
@@ -61,7 +61,7 @@ uint8_t markerCommand(pc::Machine& m, Shell& sh, bool set) {
     if (!linePrompt(m, sh, set ? "Set marker [0-9]: " : "Jump to marker [0-9]: ", answer, 1, pflag::Fresh)) return 0;
     if (answer.empty() || answer[0] < '0' || answer[0] > '9') return 0;
     int n = answer[0] - '0';
-    return uint8_t((set ? editor::cmd::SetMarker0 : editor::cmd::JumpMarker0) + n);
+    return uint8_t((set ? config::cmd::SetMarker0 : config::cmd::JumpMarker0) + n);
 }
 
 void setLastCommand(Shell& sh, uint8_t c) { sh.edwin->toolkit::CommandWindow::setLastCommand(c); }
@@ -91,7 +91,7 @@ bool actOnItem(pc::Machine& m, Shell& sh, uint16_t key) {
     case item::IgnoreCase: toggleSearchLetter(ed, 'U'); return true;
     case item::Backward: toggleSearchLetter(ed, 'B'); return true;
     case item::Again:
-        if (!ed.searchString().empty()) runEditorCommand(m, sh, editor::cmd::SearchAgain);
+        if (!ed.searchString().empty()) runEditorCommand(m, sh, config::cmd::SearchAgain);
         return false;
     case item::SetMarker:
     case item::GotoMarker:
@@ -130,9 +130,9 @@ void runEditorCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     if (command) sh.editorKeys->pushCommand(command);
     ed.process(m);
     uint8_t c = ed.lastCommand();
-    if (c == editor::cmd::Quit || c == hcmd::Leave) {
+    if (c == config::cmd::Quit || c == config::cmd::popup::Leave) {
         requestLeave(m, sh);
-    } else if (isUtilityCommand(c) && c != hcmd::HelpKey) {
+    } else if (isUtilityCommand(c) && c != config::cmd::popup::HelpKey) {
         runUtilityCommand(m, sh, c);
     }
 }
@@ -146,7 +146,7 @@ void runEditorMenu(pc::Machine& m, Shell& sh, int openAt) {
         toolkit::MenuResult r = sh.menu->bar.run(m, at);
         if (!r.chosen) {
             // Esc (or a click outside the menu) goes back to editing; a click is handed on.
-            runEditorCommand(m, sh, r.command == toolkit::cmd::MouseSelect ? toolkit::cmd::MouseSelect : 0);
+            runEditorCommand(m, sh, r.command == config::cmd::MouseSelect ? config::cmd::MouseSelect : 0);
             break;
         }
         if (!actOnItem(m, sh, r.key)) break;

@@ -19,7 +19,7 @@ constexpr int kMenuRow = 2;
 
 // The commands that open a pull-down (and Alt+H): when one ended the editor's loop inside a
 // menu command, the menu opens at once, without running the loop first.
-bool menuCommand(uint8_t c) { return pullDownItemFor(c) >= 0 || c == hcmd::HelpKey; }
+bool menuCommand(uint8_t c) { return pullDownItemFor(c) >= 0 || c == config::cmd::popup::HelpKey; }
 
 void firstLoad(pc::Machine& m, Shell& sh) {
     editor::Edwin& ed = *sh.edwin;
@@ -34,14 +34,14 @@ void firstLoad(pc::Machine& m, Shell& sh) {
 
 // Acts on the command that ended the editor's loop; true when the pop-up ends.
 bool act(pc::Machine& m, Shell& sh, uint8_t c) {
-    if (c == editor::cmd::Quit || c == editor::cmd::Abandon || c == hcmd::Leave) return mayLeaveText(m, sh);
+    if (c == config::cmd::Quit || c == config::cmd::Abandon || c == config::cmd::popup::Leave) return mayLeaveText(m, sh);
     if (isUtilityCommand(c)) {
         runUtilityCommand(m, sh, c);
     } else if (int at = pullDownItemFor(c); at >= 0) {
         runEditorMenu(m, sh, at);
-    } else if (c == editor::cmd::Mouse && toolkit::lastMouseRow(m).value == kMenuRow) {
+    } else if (c == config::cmd::MouseSelect && toolkit::lastMouseRow(m).value == kMenuRow) {
         // A click on the menu bar opens the menu there.
-        sh.menuKeys->pushCommand(toolkit::cmd::MouseSelect);
+        sh.menuKeys->pushCommand(config::cmd::MouseSelect);
         runEditorMenu(m, sh, -1);
     }
     return false;
@@ -51,14 +51,14 @@ bool act(pc::Machine& m, Shell& sh, uint8_t c) {
 
 int pullDownItemFor(uint8_t c) {
     switch (c) {
-    case hcmd::FileMenu: return 26;
-    case hcmd::BlockMenu: return 8;
-    case hcmd::SearchMenu: return 15;
-    case hcmd::MarkMenu: return 17;
-    case hcmd::UtilsMenu: return 19;
-    case hcmd::TabMenu: return 39;
-    case hcmd::FormatMenu: return 33;
-    case hcmd::ClipboardMenu: return 44;
+    case config::cmd::popup::FileMenu: return 26;
+    case config::cmd::popup::BlockMenu: return 8;
+    case config::cmd::popup::SearchMenu: return 15;
+    case config::cmd::popup::MarkMenu: return 17;
+    case config::cmd::popup::UtilsMenu: return 19;
+    case config::cmd::popup::TabMenu: return 39;
+    case config::cmd::popup::FormatMenu: return 33;
+    case config::cmd::popup::ClipboardMenu: return 44;
     default: return -1;
     }
 }

@@ -50,7 +50,7 @@ bool linePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, char* chars,
     uint8_t c = toolkit::readLineBuffer(m, bottomRow(m), 1, shown, chars, len, std::max(width, 1), maxLen,
                                         config::colorRecord().Editor, sh.entryKeys, entryOptions(flags), help);
     clearBottomRow(m);
-    return c != toolkit::cmd::Close && c != toolkit::cmd::Error;
+    return c != config::cmd::Quit && c != config::cmd::Error;
 }
 
 uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool defaultYes, bool allowAll,
@@ -61,7 +61,7 @@ uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool def
     uint8_t c = toolkit::readChar(m, bottomRow(m), 1, shown, ch, allowAll ? "YNAQ" : "YN",
                                   config::colorRecord().Editor, sh.entryKeys, help);
     clearBottomRow(m);
-    if (c != toolkit::cmd::Select) return answer::Quit;
+    if (c != config::cmd::Select) return answer::Quit;
     switch (ch) {
     case 'Y': return answer::Yes;
     case 'N': return answer::No;
@@ -101,7 +101,7 @@ bool fileNamePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool mus
     // The field holds one character more than a name, so that a name too long is seen whole
     // and refused rather than used cut short.
     toolkit::CountedString<kNameMax + 1> typed(name.view());
-    if (sh.edwin && sh.edwin->currentCommand() == editor::cmd::ReadNewFile) typed = "NONAME";
+    if (sh.edwin && sh.edwin->currentCommand() == config::cmd::ReadNewFile) typed = "NONAME";
     if (!linePrompt(m, sh, prompt, typed, kNameMax + 1, pflag::Upper | pflag::Fresh, help)) return false;
     if (typed.len > kNameMax) {
         if (sh.edwin) sh.edwin->reportError(m, kNameTooLong, "File name too long");
@@ -146,7 +146,7 @@ void showError(pc::Machine& m, toolkit::CommandWindow*, uint16_t code, std::stri
 void showPrefix(pc::Machine& m, toolkit::CommandWindow*, uint16_t firstKey, bool pending) {
     char text[2] = {' ', ' '};
     if (pending) {
-        uint8_t ch = toolkit::key::chr(firstKey);
+        uint8_t ch = config::KeyWord(firstKey).ch();
         bool control = ch >= 1 && ch < 32;
         text[0] = control ? '^' : '+';
         text[1] = control ? char(ch + 64) : ' ';

@@ -39,7 +39,7 @@ bool FilePickList::itemText(pc::Machine&, int index, toolkit::ItemText& text) {
 
 void createFilePickList(pc::Machine& m, Shell& sh) {
     const config::BlockInfo& b = config::block(config::BlockId::PickKeys);
-    uint16_t options = sh.mouse ? toolkit::cpopt::Mouse : 0;
+    uint16_t options = sh.mouse ? config::key_option::MouseCommands : 0;
     sh.pickKeys = toolkit::CommandProcessor::create(m, b.data, b.area, options);
     if (sh.pickKeys) sh.pickKeys->setHelpProc(&toolkit::helpRoutine);
     sh.pickList = sh.pickKeys ? toolkit::make<FilePickList>(m) : nullptr;
@@ -55,7 +55,7 @@ void runFilePickList(pc::Machine& m, Shell& sh) {
     uint8_t c = list.process(m);
     int chosen = list.chosen();
     list.erase(m);
-    if (c != toolkit::cmd::Select || chosen < 1) return;
+    if (c != config::cmd::Select || chosen < 1) return;
     std::string name(sh.recent.entry(chosen));
     if (name.empty()) return;  // an empty first entry would name the standard input
     if (!mayLeaveText(m, sh)) return;

@@ -56,8 +56,8 @@ void showHelp(pc::Machine& m, Shell& sh, uint16_t topic) {
 
 bool isUtilityCommand(uint8_t c) {
     switch (c) {
-    case hcmd::QuickRef: case hcmd::Help: case hcmd::OpenFile: case hcmd::Calculator: case hcmd::Calendar:
-    case hcmd::PickList: case hcmd::HelpKey:
+    case config::cmd::popup::QuickRef: case config::cmd::popup::Help: case config::cmd::popup::OpenFile: case config::cmd::popup::Calculator: case config::cmd::popup::Calendar:
+    case config::cmd::popup::PickList: case config::cmd::popup::HelpKey:
         return true;
     default:
         return false;
@@ -92,7 +92,7 @@ bool directoryPrompt(pc::Machine& m, Shell& sh) {
                                   config::colorRecord().Editor, sh.entryKeys,
                                   uint16_t(toolkit::eopt::StartAtEnd | toolkit::eopt::Upper | toolkit::eopt::Trim));
     clearBottomRow(m);
-    return c != toolkit::cmd::Close && c != toolkit::cmd::Error;
+    return c != config::cmd::Quit && c != config::cmd::Error;
 }
 
 void openThroughDirectoryPrompt(pc::Machine& m, Shell& sh) {
@@ -116,17 +116,17 @@ void openFromMenu(pc::Machine& m, Shell& sh) {
 void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     PointerOff off(m);
     switch (command) {
-    case hcmd::Help:
+    case config::cmd::popup::Help:
         showHelp(m, sh, 0);
         break;
-    case hcmd::HelpKey:
+    case config::cmd::popup::HelpKey:
         showHelp(m, sh, 0);
         sh.edwin->toolkit::CommandWindow::setLastCommand(0);
         break;
-    case hcmd::OpenFile:
+    case config::cmd::popup::OpenFile:
         openThroughDirectoryPrompt(m, sh);
         break;
-    case hcmd::PickList:
+    case config::cmd::popup::PickList:
         runFilePickList(m, sh);
         break;
     case hcmd::Calculator:

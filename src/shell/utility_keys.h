@@ -3,19 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "config/commands.h"
 #include "pc/machine.h"
 
 namespace shell {
 
 class Shell;
 
-// Handed-back command numbers.
-namespace hcmd {
-constexpr uint8_t QuickRef = 201, Help = 202, OpenFile = 203, Leave = 204, Calculator = 205, Calendar = 206,
-                  PickList = 207;
-constexpr uint8_t FileMenu = 209, BlockMenu = 210, SearchMenu = 211, MarkMenu = 212, UtilsMenu = 213,
-                  TabMenu = 214, FormatMenu = 215, HelpKey = 216, ClipboardMenu = 217;
-}  // namespace hcmd
 
 bool isUtilityCommand(uint8_t c);
 // The help window on a topic (0: the topic index) until the user leaves it.

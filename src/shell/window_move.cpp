@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/key_pack.h"
 #include "shell/bottom_row.h"
 #include "toolkit/command_processor.h"
 
@@ -10,15 +11,17 @@ namespace shell {
 
 namespace {
 
-// Up 12, Down 13, Left 10, Right 11, Enter 4, in the packed key-table format.
-constexpr uint8_t kLoopKeys[] = {
-    3, 0x00, 0x48, 12,
-    3, 0x00, 0x50, 13,
-    3, 0x00, 0x4B, 10,
-    3, 0x00, 0x4D, 11,
-    2, 0x0D, 4,
-    0,
-};
+// The arrows move or resize the window; Enter ends the loop.
+constexpr auto kLoopKeys = [] {
+    using namespace config::key_pack;
+    namespace keys = config::keys;
+    namespace cmd = config::cmd;
+    return pack<20>({{cmd::Up, ext(keys::Up)},
+                     {cmd::Down, ext(keys::Down)},
+                     {cmd::Left, ext(keys::Left)},
+                     {cmd::Right, ext(keys::Right)},
+                     {cmd::Quit, chr(keys::Enter)}});
+}();
 
 std::string loopMessage(bool resize) {
     std::string s;
@@ -33,16 +36,16 @@ std::string loopMessage(bool resize) {
 void runLoop(pc::Machine& m, toolkit::CommandWindow& w, bool resize) {
     toolkit::CommandProcessor* own = w.processor();
     toolkit::CommandProcessor* loop =
-        toolkit::CommandProcessor::create(m, kLoopKeys, uint16_t(sizeof kLoopKeys - 1), 0);
+        toolkit::CommandProcessor::create(m, kLoopKeys, uint16_t(kLoopKeys.size() - 1), 0);
     if (!loop) return;  // no memory for the loop: the window stays where it is
     w.setProcessor(loop);
     const std::string message = loopMessage(resize);
     for (;;) {
         showOnBottomRow(m, message, true);
         uint8_t c = w.readCommand(m);
-        if (c == toolkit::cmd::Close || c == toolkit::cmd::Error) break;
-        int dRows = c == 12 ? -1 : c == 13 ? 1 : 0;
-        int dCols = c == 10 ? -1 : c == 11 ? 1 : 0;
+        if (c == config::cmd::Quit || c == config::cmd::Error) break;
+        int dRows = c == config::cmd::Up ? -1 : c == config::cmd::Down ? 1 : 0;
+        int dCols = c == config::cmd::Left ? -1 : c == config::cmd::Right ? 1 : 0;
         if (!dRows && !dCols) continue;
         if (resize) w.resize(m, dRows, dCols);
         else w.move(m, dRows, dCols);

@@ -43,7 +43,7 @@ bool createHelpWindow(pc::Machine& m, shell::Shell& sh) {
         fatalOnBottomRow(m, "Failed to Init PagedHelpWindow,  Status = " + std::to_string(status));
         return false;
     }
-    if (sh.mouse) cp->setOption(toolkit::cpopt::Mouse, true);
+    if (sh.mouse) cp->setOption(config::key_option::MouseCommands, true);
     cp->setHelpProc(&toolkit::helpRoutine);
     toolkit::setHelpWindow(m, w);
     sh.help = w;

@@ -92,7 +92,7 @@ bool CommandProcessor::pushCommand(uint8_t command, uint16_t k, uint8_t ch) {
 }
 
 bool CommandProcessor::keyWaiting(pc::Machine& m) const {
-    return streamCount_ > 0 || inputWaiting(m, options_ & cpopt::Mouse);
+    return streamCount_ > 0 || inputWaiting(m, options_ & config::key_option::MouseCommands);
 }
 
 void CommandProcessor::help(pc::Machine& m, CommandWindow* owner) {
@@ -106,7 +106,7 @@ Command CommandProcessor::getCommand(pc::Machine& m, CommandWindow* owner) {
         --streamCount_;
         return c;
     }
-    bool mouse = options_ & cpopt::Mouse;
+    bool mouse = options_ & config::key_option::MouseCommands;
     config::KeyTableView table = tableOf(area_, areaSize_);
     config::KeyMatcher matcher;
     uint16_t first = 0;

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "config/commands.h"
+#include "config/key_table.h"
 #include "pc/image_heap.h"
 #include "pc/machine.h"
 
@@ -12,25 +14,8 @@ namespace toolkit {
 
 class CommandWindow;
 
-namespace cpopt {
-constexpr uint16_t FoldControl = 0x0001;  // letters after a sequence's first key become control codes
-constexpr uint16_t Mouse = 0x0002;        // mouse buttons produce commands
-constexpr uint16_t Upper = 0x0004;        // letters are folded to upper case before matching
-}  // namespace cpopt
-
-// Commands with a fixed meaning in every window.
-namespace cmd {
-constexpr uint8_t None = 0;
-constexpr uint8_t Char = 1;        // an unbound printable key, delivered with its character
-constexpr uint8_t Select = 3;
-constexpr uint8_t Close = 4;
-constexpr uint8_t Error = 5;
-constexpr uint8_t MouseSelect = 6;
-constexpr uint8_t Help = 31;
-constexpr uint8_t MouseDrag = 134;    // buttons still held, pointer moved to another cell
-constexpr uint8_t MouseRepeat = 135;  // buttons still held, auto-repeat
-constexpr uint8_t FirstHandedBack = 200;
-}  // namespace cmd
+// The command numbers, shared with the key tables.
+namespace cmd = config::cmd;
 
 using HelpProc = void (*)(pc::Machine&, CommandWindow* owner, uint16_t helpIndex);
 using ErrorProc = void (*)(pc::Machine&, CommandWindow* owner, uint16_t code, std::string_view message);

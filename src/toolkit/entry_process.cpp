@@ -10,8 +10,6 @@
 namespace toolkit {
 
 namespace {
-constexpr uint8_t kNextField = 40, kPrevField = 41, kFirstField = 44, kLastField = 45;
-
 bool isSwitch(const EntryField& f) { return f.kind() == FieldKind::YesNo || f.kind() == FieldKind::Choice; }
 }  // namespace
 
@@ -92,7 +90,7 @@ uint8_t EntryScreen::editText(pc::Machine& m, EntryField& f) {
     } else {
         e->setHelpIndex(f.helpIndex_ ? f.helpIndex_ : helpIndex());
         if (errorProc()) e->setErrorProc(errorProc());
-        for (uint8_t x : {kNextField, kPrevField, kFirstField, kLastField}) e->addExitCommand(x);
+        for (uint8_t x : {cmd::NextField, cmd::PrevField, cmd::FirstField, cmd::LastField}) e->addExitCommand(x);
         for (int x = 0; x < 256; ++x)
             if (isExitCommand(uint8_t(x))) e->addExitCommand(uint8_t(x));
         c = e->editBuffer(m, f.text_.chars, f.text_.len, f.maxLen_);
@@ -124,8 +122,8 @@ uint8_t EntryScreen::editSwitch(pc::Machine& m, EntryField& f) {
             if (!picked) beep(m);
             continue;
         }
-        case ecmd::Increment: step(m, f, false); continue;
-        case ecmd::Decrement: step(m, f, f.options_ & fopt::DecrementBack); continue;
+        case cmd::Increment: step(m, f, false); continue;
+        case cmd::Decrement: step(m, f, f.options_ & fopt::DecrementBack); continue;
         case cmd::MouseSelect:
             if (fieldAtClick(m) == &f) {
                 step(m, f, false);
@@ -139,8 +137,8 @@ uint8_t EntryScreen::editSwitch(pc::Machine& m, EntryField& f) {
             setHelpIndex(own);
             continue;
         }
-        case cmd::Select: case ecmd::Up: case ecmd::Down: case ecmd::Done:
-        case kNextField: case kPrevField: case kFirstField: case kLastField:
+        case cmd::Select: case cmd::Up: case cmd::Down: case cmd::Done:
+        case cmd::NextField: case cmd::PrevField: case cmd::FirstField: case cmd::LastField:
             return c;
         default:
             if (endsProcess(c)) return c;
@@ -176,7 +174,7 @@ uint8_t EntryScreen::process(pc::Machine& m) {
         case cmd::Error:
             setLastCommand(c);
             return c;
-        case cmd::Close:
+        case cmd::Quit:
             // Leaving without storing: the field shows its variable again.
             loadField(*current_);
             entered_ = false;
@@ -184,10 +182,10 @@ uint8_t EntryScreen::process(pc::Machine& m) {
             if (postEdit_) postEdit_(m, *this, *current_);
             setLastCommand(c);
             return c;
-        case cmd::Select: case ecmd::Down: case kNextField: to = neighbour(current_, 1); break;
-        case ecmd::Up: case kPrevField: to = neighbour(current_, -1); break;
-        case kFirstField: to = neighbour(fields_.last(), 1); break;
-        case kLastField: to = neighbour(fields_.first(), -1); break;
+        case cmd::Select: case cmd::Down: case cmd::NextField: to = neighbour(current_, 1); break;
+        case cmd::Up: case cmd::PrevField: to = neighbour(current_, -1); break;
+        case cmd::FirstField: to = neighbour(fields_.last(), 1); break;
+        case cmd::LastField: to = neighbour(fields_.first(), -1); break;
         case cmd::MouseSelect: {
             to = fieldAtClick(m);
             if (to) break;
@@ -201,7 +199,7 @@ uint8_t EntryScreen::process(pc::Machine& m) {
             break;
         }
         default:
-            if ((c == ecmd::Done || endsProcess(c)) && leaveCurrent(m)) {
+            if ((c == cmd::Done || endsProcess(c)) && leaveCurrent(m)) {
                 setLastCommand(c);
                 return c;
             }

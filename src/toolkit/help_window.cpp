@@ -52,8 +52,8 @@ uint16_t PagedHelpWindow::create(pc::Machine& m, std::string_view fileName, Rect
     index_->setMoreHeader(hpos::BottomLeftInset, kMoreText, 1, 2);
     index_->setShadow(true);
     index_->setScrollBars(true, false);
-    index_->addExitCommand(kLastTopic);
-    if (processor && mouseInUse(m)) processor->setOption(cpopt::Mouse, true);
+    index_->addExitCommand(cmd::LastTopic);
+    if (processor && mouseInUse(m)) processor->setOption(config::key_option::MouseCommands, true);
     topic_ = 0;
     shownOnce_ = false;
     historyCount_ = 0;
@@ -182,12 +182,12 @@ uint8_t PagedHelpWindow::process(pc::Machine& m) {
         uint8_t c;
         if (indexShown_) {
             c = runIndex(m);
-            if (c == kLastTopic) {
+            if (c == cmd::LastTopic) {
                 goBack(m);
                 if (failed_) c = cmd::Error;
                 else continue;
             }
-            if (c == cmd::MouseSelect) c = cmd::Close;  // a click outside the index
+            if (c == cmd::MouseSelect) c = cmd::Quit;  // a click outside the index
         } else {
             if (index_->shown()) index_->erase(m);
             c = CommandWindow::process(m);
@@ -208,27 +208,27 @@ bool PagedHelpWindow::handleCommand(pc::Machine& m, uint8_t c) {
     }
     bool anyOnPage = first < end;
     switch (c) {
-    case 19: turnTo(m, page_ + 1); return false;
-    case 18: turnTo(m, page_ - 1); return false;
-    case 8: case 22: turnTo(m, 1); return false;
-    case 9: case 23: turnTo(m, pageCount_); return false;
-    case 11: case kNextRef:
+    case cmd::PageDown: turnTo(m, page_ + 1); return false;
+    case cmd::PageUp: turnTo(m, page_ - 1); return false;
+    case cmd::LineStart: case cmd::FileTop: turnTo(m, 1); return false;
+    case cmd::LineEnd: case cmd::FileEnd: turnTo(m, pageCount_); return false;
+    case cmd::Right: case cmd::NextRef:
         if (anyOnPage) selectRef(m, selected_ < first || selected_ + 1 >= end ? first : selected_ + 1);
         return false;
-    case 10: case kPrevRef:
+    case cmd::Left: case cmd::PrevRef:
         if (anyOnPage) selectRef(m, selected_ <= first || selected_ >= end ? end - 1 : selected_ - 1);
         return false;
-    case 13: case 15: selectRef(m, nearestRef(1)); return false;
-    case 12: case 14: selectRef(m, nearestRef(-1)); return false;
+    case cmd::Down: case cmd::ScrollDown: selectRef(m, nearestRef(1)); return false;
+    case cmd::Up: case cmd::ScrollUp: selectRef(m, nearestRef(-1)); return false;
     case cmd::Select:
         if (selected_ < 0) return false;
         display(m, refs_[selected_].target, true);
         return failed_ || indexShown_;
-    case kIndex:
+    case cmd::TopicIndex:
         if (!(helpOptions_ & hopt::TopicIndex)) return false;
         display(m, 0, true);
         return failed_ || indexShown_;
-    case kLastTopic:
+    case cmd::LastTopic:
         goBack(m);
         return failed_ || indexShown_;
     default: return CommandWindow::handleCommand(m, c);
@@ -240,7 +240,7 @@ bool PagedHelpWindow::mouseCommand(pc::Machine& m, uint8_t c) {
     switch (k.area) {
     case ClickArea::Outside:
         if (c != cmd::MouseSelect) return false;  // auto-repeat never closes
-        setLastCommand(cmd::Close);
+        setLastCommand(cmd::Quit);
         return true;
     case ClickArea::Text: {
         if (c != cmd::MouseSelect) return false;
@@ -284,7 +284,7 @@ void PagedHelpWindow::run(pc::Machine& m, uint16_t topic) {
             }
             c = process(m);
             if (c == cmd::Error) done = true;
-            if (c == cmd::Error || c == cmd::Close) break;
+            if (c == cmd::Error || c == cmd::Quit) break;
             show = c == cmd::Select;
             if (show) t = chosen_;
         }

@@ -10,8 +10,9 @@ bool enhanced(pc::Machine& m) { return pc::bda(m).kbdFlags3 & 0x10; }
 
 uint16_t key::forButtons(uint8_t buttons) {
     // Index: bit 0 left, bit 1 right, bit 2 centre.
+    using namespace config::keys;
     static constexpr uint8_t scans[8] = {0, ClkLeft, ClkRight, ClkBoth, ClkCenter, ClkLtCtr, ClkRtCtr, ClkThree};
-    return ext(scans[buttons & 7]);
+    return config::KeyWord::extended(scans[buttons & 7]).value;
 }
 
 uint16_t readKey(pc::Machine& m) {

@@ -79,40 +79,40 @@ void LineEntry::apply(pc::Machine& m, uint8_t c) {
     bool edited = true;
     switch (c) {
     case cmd::Char:
-    case ecmd::Increment:
-    case ecmd::Decrement:
+    case cmd::Increment:
+    case cmd::Decrement:
         if (lastChar()) insertChar(m, char(lastChar()));
         return;
-    case ecmd::InsertControl: {
+    case cmd::InsertControl: {
         // The next key goes in literally, control characters included.
         Command next = processor() ? processor()->getCommand(m, this) : Command{};
         if (next.ch) insertChar(m, char(next.ch));
         return;
     }
-    case ecmd::Left: pos_ = std::max(0, pos_ - 1); edited = false; break;
-    case ecmd::Right: pos_ = std::min(n, pos_ + 1); edited = false; break;
-    case ecmd::LineStart: pos_ = 0; edited = false; break;
-    case ecmd::LineEnd: pos_ = n; edited = false; break;
-    case ecmd::WordLeft:
+    case cmd::Left: pos_ = std::max(0, pos_ - 1); edited = false; break;
+    case cmd::Right: pos_ = std::min(n, pos_ + 1); edited = false; break;
+    case cmd::LineStart: pos_ = 0; edited = false; break;
+    case cmd::LineEnd: pos_ = n; edited = false; break;
+    case cmd::WordLeft:
         while (pos_ > 0 && !isWordChar(s[size_t(pos_ - 1)])) --pos_;
         while (pos_ > 0 && isWordChar(s[size_t(pos_ - 1)])) --pos_;
         edited = false;
         break;
-    case ecmd::WordRight:
+    case cmd::WordRight:
         while (pos_ < n && isWordChar(s[size_t(pos_)])) ++pos_;
         while (pos_ < n && !isWordChar(s[size_t(pos_)])) ++pos_;
         edited = false;
         break;
-    case ecmd::DeleteBefore:
+    case cmd::DelPrev:
         if (pos_ > 0) s.erase(size_t(--pos_), 1);
         break;
-    case ecmd::DeleteAt:
+    case cmd::DelChar:
         if (pos_ < n) s.erase(size_t(pos_), 1);
         break;
-    case ecmd::DeleteToEnd: s.erase(size_t(pos_)); break;
-    case ecmd::DeleteToStart: s.erase(0, size_t(pos_)); pos_ = 0; break;
-    case ecmd::DeleteLine: s.clear(); pos_ = 0; break;
-    case ecmd::DeleteWord: {
+    case cmd::DelEol: s.erase(size_t(pos_)); break;
+    case cmd::DelBol: s.erase(0, size_t(pos_)); pos_ = 0; break;
+    case cmd::DelLine: s.clear(); pos_ = 0; break;
+    case cmd::DelWord: {
         int end = pos_;
         while (end < n && isWordChar(s[size_t(end)])) ++end;
         while (end < n && s[size_t(end)] == ' ') ++end;
@@ -120,11 +120,11 @@ void LineEntry::apply(pc::Machine& m, uint8_t c) {
         s.erase(size_t(pos_), size_t(end - pos_));
         break;
     }
-    case ecmd::ToggleInsert:
+    case cmd::ToggleInsert:
         insert_ = !insert_;
         setCursorShape(m, insert_ ? CursorShape::Normal : CursorShape::Block);
         return;
-    case ecmd::Restore:
+    case cmd::Restore:
         s = initial_.str();
         pos_ = (entryOptions_ & eopt::StartAtEnd) ? int(s.size()) : 0;
         break;
@@ -157,8 +157,8 @@ uint8_t LineEntry::editBuffer(pc::Machine& m, char* chars, uint8_t& len, int max
     for (;;) {
         placeCursor(m);
         c = readCommand(m);
-        if (c == cmd::Select || c == ecmd::Done || endsProcess(c)) break;
-        if ((c == ecmd::Up || c == ecmd::Down) && (entryOptions_ & eopt::EndOnUpDown)) break;
+        if (c == cmd::Select || c == cmd::Done || endsProcess(c)) break;
+        if ((c == cmd::Up || c == cmd::Down) && (entryOptions_ & eopt::EndOnUpDown)) break;
         if (c == cmd::MouseSelect) {
             Click k = evaluateClick(m, lastMouseRow(m), lastMouseCol(m));
             if (k.area == ClickArea::Text) {
@@ -174,7 +174,7 @@ uint8_t LineEntry::editBuffer(pc::Machine& m, char* chars, uint8_t& len, int max
         placeCursor(m);
         drawContents(m);
     }
-    if (c != cmd::Close && c != cmd::Error) {
+    if (c != cmd::Quit && c != cmd::Error) {
         std::string s = work_.str();
         if (entryOptions_ & eopt::Trim) {
             size_t b = s.find_first_not_of(' ');
@@ -199,7 +199,7 @@ uint8_t LineEntry::editChar(pc::Machine& m, char& ch, std::string_view allowed) 
     for (;;) {
         c = readCommand(m);
         if (c == cmd::Select || endsProcess(c)) break;
-        if (c == cmd::Char || c == ecmd::Increment || c == ecmd::Decrement) {
+        if (c == cmd::Char || c == cmd::Increment || c == cmd::Decrement) {
             char typed = char(std::toupper(lastChar()));
             if (typed && allowed.find(typed) != std::string_view::npos) {
                 ch = typed;

@@ -21,14 +21,6 @@ constexpr uint16_t EndOnUpDown = 0x0020;    // Up and Down end the entry (for fi
 constexpr uint16_t EndOnClickOutside = 0x0040;  // a click outside the field ends it with 6 (text kept)
 }  // namespace eopt
 
-// Commands of the entry-field key table the fields act on.
-namespace ecmd {
-constexpr uint8_t InsertControl = 2, LineStart = 8, LineEnd = 9, Left = 10, Right = 11, Up = 12, Down = 13;
-constexpr uint8_t WordLeft = 16, WordRight = 17, DeleteBefore = 24, DeleteAt = 25, DeleteToEnd = 26;
-constexpr uint8_t DeleteToStart = 27, DeleteLine = 28, DeleteWord = 29, ToggleInsert = 30;
-constexpr uint8_t Restore = 7, Increment = 38, Decrement = 39, Done = 47;
-}  // namespace ecmd
-
 class LineEntry : public CommandWindow {
 public:
     static constexpr int kMaxLen = 255;

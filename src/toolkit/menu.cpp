@@ -210,40 +210,40 @@ MenuResult MenuWindow::run(pc::Machine& m, int openAt) {
             done = choose(top, i);
             break;
         }
-        case 12:  // up
-        case 13:  // down
+        case cmd::Up:
+        case cmd::Down:
             if (vertical) {
-                top->current_ = int8_t(top->firstSelectable(top->current_ + (c == 13 ? 1 : -1), c == 13 ? 1 : -1));
+                top->current_ = int8_t(top->firstSelectable(top->current_ + (c == cmd::Down ? 1 : -1), c == cmd::Down ? 1 : -1));
                 redrawCurrent(top, before);
-            } else if (c == 13) {
+            } else if (c == cmd::Down) {
                 done = choose(top, top->current_);
             }
             break;
-        case 10:  // left
-        case 11:  // right
+        case cmd::Left:
+        case cmd::Right:
             if (vertical && !(path.w[0]->bar_)) break;
             {
                 bool wasOpen = path.depth > 1;
                 while (path.depth > 1) closeTop();
                 MenuWindow* bar = path.w[0];
                 int was = bar->current_;
-                int step = c == 11 ? 1 : -1;
+                int step = c == cmd::Right ? 1 : -1;
                 bar->current_ = int8_t(bar->firstSelectable(bar->current_ + step, step));
                 redrawCurrent(bar, was);
                 if (wasOpen && bar->currentItem() && bar->currentItem()->sub) open(bar->currentItem()->sub);
             }
             break;
-        case 8:  // home
-        case 9:  // end
-            top->current_ = int8_t(c == 8 ? top->firstSelectable(0, 1) : top->firstSelectable(top->count_ - 1, -1));
+        case cmd::LineStart:
+        case cmd::LineEnd:
+            top->current_ = int8_t(c == cmd::LineStart ? top->firstSelectable(0, 1) : top->firstSelectable(top->count_ - 1, -1));
             redrawCurrent(top, before);
             break;
         case cmd::Select:
             done = choose(top, top->current_);
             break;
-        case cmd::Close:
+        case cmd::Quit:
             if (path.depth > 1 && !path.w[path.depth - 2]->bar_) closeTop();
-            else finish(false, 0, cmd::Close), done = true;
+            else finish(false, 0, cmd::Quit), done = true;
             break;
         case cmd::MouseSelect: {
             pc::Row r = lastMouseRow(m);

@@ -57,7 +57,6 @@ public:
     static constexpr int kHistory = 20;
     static constexpr int kTopicOffsets = 8;
     static constexpr int kNameShown = 58;
-    static constexpr uint8_t kNextRef = 57, kPrevRef = 58, kLastTopic = 55, kIndex = 56;
 
     ~PagedHelpWindow() override;
 

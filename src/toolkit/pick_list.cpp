@@ -228,16 +228,16 @@ uint8_t PickList::process(pc::Machine& m) {
 bool PickList::handleCommand(pc::Machine& m, uint8_t c) {
     bool byColumn = listOptions_ & popt::ByColumn;
     switch (c) {
-    case 12: moveBy(m, byColumn ? -1 : -columns()); return false;
-    case 13: moveBy(m, byColumn ? 1 : columns()); return false;
-    case 10: moveBy(m, byColumn ? -rows() : -1); return false;
-    case 11: moveBy(m, byColumn ? rows() : 1); return false;
-    case 18: moveBy(m, -visibleCount(), true); return false;
-    case 19: moveBy(m, visibleCount(), true); return false;
-    case 8:
+    case cmd::Up: moveBy(m, byColumn ? -1 : -columns()); return false;
+    case cmd::Down: moveBy(m, byColumn ? 1 : columns()); return false;
+    case cmd::Left: moveBy(m, byColumn ? -rows() : -1); return false;
+    case cmd::Right: moveBy(m, byColumn ? rows() : 1); return false;
+    case cmd::PageUp: moveBy(m, -visibleCount(), true); return false;
+    case cmd::PageDown: moveBy(m, visibleCount(), true); return false;
+    case cmd::LineStart:
         if (int i = selectableFrom(m, 1, 1)) moveTo(m, i);
         return false;
-    case 9:
+    case cmd::LineEnd:
         if (int i = selectableFrom(m, count_, -1)) moveTo(m, i);
         return false;
     case cmd::Select: {

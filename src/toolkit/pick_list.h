@@ -26,9 +26,9 @@ constexpr uint16_t ClickChooses = 0x0010; // a click on an item chooses it at on
 class PickList : public CommandWindow {
 public:
     // Commands the list acts on besides the window's own.
-    static constexpr uint8_t kToggleMark = 119;
-    static constexpr uint8_t kUnmark = 25;
-    static constexpr uint8_t kMarkAll = 84;
+    static constexpr uint8_t kToggleMark = cmd::ToggleItem;
+    static constexpr uint8_t kUnmark = cmd::DelChar;
+    static constexpr uint8_t kMarkAll = cmd::ToggleBlock;
 
     ~PickList() override;
 

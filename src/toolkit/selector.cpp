@@ -10,7 +10,6 @@
 namespace toolkit {
 
 namespace {
-constexpr uint8_t kNextField = 40, kPrevField = 41, kFirstField = 44, kLastField = 45;
 }  // namespace
 
 Selector::~Selector() { pc::ImageHeap::releaseTagged(cells_); }
@@ -136,16 +135,16 @@ bool Selector::handleCommand(pc::Machine& m, uint8_t c) {
     const Cell& here = cells_[current_];
     int to = -1;
     switch (c) {
-    case 10: case kPrevField: to = (current_ + count_ - 1) % count_; break;
-    case 11: case kNextField: to = (current_ + 1) % count_; break;
-    case 12: to = vertical(current_, -1); break;
-    case 13: to = vertical(current_, 1); break;
-    case 18: to = vertical(current_, -height()); break;
-    case 19: to = vertical(current_, height()); break;
-    case 8: to = firstInRow(here.row); break;
-    case 9: to = lastInRow(here.row); break;
-    case 22: case kFirstField: to = 0; break;
-    case 23: case kLastField: to = count_ - 1; break;
+    case cmd::Left: case cmd::PrevField: to = (current_ + count_ - 1) % count_; break;
+    case cmd::Right: case cmd::NextField: to = (current_ + 1) % count_; break;
+    case cmd::Up: to = vertical(current_, -1); break;
+    case cmd::Down: to = vertical(current_, 1); break;
+    case cmd::PageUp: to = vertical(current_, -height()); break;
+    case cmd::PageDown: to = vertical(current_, height()); break;
+    case cmd::LineStart: to = firstInRow(here.row); break;
+    case cmd::LineEnd: to = lastInRow(here.row); break;
+    case cmd::FileTop: case cmd::FirstField: to = 0; break;
+    case cmd::FileEnd: case cmd::LastField: to = count_ - 1; break;
     case cmd::Select: return true;
     default: return PageWindow::handleCommand(m, c);
     }

@@ -36,7 +36,7 @@ uint8_t CommandWindow::readCommand(pc::Machine& m) {
 }
 
 bool CommandWindow::endsProcess(uint8_t c) const {
-    return c == cmd::Close || c == cmd::Error || c >= cmd::FirstHandedBack || isExitCommand(c);
+    return c == cmd::Quit || c == cmd::Error || c >= cmd::FirstHandedBack || isExitCommand(c);
 }
 
 bool CommandWindow::handleCommand(pc::Machine& m, uint8_t c) {

@@ -97,11 +97,11 @@ TEST(Blocks, CopyMoveDeleteAndCase) {
          {"a  bc", "  def", "  ghi"}, {1, 4}, {3, 3}, true, {2, 3}},
         {"indent a one-line block does nothing", {"abcdef"}, {1, 2}, {1, 4}, {1, 3},
          {IndentBlock}, {"abcdef"}, {1, 2}, {1, 4}, true, {1, 3}},
-        {"cut", kABC, {1, 3}, {2, 2}, {3, 1}, {Cut}, {"AABB", "CCCC"}, {0, 0}, {0, 0}, false,
+        {"cut", kABC, {1, 3}, {2, 2}, {3, 1}, {clip::Cut}, {"AABB", "CCCC"}, {0, 0}, {0, 0}, false,
          {2, 1}},
-        {"copy to the clipboard hides the block", kABC, {1, 3}, {2, 2}, {3, 1}, {Copy}, kABC,
+        {"copy to the clipboard hides the block", kABC, {1, 3}, {2, 2}, {3, 1}, {clip::Copy}, kABC,
          {1, 3}, {2, 2}, false, {3, 1}},
-        {"cut and paste elsewhere", kABC, {1, 3}, {2, 2}, {3, 1}, {Cut, Down, LineEnd, Paste},
+        {"cut and paste elsewhere", kABC, {1, 3}, {2, 2}, {3, 1}, {clip::Cut, Down, LineEnd, clip::Paste},
          {"AABB", "CCCCAA", "BB"}, {2, 5}, {3, 2}, true, {2, 5}},
         {"toggle block display", kABC, {1, 3}, {2, 2}, {3, 1}, {ToggleBlock}, kABC, {1, 3},
          {2, 2}, false, {3, 1}},
@@ -132,14 +132,14 @@ TEST(Blocks, WholeLinesThroughTheClipboard) {
     Ed e;
     e.setLines({"one", "two", "three", "four"});
     mark(e, 2, 1, 4, 0);  // begin at column 1 of line 2, end marked at column 1 of line 4
-    e.run(Copy);
+    e.run(clip::Copy);
     const LineList& clip = *e.shared->clipboard;
     ASSERT_EQ(clip.count, 3);
     EXPECT_EQ(clip.first->view(), "two");
     EXPECT_EQ(clip.first->next->view(), "three");
     EXPECT_EQ(clip.last->view(), "");
     e.at(1, 1);
-    e.run(Paste);
+    e.run(clip::Paste);
     EXPECT_EQ(e.lines(), (Lines{"two", "three", "one", "two", "three", "four"}));
     EXPECT_EQ(e.pos(e.ed->blockBegin()), (Pos{1, 1}));
     EXPECT_EQ(e.pos(e.ed->blockEnd()), (Pos{3, 0}));
@@ -150,7 +150,7 @@ TEST(Blocks, LastPieceOfBlanksIsStoredEmpty) {
     Ed e;
     e.setLines({"abc", "  \t x"});
     mark(e, 1, 2, 2, 3);
-    e.run(Copy);
+    e.run(clip::Copy);
     EXPECT_EQ(e.shared->clipboard->last->view(), "");
     e.at(1, 2);
     e.run(BlockBegin);
@@ -164,7 +164,7 @@ TEST(Blocks, LastPieceOfBlanksIsStoredEmpty) {
 TEST(Blocks, PasteOfAnEmptyClipboardDoesNothing) {
     Ed e;
     e.setLines({"abc"});
-    e.run(Paste);
+    e.run(clip::Paste);
     EXPECT_EQ(e.lines(), (Lines{"abc"}));
     EXPECT_TRUE(e.script.errors.empty());
 }
@@ -320,7 +320,7 @@ TEST(Blocks, MemoryChecksRefuseAndLeaveTheTextAlone) {
     mark(e, 1, 1, 40, 100);
     e.at(40, 101);
     e.run(CopyBlock);
-    e.run(Copy);
+    e.run(clip::Copy);
     EXPECT_EQ(e.errorCodes(), (std::vector<uint16_t>{err::Memory, err::Memory}));
     EXPECT_EQ(e.script.errors[0].second, "Insuffecient memory for block operation");
     EXPECT_EQ(e.script.errors[1].second, "Insufficient memory for block operation");

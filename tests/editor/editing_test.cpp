@@ -84,11 +84,11 @@ TEST(Editing, InsertControlCharacter) {
     e.setLines({"ab"});
     e.at(1, 2);
     e.script.rawKeys = {0x2C1A, 0x260C, 0x1C0D};  // Ctrl+Z, Ctrl+L, Ctrl+M
-    e.run(InsertCtrl);
+    e.run(InsertControl);
     EXPECT_EQ(e.line(1), "ab");
-    e.run(InsertCtrl);
+    e.run(InsertControl);
     EXPECT_EQ(e.line(1), "a\x0c" "b");
-    e.run(InsertCtrl);
+    e.run(InsertControl);
     EXPECT_EQ(e.lines(), (std::vector<std::string>{"a\x0c", "b"}));
 }
 

@@ -9,6 +9,7 @@
 #include "config/blocks.h"
 #include "editor/edwin.h"
 #include "pc/boot.h"
+#include "typing.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
@@ -23,29 +24,8 @@ constexpr uint32_t kEdHeapBegin = 0x30000;
 constexpr uint32_t kEdHeapEnd = 0x90000;
 constexpr uint16_t kAltX = 0x2D00;
 
-inline pc::KeyPress keyFor(char c) {
-    static const std::string rows[4] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const uint8_t starts[4] = {0x02, 0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 4; ++r)
-        if (auto p = rows[r].find(char(std::tolower(uint8_t(c)))); p != std::string::npos)
-            return pc::KeyPress{uint8_t(starts[r] + p), false,
-                                uint8_t(std::isupper(uint8_t(c)) ? pc::mods::Shift : 0)};
-    if (c == ',') return pc::KeyPress{0x33, false, 0};
-    if (c == '.') return pc::KeyPress{0x34, false, 0};
-    return pc::KeyPress{0x39, false, 0};  // space
-}
-
 namespace keys {
-constexpr pc::KeyPress Enter{0x1C, false, 0};
-constexpr pc::KeyPress Up{0x48, true, 0}, Down{0x50, true, 0}, Left{0x4B, true, 0},
-    Right{0x4D, true, 0}, Home{0x47, true, 0}, End{0x4F, true, 0};
-constexpr pc::KeyPress F7{0x41, false, 0}, F8{0x42, false, 0};
-constexpr pc::KeyPress AltX{0x2D, false, pc::mods::Alt};
-inline pc::KeyPress ctrl(char letter) {
-    pc::KeyPress k = keyFor(letter);
-    k.mods = pc::mods::Ctrl;
-    return k;
-}
+using namespace ::test_keys;
 }  // namespace keys
 
 class EdwinTest : public ::testing::Test {
@@ -58,7 +38,7 @@ protected:
         const config::BlockInfo& b = config::block(config::BlockId::EditorKeys);
         uint16_t e = 0;
         processor = toolkit::CommandProcessor::create(m, b.data, b.area,
-                                                      toolkit::cpopt::FoldControl, &e);
+                                                      config::key_option::FoldControl, &e);
         ASSERT_EQ(e, 0);
         ASSERT_EQ(processor->addCommand(kAltX, 204), 0);
         shared = new (heap->allocate(sizeof(EdShared))) EdShared();
@@ -74,7 +54,7 @@ protected:
     }
 
     void type(std::string_view s) {
-        for (char c : s) m.script().key(keyFor(c));
+        for (char c : s) m.script().key(keys::typing(c));
     }
     void press(pc::KeyPress k) { m.script().key(k); }
     // Runs the command loop over the scripted keys, ended by Alt+X.

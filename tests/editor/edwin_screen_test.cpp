@@ -91,7 +91,7 @@ TEST_F(EdwinTest, HorizontalScrollShiftsTheRows) {
 TEST_F(EdwinTest, ClickInTheTextMovesTheCursorAndOutsideEndsTheLoop) {
     ASSERT_TRUE(toolkit::initMouse(m));
     toolkit::installMouseHandler(m);
-    processor->setOption(toolkit::cpopt::Mouse, true);
+    processor->setOption(config::key_option::MouseCommands, true);
     type("one");
     press(keys::Enter);
     type("two");
@@ -102,7 +102,7 @@ TEST_F(EdwinTest, ClickInTheTextMovesTheCursorAndOutsideEndsTheLoop) {
     m.script().mouse(pc::MouseEvent{pc::Row(5), pc::Col(3), 0});
     m.script().mouse(pc::MouseEvent{pc::Row(0), pc::Col(0), pc::button::Left});
     m.script().mouse(pc::MouseEvent{pc::Row(0), pc::Col(0), 0});
-    EXPECT_EQ(ed->process(m), cmd::Mouse);
+    EXPECT_EQ(ed->process(m), cmd::MouseSelect);
     EXPECT_EQ(ed->cursorLineNo(), 2);
     EXPECT_EQ(ed->col(), 3);
 }

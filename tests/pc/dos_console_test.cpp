@@ -69,8 +69,8 @@ TEST_F(ConsoleTest, ReadFunctionsTable) {
         std::string echo;
     };
     std::vector<Case> cases = {
-        {"01h echoes", 0x01, {keyFor('a')}, {'a'}, "a"},
-        {"08h does not echo", 0x08, {keyFor('b')}, {'b'}, ""},
+        {"01h echoes", 0x01, {typing('a')}, {'a'}, "a"},
+        {"08h does not echo", 0x08, {typing('b')}, {'b'}, ""},
         {"07h hands Ctrl-C over", 0x07, {kCtrlC}, {0x03}, ""},
         {"extended key: 0 then the scan code", 0x08, {KeyPress{0x3B, false, 0}}, {0x00, 0x3B}, ""},
     };
@@ -90,13 +90,13 @@ TEST_F(ConsoleTest, DirectInputDoesNotWait) {
     Regs r = int21(none);
     EXPECT_TRUE(r.zf());
     EXPECT_EQ(r.al(), 0);
-    m.pressKey(keyFor('q'));
+    m.pressKey(typing('q'));
     m.poll();
     r = int21(none);
     EXPECT_FALSE(r.zf());
     EXPECT_EQ(r.al(), 'q');
     EXPECT_FALSE(int21(0x0B).al()) << "nothing left";
-    m.pressKey(keyFor('w'));
+    m.pressKey(typing('w'));
     m.poll();
     EXPECT_EQ(int21(0x0B).al(), 0xFF);
     Regs flushRead = ahRegs(0x0C, 0x06);

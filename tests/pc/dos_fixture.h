@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/boot.h"
+#include "typing.h"
 #include "pc/dos/exec.h"
 #include "pc/dos/program.h"
 #include "pc/keys.h"
@@ -46,26 +47,7 @@ private:
     uint32_t min_, max_;
 };
 
-// Set-1 make code and shift for a character of the US layout (letters, digits, a few marks).
-inline KeyPress keyFor(char c) {
-    static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-    static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
-    static const char* shifted = "!@#$%^&*()_+";
-    if (c == ' ') return {0x39, false, 0};
-    if (c == '\r') return {0x1C, false, 0};
-    if (c == '\b') return {0x0E, false, 0};
-    if (c == 0x1B) return {0x01, false, 0};
-    if (c == '\\') return {0x2B, false, 0};
-    if (c == ':') return {0x27, false, mods::Shift};
-    if (const char* p = std::strchr(shifted, c)) return {uint8_t(0x02 + (p - shifted)), false, mods::Shift};
-    bool upper = std::isupper(uint8_t(c));
-    char lower = char(std::tolower(uint8_t(c)));
-    for (int r = 0; r < 4; ++r)
-        if (const char* p = std::strchr(rows[r], lower))
-            return {uint8_t(starts[r] + (p - rows[r])), false, uint8_t(upper ? mods::Shift : 0)};
-    ADD_FAILURE() << "no key for '" << c << "'";
-    return {};
-}
+using ::test_keys::typing;
 
 constexpr KeyPress kCtrlC{0x2E, false, mods::Ctrl};
 constexpr KeyPress kCtrlBreak{0x46, true, mods::Ctrl};
@@ -79,7 +61,7 @@ protected:
 
     // Keys arriving while the machine waits: one script step each.
     void type(const std::string& text) {
-        for (char c : text) host.key(keyFor(c));
+        for (char c : text) host.key(typing(c));
     }
     void press(KeyPress k) { host.key(k); }
 

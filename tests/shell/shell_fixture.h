@@ -16,6 +16,7 @@
 #include "helpc/help_compiler.h"
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
+#include "typing.h"
 #include "pc/dos/program.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
@@ -34,32 +35,8 @@ constexpr uint16_t kDataSeg = 0x2000;
 constexpr uint32_t kHeapBegin = 0x30000;
 constexpr uint32_t kHeapEnd = 0x90000;
 
-// The key that types a character on a US keyboard.
-inline pc::KeyPress keyFor(char c) {
-    static const std::string rows[4] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-    static const std::string shifted[4] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"};
-    static const uint8_t starts[4] = {0x02, 0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 4; ++r) {
-        if (auto p = rows[r].find(c); p != std::string::npos) return {uint8_t(starts[r] + p), false, 0};
-        if (auto p = shifted[r].find(c); p != std::string::npos)
-            return {uint8_t(starts[r] + p), false, pc::mods::Shift};
-    }
-    if (c == '\\') return {0x2B, false, 0};
-    return {0x39, false, 0};  // space
-}
-
 namespace keys {
-constexpr pc::KeyPress Esc{0x01, false, 0}, Enter{0x1C, false, 0}, Backspace{0x0E, false, 0};
-constexpr pc::KeyPress Up{0x48, true, 0}, Down{0x50, true, 0}, Left{0x4B, true, 0}, Right{0x4D, true, 0};
-constexpr pc::KeyPress Home{0x47, true, 0}, End{0x4F, true, 0}, Ins{0x52, true, 0};
-constexpr pc::KeyPress F1{0x3B, false, 0}, F2{0x3C, false, 0}, F5{0x3F, false, 0}, F7{0x41, false, 0},
-                       F8{0x42, false, 0}, F10{0x44, false, 0};
-constexpr pc::KeyPress F3{0x3D, false, 0}, F4{0x3E, false, 0}, F9{0x43, false, 0};
-constexpr pc::KeyPress PgUp{0x49, true, 0}, PgDn{0x51, true, 0};
-constexpr pc::KeyPress AltF3{0x3D, false, pc::mods::Alt};
-inline pc::KeyPress ctrlKey(pc::KeyPress k) { return {k.make, k.extended, pc::mods::Ctrl}; }
-inline pc::KeyPress alt(char letter) { return {keyFor(letter).make, false, pc::mods::Alt}; }
-inline pc::KeyPress ctrl(char letter) { return {keyFor(letter).make, false, pc::mods::Ctrl}; }
+using namespace ::test_keys;
 }  // namespace keys
 
 class ShellTest : public ::testing::Test {
@@ -135,7 +112,7 @@ protected:
 
     // --- keys ---------------------------------------------------------------------------
     void type(std::string_view s) {
-        for (char c : s) m.script().key(keyFor(c));
+        for (char c : s) m.script().key(keys::typing(c));
     }
     void press(pc::KeyPress k, int times = 1) {
         for (int i = 0; i < times; ++i) m.script().key(k);

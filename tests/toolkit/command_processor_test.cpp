@@ -14,12 +14,14 @@ namespace {
 // <F1> 31, <^K><^B> 81, <Esc> 4.
 const std::vector<uint8_t> kTable = {3, 0x00, 0x3B, 31, 3, 0x0B, 0x02, 81, 2, 0x1B, 4, 0};
 constexpr uint16_t kCtrlK = 0x250B;
+constexpr uint16_t kF1 = config::KeyWord::extended(config::keys::F1).value;
+constexpr uint16_t kEsc = config::keys::EscKey.value;
 
 class ProcessorTest : public ToolkitTest {
 protected:
     CommandProcessor* processor(uint16_t area, std::vector<uint8_t> table = kTable) {
         uint16_t e = 0xFFFF;
-        CommandProcessor* cp = CommandProcessor::create(m, table, area, cpopt::FoldControl, &e);
+        CommandProcessor* cp = CommandProcessor::create(m, table, area, config::key_option::FoldControl, &e);
         EXPECT_EQ(e, err::None);
         return cp;
     }
@@ -28,9 +30,9 @@ protected:
 TEST_F(ProcessorTest, AddingReplacesInPlaceOrAppends) {
     CommandProcessor* cp = processor(40);
     uint16_t before = cp->bytesUsed();
-    EXPECT_EQ(cp->addCommand(key::F1, 202), err::None);
+    EXPECT_EQ(cp->addCommand(kF1, 202), err::None);
     EXPECT_EQ(cp->bytesUsed(), before);  // replaced, not appended
-    uint16_t f1 = key::F1;
+    uint16_t f1 = kF1;
     EXPECT_EQ(cp->lookup(std::span<const uint16_t>(&f1, 1)), 202);
     EXPECT_EQ(cp->addCommand(0x3200, 201), err::None);  // Alt+M
     EXPECT_EQ(cp->bytesUsed(), before + 4);
@@ -52,7 +54,7 @@ TEST_F(ProcessorTest, AddingReportsConflictsFullTablesAndBadSequences) {
     };
     std::vector<Case> cases = {
         {{kCtrlK}, err::KeyConflict},             // prefix of <^K><^B>
-        {{key::Esc, 0x1E61}, err::KeyConflict},   // <Esc> is a prefix of the new sequence
+        {{kEsc, 0x1E61}, err::KeyConflict},   // <Esc> is a prefix of the new sequence
         {{}, err::BadKeySequence},
         {{0x1E01, 0x1E01, 0x1E01}, err::BadKeySequence},
         {{0x3200}, err::None},                    // fills the area exactly
@@ -117,7 +119,7 @@ TEST_F(ProcessorTest, ProcessHandsBackHighCommandsAndEndsOnExitCommands) {
 
     cp->clearStream();
     for (uint8_t c : {4, 11}) cp->pushCommand(c);
-    EXPECT_EQ(w->process(m), cmd::Close);
+    EXPECT_EQ(w->process(m), cmd::Quit);
     cp->clearStream();
     cp->pushCommand(cmd::Error);
     EXPECT_EQ(w->process(m), cmd::Error);

@@ -14,7 +14,7 @@
 namespace toolkit::test {
 namespace {
 
-CommandProcessor* processorFor(pc::Machine& m, config::BlockId id, uint16_t options = cpopt::FoldControl) {
+CommandProcessor* processorFor(pc::Machine& m, config::BlockId id, uint16_t options = config::key_option::FoldControl) {
     const config::BlockInfo& b = config::block(id);
     uint16_t e = 0;
     CommandProcessor* cp = CommandProcessor::create(m, b.data, b.area, options, &e);
@@ -101,7 +101,7 @@ TEST_F(MenuTest, OpenPullDownShowsItemsSeparatorAndSelection) {
     feed(cp, {command(11), command(13), command(13), command(4)});  // Right to Block, open, down, Esc
     MenuResult r = bar->run(m);
     EXPECT_FALSE(r.chosen);
-    EXPECT_EQ(r.command, cmd::Close);
+    EXPECT_EQ(r.command, cmd::Quit);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[1].substr(1, 5), "Begin");
     EXPECT_EQ(rows[2].substr(1, 3), "End");
@@ -178,7 +178,7 @@ TEST_F(PickTest, ProtectedItemsAreSkippedRowByRow) {
     p->process(m);
     EXPECT_EQ(p->chosen(), 2);
     feed(cp, {command(10), command(12), command(4)});  // nothing selectable further left or up
-    EXPECT_EQ(p->process(m), cmd::Close);
+    EXPECT_EQ(p->process(m), cmd::Quit);
     EXPECT_EQ(p->current(), 2);
     EXPECT_EQ(p->chosen(), 0);
 }
@@ -229,8 +229,8 @@ protected:
 TEST_F(EntryTest, EscCancelsAndLeavesTheTextAlone) {
     CountedString<30> t;
     t.assign("hello");
-    feed(cp, {ch('X'), command(ecmd::DeleteLine), command(cmd::Close)});
-    EXPECT_EQ(readLine(m, 25, 1, " Search for: ", t, 30, 30, defaultColorSet(), cp), cmd::Close);
+    feed(cp, {ch('X'), command(cmd::DelLine), command(cmd::Quit)});
+    EXPECT_EQ(readLine(m, 25, 1, " Search for: ", t, 30, 30, defaultColorSet(), cp), cmd::Quit);
     EXPECT_EQ(t.view(), "hello");
     EXPECT_EQ(text(25, 1, 13), " Search for: ");
     EXPECT_EQ(attrAt(25, 2), defaultColorSet()[pair::Prompt].color);
@@ -248,13 +248,13 @@ TEST_F(EntryTest, EditingKeysChangeTheTextAndEnterAccepts) {
         {{ch('X')}, 0, "Xone two"},
         {{ch('X')}, eopt::StartAtEnd, "one twoX"},
         {{ch('X')}, eopt::ReplaceOnType, "X"},
-        {{command(ecmd::LineEnd), command(ecmd::DeleteBefore)}, 0, "one tw"},
-        {{command(ecmd::WordRight), command(ecmd::DeleteWord)}, 0, "one "},
-        {{command(ecmd::ToggleInsert), ch('O'), ch('N')}, 0, "ONe two"},
-        {{command(ecmd::Right), command(ecmd::DeleteToEnd)}, 0, "o"},
-        {{ch('a'), command(ecmd::Restore)}, 0, "one two"},
-        {{Command{ecmd::Increment, 0x3920, ' '}, ch('z')}, eopt::Upper, " Zone two"},
-        {{ch(' '), command(ecmd::LineEnd), ch(' ')}, eopt::Trim, "one two"},
+        {{command(cmd::LineEnd), command(cmd::DelPrev)}, 0, "one tw"},
+        {{command(cmd::WordRight), command(cmd::DelWord)}, 0, "one "},
+        {{command(cmd::ToggleInsert), ch('O'), ch('N')}, 0, "ONe two"},
+        {{command(cmd::Right), command(cmd::DelEol)}, 0, "o"},
+        {{ch('a'), command(cmd::Restore)}, 0, "one two"},
+        {{Command{cmd::Increment, 0x3920, ' '}, ch('z')}, eopt::Upper, " Zone two"},
+        {{ch(' '), command(cmd::LineEnd), ch(' ')}, eopt::Trim, "one two"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -269,7 +269,7 @@ TEST_F(EntryTest, EditingKeysChangeTheTextAndEnterAccepts) {
 TEST_F(EntryTest, FieldKeepsItsMaximumLengthAndScrolls) {
     CountedString<10> s;
     s.assign("abcdefgh");
-    feed(cp, {command(ecmd::LineEnd), ch('1'), ch('2'), ch('3'), command(cmd::Select)});
+    feed(cp, {command(cmd::LineEnd), ch('1'), ch('2'), ch('3'), command(cmd::Select)});
     EXPECT_EQ(readLine(m, 10, 5, "", s, 4, 10, defaultColorSet(), cp), cmd::Select);
     EXPECT_EQ(s.view(), "abcdefgh12");  // "3" did not fit
     EXPECT_GE(m.script().beeps, 1);
@@ -282,8 +282,8 @@ TEST_F(EntryTest, OneCharacterFieldAcceptsOnlyItsSet) {
     EXPECT_EQ(c, 'N');
     EXPECT_GE(m.script().beeps, 1);  // "x" was refused
     c = 'Y';
-    feed(cp, {command(cmd::Close)});
-    EXPECT_EQ(readChar(m, 25, 1, "Save? ", c, "YN", defaultColorSet(), cp), cmd::Close);
+    feed(cp, {command(cmd::Quit)});
+    EXPECT_EQ(readChar(m, 25, 1, "Save? ", c, "YN", defaultColorSet(), cp), cmd::Quit);
     EXPECT_EQ(c, 'Y');
     feed(cp, {command(cmd::Select)});
     EXPECT_EQ(readChar(m, 25, 1, "Save? ", c, "YN", defaultColorSet(), cp), cmd::Select);

@@ -49,7 +49,7 @@ protected:
         DosTest::SetUp();
         g_errors.clear();
         const config::BlockInfo& b = config::block(config::BlockId::PickKeys);
-        cp = CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+        cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
         ASSERT_NE(cp, nullptr);
         cp->setErrorProc(recordError);
         list = make<DirList>(m);
@@ -208,7 +208,7 @@ TEST_F(DirListTest, ErrorsAreReportedWithTheirMessagesAndEndTheList) {
     EXPECT_EQ(g_errors[0].message, "Too many files");
     EXPECT_EQ(small->entryCount(), 4);
     keys::press(m, keys::Esc);
-    EXPECT_EQ(small->process(m), cmd::Close);
+    EXPECT_EQ(small->process(m), cmd::Quit);
 }
 
 class DiskClassTest : public DosTest {

@@ -62,7 +62,7 @@ protected:
         rec->name = "SWAP";
         rec->mode = 0;
         const config::BlockInfo& b = config::block(config::BlockId::EntryKeys);
-        cp = CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+        cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
         ASSERT_NE(cp, nullptr);
         cp->setErrorProc(recordError);
         colors = distinctColors();
@@ -120,7 +120,7 @@ TEST_F(EntryScreenTest, NumberOutOfRangeIsRefusedAndTheCursorStaysInTheField) {
         EXPECT_EQ(cursorRow(m), pc::Row(6));
     });
     keys::press(m, keys::CtrlEnter);
-    EXPECT_EQ(s->process(m), ecmd::Done);
+    EXPECT_EQ(s->process(m), cmd::Done);
     EXPECT_TRUE(checked);
     ASSERT_EQ(g_errors.size(), 2u);
     EXPECT_EQ(g_errors[1].code, err::InvalidNumber);
@@ -151,7 +151,7 @@ TEST_F(EntryScreenTest, FieldsOfEveryKindStoreWhenLeftAndScrollIntoView) {
     keys::type(m, "+");
     keys::type(m, "-");  // every step goes forwards: Auto, Color, Mono
     keys::press(m, keys::CtrlEnter);
-    EXPECT_EQ(s->process(m), ecmd::Done);
+    EXPECT_EQ(s->process(m), cmd::Done);
     EXPECT_EQ(rec->hotKey, 0x0F44);
     EXPECT_EQ(rec->name, "TMP.X");
     EXPECT_EQ(rec->mode, 2);
@@ -160,7 +160,7 @@ TEST_F(EntryScreenTest, FieldsOfEveryKindStoreWhenLeftAndScrollIntoView) {
     // Esc leaves without storing what the field holds.
     keys::type(m, " ");
     keys::press(m, keys::Esc);
-    EXPECT_EQ(s->process(m), cmd::Close);
+    EXPECT_EQ(s->process(m), cmd::Quit);
     EXPECT_EQ(rec->mode, 2);
     EXPECT_EQ(s->currentField()->number(), 4);
     EXPECT_FALSE(s->currentField()->modified());
@@ -179,7 +179,7 @@ TEST_F(EntryScreenTest, ValidationProcedureRefusesWithItsOwnMessage) {
     keys::press(m, keys::BkSp, 3);
     keys::type(m, "844");
     keys::press(m, keys::CtrlEnter);
-    EXPECT_EQ(s->process(m), ecmd::Done);
+    EXPECT_EQ(s->process(m), cmd::Done);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_errors[0].message, "High byte must be $01-$0F");
     EXPECT_EQ(rec->hotKey, 0x0844);
@@ -189,7 +189,7 @@ TEST_F(EntryScreenTest, ValidationProcedureRefusesWithItsOwnMessage) {
 TEST_F(EntryScreenTest, ClickMovesToAFieldAndStepsTheCurrentSwitch) {
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
-    cp->setOption(cpopt::Mouse, true);
+    cp->setOption(config::key_option::MouseCommands, true);
     ASSERT_TRUE(s->setCurrentField(m, s->field(2)));
     keys::click(m, 7, 31);  // inside the name field: the cursor goes under the 'W'
     keys::type(m, "x");
@@ -197,7 +197,7 @@ TEST_F(EntryScreenTest, ClickMovesToAFieldAndStepsTheCurrentSwitch) {
     keys::click(m, 8, 30);  // the yes/no field is current now: the click toggles it
     keys::click(m, 5, 31);  // the tab-size field
     keys::press(m, keys::CtrlEnter);
-    EXPECT_EQ(s->process(m), ecmd::Done);
+    EXPECT_EQ(s->process(m), cmd::Done);
     EXPECT_EQ(rec->name, "SXWAP");
     EXPECT_EQ(rec->flag, 1);
     EXPECT_EQ(s->currentField()->number(), 0);
@@ -209,7 +209,7 @@ protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         const config::BlockInfo& b = config::block(config::BlockId::EntryKeys);
-        cp = CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+        cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
         ASSERT_NE(cp, nullptr);
         sel = make<Selector>(m);
         ASSERT_EQ(sel->create(m, Rect{3, 5, 6, 60}, distinctColors(), wopt::Framed | wopt::Clear, cp, 8, 24), err::None);
@@ -259,14 +259,14 @@ TEST_F(SelectorTest, MovesBetweenCellsAcrossSeparatorsAndSelects) {
     // A click on another cell makes it current; a click on the current one selects it.
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
-    cp->setOption(cpopt::Mouse, true);
+    cp->setOption(config::key_option::MouseCommands, true);
     keys::click(m, 6, 25);
     keys::click(m, 6, 25);
     EXPECT_EQ(sel->process(m), cmd::Select);
     EXPECT_EQ(sel->cell(sel->current()).tag, 50);
 
     keys::press(m, keys::Esc);
-    EXPECT_EQ(sel->process(m), cmd::Close);
+    EXPECT_EQ(sel->process(m), cmd::Quit);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class ImageTest : public ToolkitTest {};
 
 TEST_F(ImageTest, WindowsAndProcessorsSurviveAnImageSwap) {
     const config::BlockInfo& b = config::block(config::BlockId::MenuKeys);
-    CommandProcessor* cp = CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+    CommandProcessor* cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
     ASSERT_NE(cp, nullptr);
     auto* menu = make<MenuWindow>(m);
     ASSERT_EQ(menu->createVertical(m, Rect{5, 5, 7, 20}, defaultColorSet(), wopt::Framed | wopt::Clear, cp), err::None);
@@ -44,7 +44,7 @@ TEST_F(ImageTest, WindowsAndProcessorsSurviveAnImageSwap) {
 
 TEST_F(ImageTest, ItemDrawProcedureFillsFieldsOfItemTexts) {
     const config::BlockInfo& b = config::block(config::BlockId::MenuKeys);
-    CommandProcessor* cp = CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+    CommandProcessor* cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
     auto* menu = make<MenuWindow>(m);
     ASSERT_EQ(menu->createVertical(m, Rect{5, 5, 6, 24}, defaultColorSet(), wopt::Framed | wopt::Clear, cp), err::None);
     menu->addItem("Again   [........]", 1, 1, 16);

@@ -57,13 +57,13 @@ TEST_F(InputTest, KeyWordsComeFromTheBios) {
     m.idle();
     uint16_t k = 0;
     EXPECT_TRUE(peekKey(m, &k));
-    EXPECT_EQ(k, key::Esc);
+    EXPECT_EQ(k, config::keys::EscKey.value);
     EXPECT_TRUE(keyWaiting(m));  // still there
-    EXPECT_EQ(readKey(m), key::Esc);
+    EXPECT_EQ(readKey(m), config::keys::EscKey.value);
 }
 
 TEST_F(InputTest, TwoKeySequencesShowTheirPrefixAndFoldLetters) {
-    CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, cpopt::FoldControl);
+    CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, config::key_option::FoldControl);
     static std::vector<std::pair<uint16_t, bool>> prefixes;
     prefixes.clear();
     cp->setPrefixProc([](pc::Machine&, CommandWindow*, uint16_t first, bool pending) { prefixes.push_back({first, pending}); });
@@ -87,12 +87,12 @@ TEST_F(InputTest, TwoKeySequencesShowTheirPrefixAndFoldLetters) {
 }
 
 TEST_F(InputTest, LineEntryEndsOnEscWithTheTextUnchanged) {
-    CommandProcessor* cp = processorFor(config::BlockId::EntryKeys, cpopt::FoldControl);
+    CommandProcessor* cp = processorFor(config::BlockId::EntryKeys, config::key_option::FoldControl);
     CountedString<40> s;
     s.assign("old");
     type("new");
     press(kEsc);
-    EXPECT_EQ(readLine(m, 25, 1, " File: ", s, 40, 40, defaultColorSet(), cp), cmd::Close);
+    EXPECT_EQ(readLine(m, 25, 1, " File: ", s, 40, 40, defaultColorSet(), cp), cmd::Quit);
     EXPECT_EQ(s.view(), "old");
     type("New");
     press(kEnter);
@@ -102,7 +102,7 @@ TEST_F(InputTest, LineEntryEndsOnEscWithTheTextUnchanged) {
 }
 
 TEST_F(InputTest, PullDownChosenByHotLetterKeys) {
-    CommandProcessor* cp = processorFor(config::BlockId::MenuKeys, cpopt::FoldControl);
+    CommandProcessor* cp = processorFor(config::BlockId::MenuKeys, config::key_option::FoldControl);
     const ColorSet& c = defaultColorSet();
     auto* bar = make<MenuWindow>(m);
     auto* search = make<MenuWindow>(m);
@@ -136,24 +136,24 @@ TEST_F(InputTest, MouseButtonsArriveAsPseudoKeys) {
     click(9, 30, pc::button::Left | pc::button::Right);
     click(1, 1, pc::button::Right);
     click(3, 3, pc::button::Middle);
-    EXPECT_EQ(readKeyOrMouse(m), key::ext(key::ClkLeft));
+    EXPECT_EQ(readKeyOrMouse(m), config::KeyWord::extended(config::keys::ClkLeft).value);
     EXPECT_EQ(lastMouseRow(m).value, 7);
     EXPECT_EQ(lastMouseCol(m).value, 12);
-    EXPECT_EQ(readKeyOrMouse(m), key::ext(key::ClkBoth));
+    EXPECT_EQ(readKeyOrMouse(m), config::KeyWord::extended(config::keys::ClkBoth).value);
     EXPECT_EQ(lastMouseRow(m).value, 9);
-    EXPECT_EQ(readKeyOrMouse(m), key::ext(key::ClkRight));
-    EXPECT_EQ(readKeyOrMouse(m), key::ext(key::ClkCenter));
+    EXPECT_EQ(readKeyOrMouse(m), config::KeyWord::extended(config::keys::ClkRight).value);
+    EXPECT_EQ(readKeyOrMouse(m), config::KeyWord::extended(config::keys::ClkCenter).value);
     removeMouseHandler(m);
     // Without the handler the toolkit polls the driver.
     click(4, 5, pc::button::Left);
-    EXPECT_EQ(readKeyOrMouse(m), key::ext(key::ClkLeft));
+    EXPECT_EQ(readKeyOrMouse(m), config::KeyWord::extended(config::keys::ClkLeft).value);
     EXPECT_EQ(lastMouseCol(m).value, 5);
 }
 
 TEST_F(InputTest, ClickChoosesAPickListItemAndThePointerTakesTheWindowColour) {
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
-    CommandProcessor* cp = processorFor(config::BlockId::PickKeys, cpopt::FoldControl | cpopt::Mouse);
+    CommandProcessor* cp = processorFor(config::BlockId::PickKeys, config::key_option::FoldControl | config::key_option::MouseCommands);
     auto* p = make<PickList>(m);
     ColorSet colors = defaultColorSet();
     colors[pair::Mouse] = AttrPair{0x4F, 0x70};
@@ -176,7 +176,7 @@ TEST_F(InputTest, ClickChoosesAPickListItemAndThePointerTakesTheWindowColour) {
     EXPECT_EQ(p->process(m), cmd::Select);
     EXPECT_EQ(p->chosen(), 3);
     click(2, 2, pc::button::Right);  // <ClkRight> is Esc in the pick table
-    EXPECT_EQ(p->process(m), cmd::Close);
+    EXPECT_EQ(p->process(m), cmd::Quit);
 }
 
 }  // namespace
@@ -186,11 +186,11 @@ namespace toolkit::test {
 namespace {
 
 TEST_F(InputTest, UpperCaseOptionFoldsLettersBeforeMatching) {
-    CommandProcessor* cp = processorFor(config::BlockId::CalculatorKeys, cpopt::FoldControl);
+    CommandProcessor* cp = processorFor(config::BlockId::CalculatorKeys, config::key_option::FoldControl);
     type("c");
     type("c");
     EXPECT_EQ(cp->getCommand(m, nullptr).command, cmd::Char);  // the table holds "C" only
-    cp->setOption(cpopt::Upper, true);
+    cp->setOption(config::key_option::UpperCase, true);
     Command c = cp->getCommand(m, nullptr);
     EXPECT_EQ(c.command, 171);  // "Clear all"
     EXPECT_EQ(c.key, 0x2E63);
@@ -198,7 +198,7 @@ TEST_F(InputTest, UpperCaseOptionFoldsLettersBeforeMatching) {
 
 TEST_F(InputTest, ClickOutsideEndsProcessOnlyWithItsOption) {
     ASSERT_TRUE(initMouse(m));
-    CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, cpopt::FoldControl | cpopt::Mouse);
+    CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, config::key_option::FoldControl | config::key_option::MouseCommands);
     auto* w = make<CommandWindow>(m);
     ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed | wopt::ClickOutsideEnds, cp), err::None);
     w->setScrollBars(true, false);

@@ -37,7 +37,7 @@ ColorSet distinctSet() {
 
 CommandProcessor* processorFor(pc::Machine& m, config::BlockId id) {
     const config::BlockInfo& b = config::block(id);
-    return CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+    return CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
 }
 
 struct Drawn {

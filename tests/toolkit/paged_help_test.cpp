@@ -68,7 +68,7 @@ protected:
         DosTest::SetUp();
         g_errors.clear();
         const config::BlockInfo& b = config::block(config::BlockId::HelpKeys);
-        cp = CommandProcessor::create(m, b.data, b.area, cpopt::FoldControl);
+        cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
         ASSERT_NE(cp, nullptr);
         cp->setErrorProc(recordError);
         help = make<PagedHelpWindow>(m);
@@ -318,14 +318,14 @@ TEST_F(PagedHelpTest, LimitsOfPagesAndReferencesAndTheNearestColumnRule) {
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
     ASSERT_EQ(create(), err::None);
-    EXPECT_EQ(cp->options() & cpopt::Mouse, cpopt::Mouse) << "with a mouse the help window takes clicks";
+    EXPECT_EQ(cp->options() & config::key_option::MouseCommands, config::key_option::MouseCommands) << "with a mouse the help window takes clicks";
 
     ASSERT_EQ(help->showTopic(m, 1), err::None);
     EXPECT_EQ(help->pageCount(), 20);
     keys::press(m, keys::End);
     m.script().call([&](pc::Machine&) { EXPECT_EQ(text(9, 10, 16), "page 20"); });
     keys::press(m, keys::Esc);
-    EXPECT_EQ(help->process(m), cmd::Close);
+    EXPECT_EQ(help->process(m), cmd::Quit);
 
     ASSERT_EQ(help->showTopic(m, 2), err::None);
     EXPECT_EQ(help->referenceCount(), 50);
@@ -355,7 +355,7 @@ TEST_F(PagedHelpTest, LimitsOfPagesAndReferencesAndTheNearestColumnRule) {
         EXPECT_EQ(help->selectedReference(), 4);
     });
     keys::click(m, 3, 3);  // outside the window: help closes
-    EXPECT_EQ(help->process(m), cmd::Close);
+    EXPECT_EQ(help->process(m), cmd::Quit);
     EXPECT_LE(m.script().size(), 1u) << "only the button release is left";
 }
 

@@ -21,9 +21,6 @@ struct HostInput {
     MouseEvent mouse;    // Kind::Mouse: buttons held after the event
 };
 
-// The make code and Shift of a printable ASCII character on a US keyboard.
-std::optional<KeyPress> asciiKey(char32_t c);
-
 class KeyDecoder {
 public:
     // `term` names the terminal type for its key sequences (null: "xterm").
