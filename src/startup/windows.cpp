@@ -31,7 +31,7 @@ bool createHelpWindow(pc::Machine& m, shell::Shell& sh) {
     // A letter after the first key of a two-key command (Ctrl+Q then D) counts as its control
     // key, as in the editor.
     toolkit::CommandProcessor* cp =
-        toolkit::CommandProcessor::create(m, keys.data, keys.area, toolkit::cpopt::FoldControl);
+        toolkit::CommandProcessor::create(m, keys.data, keys.area, config::key_option::FoldControl);
     toolkit::PagedHelpWindow* w = cp ? toolkit::make<toolkit::PagedHelpWindow>(m) : nullptr;
     uint16_t status = toolkit::err::NoMemory;
     if (w) {

@@ -104,7 +104,7 @@ TEST_F(UtilityKeysTest, F1AndAltHShowTheTopicIndex) {
 TEST_F(UtilityKeysTest, HelpTakesALetterAfterTheFirstKeyAsItsControlKey) {
     createWindows();
     auto pageControls = [&] { return text(18, 10, 71); };  // the frame's bottom edge
-    const pc::KeyPress seconds[][2] = {{keyFor('d'), keyFor('r')}, {keyFor('D'), keyFor('R')},
+    const pc::KeyPress seconds[][2] = {{keys::typing('d'), keys::typing('r')}, {keys::typing('D'), keys::typing('R')},
                                        {keys::ctrl('D'), keys::ctrl('R')}};
     for (const auto& second : seconds) {
         press(keys::ctrl('Q'));
