@@ -72,7 +72,7 @@ uint8_t AttributePicker::step(uint8_t a, uint8_t c) {
 AttributePicker* AttributePicker::create(pc::Machine& m) {
     auto* p = toolkit::make<AttributePicker>(m);
     if (!p) return nullptr;
-    uint16_t options = toolkit::cpopt::FoldControl | (morinstData(m).mouse ? toolkit::cpopt::Mouse : 0);
+    uint16_t options = config::key_option::FoldControl | (morinstData(m).mouse ? config::key_option::MouseCommands : 0);
     p->own_ = toolkit::CommandProcessor::create(m, kTable, kArea, options);
     if (!p->own_ || p->CommandWindow::create(m, toolkit::Rect{4, 5, 21, 30}, ownColorSet(),
                                              toolkit::wopt::Framed | toolkit::wopt::HideCursor, p->own_) != 0) {
@@ -133,7 +133,7 @@ bool AttributePicker::edit(pc::Machine& m, uint8_t* attribute) {
         command = readCommand(m);
         switch (command) {
         case toolkit::cmd::Select: case toolkit::cmd::MouseSelect: done = true; break;
-        case toolkit::cmd::Close: current_ = opened, done = true; break;
+        case toolkit::cmd::Quit: current_ = opened, done = true; break;
         case toolkit::cmd::Error: done = true; break;
         case toolkit::cmd::Help: handleCommand(m, command); break;
         default:
@@ -142,7 +142,7 @@ bool AttributePicker::edit(pc::Machine& m, uint8_t* attribute) {
             break;
         }
     }
-    if (command == toolkit::cmd::Close || command == toolkit::cmd::Error) return false;
+    if (command == toolkit::cmd::Quit || command == toolkit::cmd::Error) return false;
     *attribute = current_;
     return true;
 }

@@ -146,7 +146,7 @@ void editColors(pc::Machine& m) {
         for (;;) {
             uint8_t c = e->list->process(m);
             if (c == toolkit::cmd::Select) pickByte(m, *e);
-            else if (c == toolkit::cmd::Close || c == kDone || c == toolkit::cmd::Error) break;
+            else if (c == toolkit::cmd::Quit || c == kDone || c == toolkit::cmd::Error) break;
         }
     } else {
         showMessage(m, kNoMemory);

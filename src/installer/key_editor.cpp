@@ -135,7 +135,7 @@ void run(pc::Machine& m, KeyEditor& e) {
         } else if (c == kRestoreAll) {
             e.keys->restoreCopy();
             e.list->drawContents(m);
-        } else if (c == toolkit::cmd::Close || c == kDone) {
+        } else if (c == toolkit::cmd::Quit || c == kDone) {
             if (tryToLeave(m, e)) break;
         } else if (c == toolkit::cmd::Error) {
             break;

@@ -49,7 +49,7 @@ void setLiteralMode(pc::Machine& m, bool on) {
 KeyFieldWindow* KeyFieldWindow::create(pc::Machine& m) {
     auto* w = toolkit::make<KeyFieldWindow>(m);
     if (!w) return nullptr;
-    uint16_t options = toolkit::cpopt::FoldControl | (morinstData(m).mouse ? toolkit::cpopt::Mouse : 0);
+    uint16_t options = config::key_option::FoldControl | (morinstData(m).mouse ? config::key_option::MouseCommands : 0);
     w->own_ = toolkit::CommandProcessor::create(m, kTable, kArea, options);
     if (!w->own_ || w->CommandWindow::create(m, toolkit::Rect{12, 9, 12, 72}, ownColorSet(),
                                              toolkit::wopt::Framed | toolkit::wopt::Clear, w->own_) != 0) {
@@ -90,7 +90,7 @@ void KeyFieldWindow::deleteKey(pc::CountedString<kMaxSequenceBytes>& seq) {
 KeyFieldWindow::Read KeyFieldWindow::read(pc::Machine& m) {
     config::KeyTableView table(own_->table(), own_->areaSize());
     config::KeyMatcher matcher;
-    bool mouse = own_->options() & toolkit::cpopt::Mouse;
+    bool mouse = own_->options() & config::key_option::MouseCommands;
     for (;;) {
         toolkit::Input in;
         if (!toolkit::waitKeyOrMouseUnlessShift(m, mouse, kScrollLockBit, in)) return Read{};

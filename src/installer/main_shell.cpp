@@ -65,8 +65,8 @@ bool makeProcessors(pc::Machine& m, MorinstData& d) {
     d.entryKeys = makeProcessor(m, config::BlockId::EntryKeys);
     if (!d.menuKeys || !d.pickKeys || !d.entryKeys) return false;
     // In MORINST's entry screens Esc and the right button end the screen as Done.
-    d.entryKeys->addCommand(toolkit::key::Esc, kDone);
-    d.entryKeys->addCommand(toolkit::key::ext(toolkit::key::ClkRight), kDone);
+    d.entryKeys->addCommand(config::keys::EscKey.value, kDone);
+    d.entryKeys->addCommand(config::KeyWord::extended(config::keys::ClkRight).value, kDone);
     return true;
 }
 
@@ -108,7 +108,7 @@ void runItem(pc::Machine& m, MorinstData& d, uint16_t key) {
 
 toolkit::CommandProcessor* makeProcessor(pc::Machine& m, config::BlockId table) {
     const config::BlockInfo& b = config::block(table);
-    uint16_t options = toolkit::cpopt::FoldControl | (morinstData(m).mouse ? toolkit::cpopt::Mouse : 0);
+    uint16_t options = config::key_option::FoldControl | (morinstData(m).mouse ? config::key_option::MouseCommands : 0);
     toolkit::CommandProcessor* p = toolkit::CommandProcessor::create(m, b.data, b.area, options);
     if (p) p->setErrorProc(reportToolkitError);
     return p;

@@ -74,13 +74,13 @@ bool askYesNo(pc::Machine& m, std::string_view question, bool defaultYes) {
         toolkit::setCursor(m, pc::Row(row), pc::Col(col + int(line.size())));
         toolkit::setCursorShape(m, toolkit::CursorShape::Normal);
         for (;;) {
-            uint16_t k = toolkit::readKeyOrMouse(m);
-            if (k == toolkit::key::ext(toolkit::key::ClkLeft)) return defaultYes;
-            if (toolkit::key::isMouse(k) || toolkit::key::chr(k) == 0) continue;
-            uint8_t ch = toolkit::key::chr(k);
-            if (ch == 0x1B || ch == 'n' || ch == 'N') return false;
+            config::KeyWord k(toolkit::readKeyOrMouse(m));
+            if (k == config::KeyWord::extended(config::keys::ClkLeft)) return defaultYes;
+            if (k.isMouse() || k.ch() == 0) continue;
+            uint8_t ch = k.ch();
+            if (ch == config::keys::Esc || ch == 'n' || ch == 'N') return false;
             if (ch == 'y' || ch == 'Y') return true;
-            if (ch == 0x0D) return defaultYes;
+            if (ch == config::keys::Enter) return defaultYes;
         }
     });
 }

@@ -129,7 +129,7 @@ void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     case config::cmd::popup::PickList:
         runFilePickList(m, sh);
         break;
-    case hcmd::Calculator:
+    case config::cmd::popup::Calculator:
         runCalculator(m, sh);
         break;
     case hcmd::Calendar:

@@ -25,7 +25,7 @@ constexpr uint16_t kCalculatorTopic = 20, kCalendarTopic = 21, kQuickRefTopic = 
 // A utility's command processor from its key table, with the program's help routine.
 toolkit::CommandProcessor* utilityKeys(pc::Machine& m, Shell& sh, config::BlockId table) {
     const config::BlockInfo& b = config::block(table);
-    uint16_t options = uint16_t(toolkit::cpopt::FoldControl | (sh.mouse ? toolkit::cpopt::Mouse : 0));
+    uint16_t options = uint16_t(config::key_option::FoldControl | (sh.mouse ? config::key_option::MouseCommands : 0));
     toolkit::CommandProcessor* keys = toolkit::CommandProcessor::create(m, b.data, b.area, options);
     if (keys) keys->setHelpProc(&toolkit::helpRoutine);
     return keys;

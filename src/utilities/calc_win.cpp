@@ -144,10 +144,10 @@ uint8_t CalcWin::process(pc::Machine& m) {
     for (;;) {
         drawNumbers(m);
         toolkit::CommandProcessor* keys = processor();
-        const bool upper = keys && (keys->options() & toolkit::cpopt::Upper);
-        if (keys) keys->setOption(toolkit::cpopt::Upper, true);
+        const bool upper = keys && (keys->options() & config::key_option::UpperCase);
+        if (keys) keys->setOption(config::key_option::UpperCase, true);
         const uint8_t c = readCommand(m);
-        if (keys) keys->setOption(toolkit::cpopt::Upper, upper);
+        if (keys) keys->setOption(config::key_option::UpperCase, upper);
         if (endsProcess(c) || handleCommand(m, c)) break;
     }
     flags = uint8_t((flags & ~kNumLock) | numLock);

@@ -23,13 +23,12 @@
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
+#include "typing.h"
 
 namespace installer::test {
 
 namespace keys {
-constexpr pc::KeyPress Esc{0x01, false, 0}, Enter{0x1C, false, 0}, BkSp{0x0E, false, 0};
-constexpr pc::KeyPress Up{0x48, true, 0}, Down{0x50, true, 0}, Left{0x4B, true, 0}, Right{0x4D, true, 0};
-constexpr pc::KeyPress Home{0x47, true, 0}, End{0x4F, true, 0}, F10{0x44, false, 0};
+using namespace ::test_keys;
 constexpr pc::KeyPress ScrollLock{0x46, false, 0};
 inline pc::KeyPress ctrl(uint8_t make) { return {make, false, pc::mods::Ctrl}; }
 constexpr uint8_t kQ = 0x10, kY = 0x15, kR = 0x13, kK = 0x25, kB = 0x30, kC = 0x2E, kX = 0x2D, kN = 0x31;
@@ -117,19 +116,7 @@ public:
         for (int i = 0; i < times; ++i) m.script().key(k);
     }
     void type(std::string_view s) {
-        for (char c : s) m.script().key(keyFor(c));
-    }
-    static pc::KeyPress keyFor(char c) {
-        static const std::string rows[4] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-        static const std::string shifted[4] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?"};
-        static const uint8_t starts[4] = {0x02, 0x10, 0x1E, 0x2C};
-        for (int r = 0; r < 4; ++r) {
-            if (auto p = rows[r].find(c); p != std::string::npos) return {uint8_t(starts[r] + p), false, 0};
-            if (auto p = shifted[r].find(c); p != std::string::npos)
-                return {uint8_t(starts[r] + p), false, pc::mods::Shift};
-        }
-        if (c == '\\') return {0x2B, false, 0};
-        return {0x39, false, 0};
+        for (char c : s) m.script().key(::test_keys::typing(c));
     }
     void then(std::function<void()> check) {
         m.script().call([check](pc::Machine&) { check(); });

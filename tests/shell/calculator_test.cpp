@@ -17,7 +17,7 @@ protected:
         for (size_t i = 0; i < script.size(); ++i) {
             char c = script[i];
             if (c == '^' && i + 1 < script.size()) press(keys::ctrl(script[++i]));
-            else if (c == '<') press(keys::Backspace);
+            else if (c == '<') press(keys::BkSp);
             else if (c == '~') press(keys::Enter);
             else type(std::string(1, c));
         }
