@@ -132,17 +132,17 @@ bool AttributePicker::edit(pc::Machine& m, uint8_t* attribute) {
         if (mouse) toolkit::moveMouse(m, pc::Row(screenRow(interiorRow(current_))), pc::Col(screenCol(interiorCol(current_) + 1)));
         command = readCommand(m);
         switch (command) {
-        case toolkit::cmd::Select: case toolkit::cmd::MouseSelect: done = true; break;
-        case toolkit::cmd::Quit: current_ = opened, done = true; break;
-        case toolkit::cmd::Error: done = true; break;
-        case toolkit::cmd::Help: handleCommand(m, command); break;
+        case config::cmd::Select: case config::cmd::MouseSelect: done = true; break;
+        case config::cmd::Quit: current_ = opened, done = true; break;
+        case config::cmd::Error: done = true; break;
+        case config::cmd::Help: handleCommand(m, command); break;
         default:
-            if (command >= toolkit::cmd::FirstHandedBack) done = true;
+            if (command >= config::cmd::FirstHandedBack) done = true;
             else current_ = step(current_, command);
             break;
         }
     }
-    if (command == toolkit::cmd::Quit || command == toolkit::cmd::Error) return false;
+    if (command == config::cmd::Quit || command == config::cmd::Error) return false;
     *attribute = current_;
     return true;
 }

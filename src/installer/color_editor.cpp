@@ -145,8 +145,8 @@ void editColors(pc::Machine& m) {
         showPrompt(m, kListPrompt);
         for (;;) {
             uint8_t c = e->list->process(m);
-            if (c == toolkit::cmd::Select) pickByte(m, *e);
-            else if (c == toolkit::cmd::Quit || c == kDone || c == toolkit::cmd::Error) break;
+            if (c == config::cmd::Select) pickByte(m, *e);
+            else if (c == config::cmd::Quit || c == kDone || c == config::cmd::Error) break;
         }
     } else {
         showMessage(m, kNoMemory);

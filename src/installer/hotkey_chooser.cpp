@@ -61,7 +61,7 @@ int pick(pc::Machine& m, toolkit::Rect area, std::string_view header, int count,
     list->setItemProc(proc);
     if (start > 0) list->setCurrent(start);
     uint8_t c = list->process(m);
-    int chosen = c == toolkit::cmd::Select ? list->chosen() : 0;
+    int chosen = c == config::cmd::Select ? list->chosen() : 0;
     list->erase(m);
     delete list;
     return chosen;

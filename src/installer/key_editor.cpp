@@ -126,7 +126,7 @@ void run(pc::Machine& m, KeyEditor& e) {
     showPrompt(m, kListPrompt);
     for (;;) {
         uint8_t c = e.list->process(m);
-        if (c == toolkit::cmd::Select) {
+        if (c == config::cmd::Select) {
             showPrompt(m, kFieldPrompt);
             e.field->edit(m, recordOf(e, e.list->cell(e.list->current()).tag));
             e.field->erase(m);
@@ -135,9 +135,9 @@ void run(pc::Machine& m, KeyEditor& e) {
         } else if (c == kRestoreAll) {
             e.keys->restoreCopy();
             e.list->drawContents(m);
-        } else if (c == toolkit::cmd::Quit || c == kDone) {
+        } else if (c == config::cmd::Quit || c == kDone) {
             if (tryToLeave(m, e)) break;
-        } else if (c == toolkit::cmd::Error) {
+        } else if (c == config::cmd::Error) {
             break;
         }
     }

@@ -143,8 +143,8 @@ int runMainShell(pc::Machine& m, MorinstData& d) {
         if (!menu.shown()) menu.draw(m);
         if (toolkit::MenuItem* it = menu.currentItem()) showItemPrompt(m, menu, *it);
         toolkit::MenuResult r = menu.run(m);
-        if (r.command == kDone || r.command == toolkit::cmd::Error) break;
-        if (r.command != toolkit::cmd::Select || !r.chosen) continue;
+        if (r.command == kDone || r.command == config::cmd::Error) break;
+        if (r.command != config::cmd::Select || !r.chosen) continue;
         if (r.key == item::Quit) {
             if (d.changed) save(m, d);
             done = true;

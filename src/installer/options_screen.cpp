@@ -144,7 +144,7 @@ void editOptions(pc::Machine& m) {
     d.entryKeys->addCommand(kF10, kChooseHotKey);
     for (;;) {
         uint8_t c = s->process(m);
-        if (c == kDone || c == toolkit::cmd::Error) break;
+        if (c == kDone || c == config::cmd::Error) break;
         if (c == kChooseHotKey && s->currentField() && s->currentField()->number() == 0) {
             if (chooseHotKey(m, d.config.HotKey)) s->reload(m);
             s->select(m);

@@ -132,7 +132,7 @@ void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     case config::cmd::popup::Calculator:
         runCalculator(m, sh);
         break;
-    case hcmd::Calendar:
+    case config::cmd::popup::Calendar:
         runCalendar(m, sh);
         break;
     case hcmd::QuickRef:

@@ -133,7 +133,7 @@ void runCalendar(pc::Machine& m, Shell& sh) {
         showOnBottomRow(m, "<Alt M> Move,  <Esc> Close", true);
         const uint8_t c = w.process(m);
         if (c == utilities::calendar_cmd::Move) moveWindow(m, w);
-        else if (c != toolkit::cmd::Select) break;  // Enter only ends one round
+        else if (c != config::cmd::Select) break;  // Enter only ends one round
     }
     w.erase(m);
 }

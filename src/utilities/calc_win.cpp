@@ -131,8 +131,8 @@ void CalcWin::removeInt0(pc::Machine& m) { int0_.remove(m); }
 uint8_t CalcWin::process(pc::Machine& m) {
     if (uint16_t e = draw(m)) {
         (void)e;
-        setLastCommand(toolkit::cmd::Error);
-        return toolkit::cmd::Error;
+        setLastCommand(config::cmd::Error);
+        return config::cmd::Error;
     }
     select(m);
     installInt0(m);
@@ -161,7 +161,7 @@ bool CalcWin::handleCommand(pc::Machine& m, uint8_t c) {
         return false;
     }
     switch (c) {
-    case toolkit::cmd::Char:
+    case config::cmd::Char:
         if (lastChar() >= '0' && lastChar() <= '9') digit(m, lastChar() - '0');
         break;
     case cmd::Point: point(); break;
@@ -187,12 +187,12 @@ bool CalcWin::handleCommand(pc::Machine& m, uint8_t c) {
     case cmd::SaveValue: saveValue(); break;
     case cmd::InsertSaved: insertSaved(m); break;
     case cmd::Backspace: backspace(); break;
-    case toolkit::cmd::MouseSelect:
-    case toolkit::cmd::MouseDrag:
-    case toolkit::cmd::MouseRepeat: {
+    case config::cmd::MouseSelect:
+    case config::cmd::MouseDrag:
+    case config::cmd::MouseRepeat: {
         toolkit::Click k = evaluateClick(m, toolkit::lastMouseRow(m), toolkit::lastMouseCol(m));
-        if (k.area == toolkit::ClickArea::Outside) return c != toolkit::cmd::MouseRepeat;
-        if (c != toolkit::cmd::MouseSelect || k.area != toolkit::ClickArea::Text) return false;
+        if (k.area == toolkit::ClickArea::Outside) return c != config::cmd::MouseRepeat;
+        if (c != config::cmd::MouseSelect || k.area != toolkit::ClickArea::Text) return false;
         for (const Word& w : kWords)
             if (k.row == w.line && k.col >= w.from && k.col <= w.to) return handleCommand(m, w.command);
         break;
