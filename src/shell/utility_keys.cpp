@@ -135,7 +135,7 @@ void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     case config::cmd::popup::Calendar:
         runCalendar(m, sh);
         break;
-    case hcmd::QuickRef:
+    case config::cmd::popup::QuickRef:
         runQuickRef(m, sh);
         break;
     default:

@@ -114,8 +114,8 @@ uint8_t QuickRefWin::process(pc::Machine& m) {
     setVRange(0, maxTop_);
     setHRange(0, maxLeft_);
     if (draw(m)) {
-        setLastCommand(toolkit::cmd::Error);
-        return toolkit::cmd::Error;
+        setLastCommand(config::cmd::Error);
+        return config::cmd::Error;
     }
     select(m);
     setCursorShape(m, toolkit::CursorShape::Hidden);
@@ -145,10 +145,10 @@ bool QuickRefWin::handleCommand(pc::Machine& m, uint8_t c) {
         toolkit::setBlink(m, blinking());
         drawContents(m);
         break;
-    case toolkit::cmd::Help:
-    case toolkit::cmd::MouseSelect:
-    case toolkit::cmd::MouseDrag:
-    case toolkit::cmd::MouseRepeat:
+    case config::cmd::Help:
+    case config::cmd::MouseSelect:
+    case config::cmd::MouseDrag:
+    case config::cmd::MouseRepeat:
         return CommandWindow::handleCommand(m, c);
     default: break;  // every other command is ignored
     }
@@ -158,7 +158,7 @@ bool QuickRefWin::handleCommand(pc::Machine& m, uint8_t c) {
 bool QuickRefWin::mouseCommand(pc::Machine& m, uint8_t c) {
     const toolkit::Click k = evaluateClick(m, toolkit::lastMouseRow(m), toolkit::lastMouseCol(m));
     switch (k.area) {
-    case toolkit::ClickArea::Outside: return c != toolkit::cmd::MouseRepeat;
+    case toolkit::ClickArea::Outside: return c != config::cmd::MouseRepeat;
     case toolkit::ClickArea::VArrowUp: scrollBy(m, (chartFlags_ & kPageArrows) ? -pageRows_ : -1); break;
     case toolkit::ClickArea::VArrowDown: scrollBy(m, (chartFlags_ & kPageArrows) ? pageRows_ : 1); break;
     case toolkit::ClickArea::HArrowLeft: scrollColumns(m, -10); break;
