@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/dos_io.h"
+#include "dosapi/dos_calls.h"
 #include "editor/edwin_core.h"
 #include "editor/text_file.h"
 #include "editor/text_util.h"
@@ -59,9 +59,9 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
     // A name DOS refuses for any reason but a missing file (a directory, a file it may not
     // read, a path or drive that is not there) leaves the text as it is: it could not be
     // saved under that name either.
-    dosio::Result r = dosio::open(m, dosio::putName(m, dosName_[0], name), 0x00);
-    if (!r.ok && r.value != 2) {
-        std::string_view why = dosio::errorText(r.value);
+    dosapi::Result r = dosapi::open(m, dosapi::putName(m, dosName_[0], name), 0x00);
+    if (!r.ok() && r.error != 2) {
+        std::string_view why = dosapi::errorText(r.error);
         std::snprintf(msg, sizeof msg, "Error reading %.*s (%.*s)", int(name.len), name.chars,
                       int(why.size()), why.data());
         reportError(m, err::Reading, msg);
@@ -71,7 +71,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
     notWhole_.len = 0;
     notWholeAsked_ = false;
     if (freeHeap() <= kReserve) {
-        if (r.ok) dosio::close(m, r.value);
+        if (r.ok()) dosapi::close(m, uint16_t(r.value));
         reportError(m, err::Memory, "Not enough memory to load any file");
         return false;
     }
@@ -79,7 +79,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, true);
         options_ |= opt::NameChanged;
-        if (!r.ok) {  // a new file
+        if (!r.ok()) {  // a new file
             if (reportMissing) {
                 std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
                 reportError(m, err::NotFound, msg);
@@ -90,7 +90,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
         } else {
             std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);
             ShowMessage(m, msg);
-            uint16_t handle = r.value;
+            uint16_t handle = uint16_t(r.value);
             TextReader rd(m, handle, buf.data, buf.size);
             LineStore st = store();
             Counted<255> raw, line;
@@ -136,7 +136,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
                 }
                 break;
             }
-            dosio::close(m, handle);
+            dosapi::close(m, handle);
             if (cutLines && result) notWhole_ = name;
             if (cutLines && text_->count > 1) {
                 if (cutLines == 1)
@@ -163,29 +163,29 @@ namespace {
 // Copies the file `from` into `to` (created, or emptied in place when it exists) through
 // `buf`, a buffer in the PC's memory. 0, or the DOS error of the first call that failed.
 uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32_t size) {
-    dosio::Result in = dosio::open(m, from, 0x00);
-    if (!in.ok) return in.value;
-    dosio::Result out = dosio::create(m, to);
-    if (!out.ok) {
-        dosio::close(m, in.value);
-        return out.value;
+    dosapi::Result in = dosapi::open(m, from, 0x00);
+    if (!in.ok()) return in.error;
+    dosapi::Result out = dosapi::create(m, to);
+    if (!out.ok()) {
+        dosapi::close(m, uint16_t(in.value));
+        return out.error;
     }
-    pc::Far bufFar = dosio::farOf(m, buf);
+    pc::Far bufFar = dosapi::farOf(m, buf);
     uint16_t chunk = uint16_t(std::min<uint32_t>(size, 0xFFF0));
     uint16_t error = 0;
     for (;;) {
-        dosio::Result r = dosio::read(m, in.value, bufFar, chunk);
-        if (!r.ok) error = r.value ? r.value : 0x1E;
-        if (!r.ok || r.value == 0) break;
-        dosio::Result w = dosio::write(m, out.value, bufFar, r.value);
-        if (!w.ok) {
-            error = w.value;
+        dosapi::Result r = dosapi::read(m, uint16_t(in.value), bufFar, chunk);
+        if (!r.ok()) error = r.error;
+        if (!r.ok() || r.value == 0) break;
+        dosapi::Result w = dosapi::writeAll(m, uint16_t(out.value), bufFar, uint16_t(r.value));
+        if (!w.ok()) {
+            error = w.error;
             break;
         }
     }
-    dosio::close(m, in.value);
-    dosio::Result c = dosio::close(m, out.value);
-    if (!error && !c.ok) error = c.value;
+    dosapi::close(m, uint16_t(in.value));
+    dosapi::Result c = dosapi::close(m, uint16_t(out.value));
+    if (!error && !c.ok()) error = c.error;
     return error;
 }
 
@@ -194,7 +194,7 @@ uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32
 // The backup is a copy, so that the file itself keeps its host entry (mode, owner, case,
 // long name, links) when it is then written in place.
 bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
-    if (fileName_.empty() || !dosio::exists(m, dosio::putName(m, dosName_[0], fileName_)))
+    if (fileName_.empty() || !dosapi::exists(m, dosapi::putName(m, dosName_[0], fileName_)))
         return true;
     std::string_view base = baseName(name);
     size_t dot = base.rfind('.');
@@ -202,11 +202,11 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     Name bak;
     bak = name.substr(0, keep);
     bak.append(".BAK");
-    pc::Far nameFar = dosio::putName(m, dosName_[0], name);
+    pc::Far nameFar = dosapi::putName(m, dosName_[0], name);
     // A long host name that DOS could open but not create anew ("MY FILE.TXT") has its
     // backup named after the 8.3 name DOS lists it under.
     if (base.find_first_of(" +,;=[]") != base.npos) {
-        std::string shortName = dosio::listedName(m, nameFar, smallBuffer_);
+        std::string shortName = dosapi::listedName(m, nameFar, smallBuffer_);
         size_t shortDot = shortName.rfind('.');
         if (!shortName.empty()) {
             bak = name.substr(0, name.size() - base.size());
@@ -214,9 +214,9 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
             bak.append(".BAK");
         }
     }
-    if (bak.view() == name || !dosio::exists(m, nameFar)) return true;  // nothing to copy
-    pc::Far bakFar = dosio::putName(m, dosName_[1], bak);
-    if (notWhole_.view() == name && dosio::exists(m, bakFar)) return true;  // keep the older whole one
+    if (bak.view() == name || !dosapi::exists(m, nameFar)) return true;  // nothing to copy
+    pc::Far bakFar = dosapi::putName(m, dosName_[1], bak);
+    if (notWhole_.view() == name && dosapi::exists(m, bakFar)) return true;  // keep the older whole one
     uint16_t error;
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
@@ -224,7 +224,7 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     }
     if (!error) return true;
     char msg[140];
-    std::string_view why = dosio::errorText(error);
+    std::string_view why = dosapi::errorText(error);
     std::snprintf(msg, sizeof msg, "Unable to make backup %.*s: %.*s", int(bak.len), bak.chars,
                   int(why.size()), why.data());
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
@@ -262,17 +262,17 @@ uint16_t EdwinCore::writeText(pc::Machine& m, std::string_view name, bool unixEn
     uint16_t error;
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
-        dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], name));
-        if (!r.ok) {
-            error = r.value;
+        dosapi::Result r = dosapi::create(m, dosapi::putName(m, dosName_[0], name));
+        if (!r.ok()) {
+            error = r.error;
         } else {
             char msg[96];
             std::snprintf(msg, sizeof msg, "Saving %.*s...", int(name.size()), name.data());
             ShowMessage(m, msg);
-            error = writeLines(m, *text_, r.value, buf.data, buf.size, testOption(opt::EntabOnSave),
+            error = writeLines(m, *text_, uint16_t(r.value), buf.data, buf.size, testOption(opt::EntabOnSave),
                                unsigned(tabSize_), unixEnds);
-            dosio::Result c = dosio::close(m, r.value);
-            if (!device && !error && !c.ok) error = c.value;
+            dosapi::Result c = dosapi::close(m, uint16_t(r.value));
+            if (!device && !error && !c.ok()) error = c.error;
         }
     }
     ShowMessage(m, "");
@@ -289,13 +289,13 @@ bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
         if (AskYesNo(m, 0, ask, false, false) != Yes) return false;
         notWholeAsked_ = true;
     }
-    dosio::Result a = dosio::attributes(m, dosio::putName(m, dosName_[0], name));
-    uint16_t error = a.ok && (a.value & dosio::attr::ReadOnly) ? uint16_t(5) : uint16_t(0);
+    dosapi::Result a = dosapi::attributes(m, dosapi::putName(m, dosName_[0], name));
+    uint16_t error = a.ok() && (a.value & dosapi::attr::ReadOnly) ? dosapi::error::AccessDenied : uint16_t(0);
     if (!error && testOption(opt::MakeBackup) && !makeBackup(m, name)) return false;
     if (!error) error = writeText(m, name, unixLineEnds_, false);
     if (!error) return true;
     char msg[140];
-    std::string_view why = dosio::errorText(error);
+    std::string_view why = dosapi::errorText(error);
     std::snprintf(msg, sizeof msg, "Error saving %.*s: %.*s", int(name.len), name.chars,
                   int(why.size()), why.data());
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
@@ -307,7 +307,7 @@ bool EdwinCore::print(pc::Machine& m) {
     uint16_t error = writeText(m, device, false, true);
     if (!error) return true;
     char msg[80];
-    std::string_view why = dosio::errorText(error);
+    std::string_view why = dosapi::errorText(error);
     std::snprintf(msg, sizeof msg, "Unable to print on %s: %.*s", device, int(why.size()),
                   why.data());
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
@@ -320,14 +320,14 @@ void EdwinCore::readBlock(pc::Machine& m) {
     Name name;
     if (!ReadFileName(m, 0, "File to read: ", false, true, name)) return;
     name = upper(name);
-    dosio::Result r = dosio::open(m, dosio::putName(m, dosName_[0], name), 0x00);
-    if (!r.ok) {
+    dosapi::Result r = dosapi::open(m, dosapi::putName(m, dosName_[0], name), 0x00);
+    if (!r.ok()) {
         reportError(m, err::NotFound, "File not found");
         return;
     }
-    uint16_t handle = r.value;
-    if (dosio::isConsole(m, handle)) {
-        dosio::close(m, handle);
+    uint16_t handle = uint16_t(r.value);
+    if (dosapi::isConsole(m, handle)) {
+        dosapi::close(m, handle);
         reportError(m, err::Screen, "Cannot read file from screen");
         return;
     }
@@ -361,7 +361,7 @@ void EdwinCore::readBlock(pc::Machine& m) {
             scratch_->append(l);
         }
     }
-    dosio::close(m, handle);
+    dosapi::close(m, handle);
     if (memory) {
         st.clear(*scratch_);
         outOfMemory(m);
@@ -386,13 +386,13 @@ void EdwinCore::writeBlock(pc::Machine& m, bool printer) {
         return;
     }
     name = upper(name);
-    dosio::Result r = dosio::create(m, dosio::putName(m, dosName_[0], name));
-    if (!r.ok) {
-        reportError(m, uint16_t(err::UnableToOpen + r.value), "Unable to open file");
+    dosapi::Result r = dosapi::create(m, dosapi::putName(m, dosName_[0], name));
+    if (!r.ok()) {
+        reportError(m, uint16_t(err::UnableToOpen + r.error), "Unable to open file");
         return;
     }
-    uint16_t handle = r.value;
-    if (dosio::isConsole(m, handle)) {
+    uint16_t handle = uint16_t(r.value);
+    if (dosapi::isConsole(m, handle)) {
         reportError(m, err::Screen, "Cannot write file to screen");
     } else if (copyBlockToList(m, *scratch_) && !scratch_->empty()) {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, false);
@@ -404,7 +404,7 @@ void EdwinCore::writeBlock(pc::Machine& m, bool printer) {
         if (!w.flush()) reportError(m, err::WriteBlock, "Error writing block");
         ShowMessage(m, "");
     }
-    dosio::close(m, handle);
+    dosapi::close(m, handle);
 }
 
 // --- the file commands -----------------------------------------------------------------

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/dos_io.h"
+#include "dosapi/dos_calls.h"
 
 namespace editor {
 
 bool TextReader::fill() {
-    dosio::Result r = dosio::read(m_, handle_, dosio::farOf(m_, buf_), uint16_t(size_));
-    if (!r.ok || r.value > size_) {  // more than asked for: no DOS answered the call
-        error_ = r.ok || !r.value ? 0x1E : r.value;
+    dosapi::Result r = dosapi::read(m_, handle_, dosapi::farOf(m_, buf_), uint16_t(size_));
+    if (!r.ok() || r.value > size_) {  // more than asked for: no DOS answered the call
+        error_ = r.ok() ? dosapi::error::ReadFault : r.error;
         return false;
     }
     pos_ = 0;
@@ -87,8 +87,8 @@ void TextWriter::put(std::string_view s) {
 
 bool TextWriter::flush() {
     if (used_ && !error_) {
-        dosio::Result r = dosio::write(m_, handle_, dosio::farOf(m_, buf_), uint16_t(used_));
-        if (!r.ok) error_ = r.value ? r.value : dosio::kDiskFull;
+        dosapi::Result r = dosapi::writeAll(m_, handle_, dosapi::farOf(m_, buf_), uint16_t(used_));
+        if (!r.ok()) error_ = r.error;
     }
     used_ = 0;
     return !error_;

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "pc/dos/environment.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/toolkit_data.h"
 
 namespace installer {
 
-namespace dos = toolkit::dos;
+namespace dos = ::dosapi;
 
 namespace {
 

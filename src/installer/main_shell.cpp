@@ -5,7 +5,7 @@
 #include "installer/prompt_line.h"
 #include "toolkit/colors.h"
 #include "toolkit/console.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/menu.h"
 #include "toolkit/mouse.h"
@@ -122,7 +122,7 @@ void save(pc::Machine& m, MorinstData& d) {
     bool failed = false;
     for (int i = 0; i < kInstallBlocks; ++i) {
         std::span<uint8_t> copy = workingCopy(d, config::kInstallOrder[i]);
-        d.file->writeAt(m, d.position[i], toolkit::dos::farOf(m, copy.data()), uint16_t(copy.size()));
+        d.file->writeAt(m, d.position[i], dosapi::farOf(m, copy.data()), uint16_t(copy.size()));
         if (d.file->lastError()) failed = true;
     }
     if (failed) showMessage(m, "Error writing to EXE file");

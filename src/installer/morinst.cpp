@@ -9,7 +9,7 @@
 #include "installer/patch_file.h"
 #include "pc/dos/instance.h"
 #include "toolkit/console.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 
 namespace installer {
 
@@ -42,7 +42,7 @@ bool readExecutable(pc::Machine& m, MorinstData& d) {
     }
     for (int i = 0; i < kInstallBlocks; ++i) {
         std::span<uint8_t> copy = workingCopy(d, config::kInstallOrder[i]);
-        d.file->readAt(m, d.position[i], toolkit::dos::farOf(m, copy.data()), uint16_t(copy.size()));
+        d.file->readAt(m, d.position[i], dosapi::farOf(m, copy.data()), uint16_t(copy.size()));
         if (d.file->lastError()) {
             toolkit::consoleWriteLine(m, "Error reading from " + std::string(d.exeName.view()));
             return false;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/toolkit_data.h"
 
 namespace installer {
 
-namespace dos = toolkit::dos;
+namespace dos = ::dosapi;
 
 PatchFile* PatchFile::open(pc::Machine& m, std::string_view name, CloseMode mode, uint16_t* error) {
     pc::ImageHeap& heap = toolkit::imageHeap(m);

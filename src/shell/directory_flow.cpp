@@ -53,7 +53,7 @@ bool chooseFile(pc::Machine& m, Shell& sh, std::string_view mask, toolkit::Count
         toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Directory[30]));
         if (list->processor()) list->processor()->setOption(config::key_option::MouseCommands, true);
     }
-    list->setMask(m, mask, toolkit::dos::attr::All);
+    list->setMask(m, mask, dosapi::attr::All);
     bool chosen = false;
     for (;;) {
         uint8_t c = list->process(m);

@@ -7,7 +7,7 @@
 #include "shell/bottom_row.h"
 #include "shell/shell.h"
 #include "toolkit/colors.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
@@ -86,7 +86,7 @@ bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& v
 }
 
 bool fileExists(pc::Machine& m, Shell& sh, std::string_view name) {
-    namespace dos = toolkit::dos;
+    namespace dos = ::dosapi;
     if (trimmed(name).empty()) return false;
     sh.dosName.set(name);
     pc::Far saved = dos::dta(m);

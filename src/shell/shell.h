@@ -12,7 +12,7 @@
 #include "toolkit/command_processor.h"
 #include "toolkit/command_window.h"
 #include "toolkit/counted_string.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/toolkit_data.h"
 
 namespace editor {
@@ -70,8 +70,8 @@ public:
     toolkit::CommandProcessor* quickRefKeys = nullptr;
 
     // --- buffers handed to DOS --------------------------------------------------------------
-    toolkit::dos::PathZ dosName{};
-    toolkit::dos::FindData dosFind{};
+    dosapi::PathZ dosName{};
+    dosapi::FindData dosFind{};
 };
 
 // The current instance's shell (nullptr before one was installed).

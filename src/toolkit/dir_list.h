@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "toolkit/counted_string.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/pick_list.h"
 
 namespace toolkit {
@@ -44,7 +44,7 @@ struct DirEntry {
     uint32_t size;
     CountedString<12> name;  // "C:" for a drive
     bool isDrive() const { return attribute == kDrive; }
-    bool isDirectory() const { return !isDrive() && (attribute & dos::attr::Directory); }
+    bool isDirectory() const { return !isDrive() && (attribute & dosapi::attr::Directory); }
 };
 #pragma pack(pop)
 static_assert(sizeof(DirEntry) == 22);
@@ -75,7 +75,7 @@ public:
     // Lists a mask (upper-cased, at most 79 characters; empty = "*.*" in the current
     // directory; a name without wildcards that is a directory lists it with "*.*") with the
     // files of these attributes. Returns 0 or the error, which was also reported.
-    uint16_t setMask(pc::Machine& m, std::string_view mask, uint8_t attributes = dos::attr::All);
+    uint16_t setMask(pc::Machine& m, std::string_view mask, uint8_t attributes = dosapi::attr::All);
     // The directory listed ("C:\DIR\"), the pattern ("*.TXT") and the two together.
     std::string_view directory() const { return dir_.view(); }
     std::string_view pattern() const { return pattern_.view(); }
@@ -101,7 +101,7 @@ private:
     uint16_t readDrives(pc::Machine& m);
     uint16_t readDirectories(pc::Machine& m);
     uint16_t readFiles(pc::Machine& m);
-    uint16_t add(const dos::FindData& f);
+    uint16_t add(const dosapi::FindData& f);
     void addDrive(char letter);
     void format(Slot& s) const;
     void sortEntries();
@@ -117,15 +117,15 @@ private:
     int capacity_ = 0;
     int used_ = 0;
     uint16_t dirOptions_ = dlopt::Default;
-    uint8_t attributes_ = dos::attr::All;
+    uint8_t attributes_ = dosapi::attr::All;
     bool failed_ = false;
     uint16_t lastError_ = 0;
     CountedString<79> dir_;      // "C:\DIR\"
     CountedString<12> pattern_;  // "*.*"
     CountedString<79> path_;
     // DOS call buffers (this object lives in the image heap).
-    dos::FindData find_{};
-    dos::PathZ spec_{};
+    dosapi::FindData find_{};
+    dosapi::PathZ spec_{};
     char cwd_[68] = {};
 };
 

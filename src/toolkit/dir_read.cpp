@@ -19,8 +19,8 @@ bool hasWildcards(std::string_view s) { return s.find_first_of("*?") != std::str
 // The DTA is the program's: the list points DOS at its own and gives the old one back.
 class DtaScope {
 public:
-    DtaScope(pc::Machine& m, pc::Far mine) : m_(m), old_(dos::dta(m)) { dos::setDta(m, mine); }
-    ~DtaScope() { dos::setDta(m_, old_); }
+    DtaScope(pc::Machine& m, pc::Far mine) : m_(m), old_(dosapi::dta(m)) { dosapi::setDta(m, mine); }
+    ~DtaScope() { dosapi::setDta(m_, old_); }
 
 private:
     pc::Machine& m_;
@@ -50,7 +50,7 @@ bool appendComponents(CountedString<79>& dir, std::string_view rel) {
 }  // namespace
 
 uint16_t DirList::currentDirOf(pc::Machine& m, char drive, CountedString<79>& out) {
-    dos::Result r = dos::currentDirectory(m, uint8_t(drive - 'A' + 1), dos::farOf(m, cwd_));
+    dosapi::Result r = dosapi::currentDirectory(m, uint8_t(drive - 'A' + 1), dosapi::farOf(m, cwd_));
     if (!r.ok()) return r.error;
     out.clear();
     out.push_back(drive);
@@ -62,8 +62,8 @@ uint16_t DirList::currentDirOf(pc::Machine& m, char drive, CountedString<79>& ou
 
 bool DirList::isDirectory(pc::Machine& m, std::string_view path) {
     spec_.set(path);
-    dos::Result r = dos::findFirst(m, dos::farOf(m, &spec_), dos::attr::Directory | dos::attr::Hidden | dos::attr::System);
-    return r.ok() && (find_.attribute & dos::attr::Directory);
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_), dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
+    return r.ok() && (find_.attribute & dosapi::attr::Directory);
 }
 
 uint16_t DirList::resolve(pc::Machine& m, std::string_view mask) {
@@ -76,7 +76,7 @@ uint16_t DirList::resolve(pc::Machine& m, std::string_view mask) {
         drive = v[0];
         v.remove_prefix(2);
     } else {
-        drive = char('A' + dos::currentDrive(m));
+        drive = char('A' + dosapi::currentDrive(m));
     }
     if (drive < 'A' || drive > 'Z') return kInvalidDrive;
     std::string_view name = str::fileNamePart(v);
@@ -112,7 +112,7 @@ uint16_t DirList::setMask(pc::Machine& m, std::string_view mask, uint8_t attribu
     lastError_ = 0;
     uint16_t e;
     {
-        DtaScope dta(m, dos::farOf(m, &find_));
+        DtaScope dta(m, dosapi::farOf(m, &find_));
         e = resolve(m, mask);
     }
     if (e) return report(m, e);
@@ -120,7 +120,7 @@ uint16_t DirList::setMask(pc::Machine& m, std::string_view mask, uint8_t attribu
 }
 
 // --- reading -----------------------------------------------------------------------------
-uint16_t DirList::add(const dos::FindData& f) {
+uint16_t DirList::add(const dosapi::FindData& f) {
     if (used_ >= capacity_) return err::DirTooMany;
     Slot& s = slots_[used_++];
     s.entry.attribute = f.attribute;
@@ -142,7 +142,7 @@ void DirList::addDrive(char letter) {
 
 // The drives other than the one listed.
 uint16_t DirList::readDrives(pc::Machine& m) {
-    const char listed = dir_.empty() ? char('A' + dos::currentDrive(m)) : dir_[0];
+    const char listed = dir_.empty() ? char('A' + dosapi::currentDrive(m)) : dir_[0];
     for (char d = 'A'; d <= 'Z'; ++d)
         if (d != listed && diskClass(m, uint8_t(d - 'A' + 1)) != DiskClass::Invalid) addDrive(d);
     return err::None;
@@ -152,9 +152,9 @@ uint16_t DirList::readDirectories(pc::Machine& m) {
     CountedString<79> spec(dir_.view());
     if (!spec.append("*.*")) return kPathNotFound;
     spec_.set(spec.view());
-    dos::Result r = dos::findFirst(m, dos::farOf(m, &spec_), dos::attr::Directory | dos::attr::Hidden | dos::attr::System);
-    for (; r.ok(); r = dos::findNext(m)) {
-        if (!(find_.attribute & dos::attr::Directory) || (find_.attribute & dos::attr::Volume)) continue;
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_), dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
+    for (; r.ok(); r = dosapi::findNext(m)) {
+        if (!(find_.attribute & dosapi::attr::Directory) || (find_.attribute & dosapi::attr::Volume)) continue;
         if (std::strcmp(find_.name, ".") == 0) continue;
         if (uint16_t e = add(find_)) return e;
     }
@@ -166,12 +166,12 @@ uint16_t DirList::readFiles(pc::Machine& m) {
     if (!spec.append(pattern_.view())) return kPathNotFound;
     spec_.set(spec.view());
     const bool allDirs = dirOptions_ & dlopt::AllDirs;
-    uint16_t attrs = uint16_t(attributes_ & ~dos::attr::Volume);
-    if (allDirs) attrs = uint16_t(attrs & ~dos::attr::Directory);
-    dos::Result r = dos::findFirst(m, dos::farOf(m, &spec_), attrs);
-    for (; r.ok(); r = dos::findNext(m)) {
-        if (find_.attribute & dos::attr::Volume) continue;
-        bool isDir = find_.attribute & dos::attr::Directory;
+    uint16_t attrs = uint16_t(attributes_ & ~dosapi::attr::Volume);
+    if (allDirs) attrs = uint16_t(attrs & ~dosapi::attr::Directory);
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_), attrs);
+    for (; r.ok(); r = dosapi::findNext(m)) {
+        if (find_.attribute & dosapi::attr::Volume) continue;
+        bool isDir = find_.attribute & dosapi::attr::Directory;
         if (isDir && (allDirs || std::strcmp(find_.name, ".") == 0)) continue;
         if (uint16_t e = add(find_)) return e;
     }
@@ -183,7 +183,7 @@ uint16_t DirList::list(pc::Machine& m) {
     failed_ = false;
     uint16_t e = err::None;
     {
-        DtaScope dta(m, dos::farOf(m, &find_));
+        DtaScope dta(m, dosapi::farOf(m, &find_));
         if (dirOptions_ & dlopt::Drives) readDrives(m);
         const int drives = used_;
         if (dirOptions_ & dlopt::AllDirs) e = readDirectories(m);
@@ -214,7 +214,7 @@ uint16_t DirList::enter(pc::Machine& m, DirEntry e) {
         char letter = e.name[0];
         CountedString<79> dir;
         if (uint16_t fault = currentDirOf(m, letter, dir)) return report(m, fault);
-        dos::selectDrive(m, uint8_t(letter - 'A'));
+        dosapi::selectDrive(m, uint8_t(letter - 'A'));
         dir_ = dir;
         return list(m);
     }

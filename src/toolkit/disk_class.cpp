@@ -1,6 +1,6 @@
 #include "toolkit/disk_class.h"
 
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/toolkit_data.h"
 
 namespace toolkit {
@@ -12,10 +12,10 @@ constexpr uint16_t kRemote = 0x1000;
 
 // Device parameters live in PC memory for the call: a short-lived heap block.
 struct ParamsBlock : pc::ImageObject {
-    dos::DeviceParams p;
+    dosapi::DeviceParams p;
 };
 
-DiskClass disketteKind(const dos::DeviceParams& p) {
+DiskClass disketteKind(const dosapi::DeviceParams& p) {
     switch (p.deviceType) {
     case 0x00: return DiskClass::Diskette360;
     case 0x01: return DiskClass::Diskette1200;
@@ -30,9 +30,9 @@ DiskClass disketteKind(const dos::DeviceParams& p) {
 DiskClass byParameters(pc::Machine& m, uint8_t drive, bool removable) {
     ParamsBlock* b = make<ParamsBlock>(m);
     if (!b) return removable ? DiskClass::OtherDiskette : DiskClass::Fixed;
-    b->p = dos::DeviceParams{};
-    dos::Result r = dos::ioctlDeviceParameters(m, drive, dos::farOf(m, &b->p));
-    dos::DeviceParams p = b->p;
+    b->p = dosapi::DeviceParams{};
+    dosapi::Result r = dosapi::ioctlDeviceParameters(m, drive, dosapi::farOf(m, &b->p));
+    dosapi::DeviceParams p = b->p;
     delete b;
     if (!r.ok()) {
         if (r.error == kInvalidDrive) return DiskClass::Invalid;
@@ -44,19 +44,19 @@ DiskClass byParameters(pc::Machine& m, uint8_t drive, bool removable) {
 }  // namespace
 
 DiskClass diskClass(pc::Machine& m, uint8_t drive) {
-    if (drive == 0) drive = uint8_t(dos::currentDrive(m) + 1);
-    dos::Version v = dos::version(m);
+    if (drive == 0) drive = uint8_t(dosapi::currentDrive(m) + 1);
+    dosapi::Version v = dosapi::version(m);
     if (!v.atLeast(3, 0)) {
         // Only the free-space call tells whether the drive exists.
-        return dos::freeSpace(m, drive).ax() == 0xFFFF ? DiskClass::Invalid : DiskClass::Unrecognised;
+        return dosapi::freeSpace(m, drive).ax() == 0xFFFF ? DiskClass::Invalid : DiskClass::Unrecognised;
     }
     if (v.atLeast(3, 10)) {
-        dos::Result a = dos::ioctlDriveAttributes(m, drive);
+        dosapi::Result a = dosapi::ioctlDriveAttributes(m, drive);
         if (a.error == kInvalidDrive) return DiskClass::Invalid;
         if (a.ok() && (a.value & kSubstituted)) return DiskClass::Substituted;
         if (a.ok() && (a.value & kRemote)) return DiskClass::Unrecognised;
     }
-    dos::Result f = dos::ioctlFixed(m, drive);
+    dosapi::Result f = dosapi::ioctlFixed(m, drive);
     if (f.error == kInvalidDrive) return DiskClass::Invalid;
     if (!f.ok()) return DiskClass::Unrecognised;
     bool removable = f.value == 0;

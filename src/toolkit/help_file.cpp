@@ -64,8 +64,8 @@ bool HelpIndexList::itemText(pc::Machine&, int index, ItemText& text) {
 
 uint16_t PagedHelpWindow::tryOpen(pc::Machine& m, std::string_view path) {
     path_.set(path);
-    uint8_t mode = dos::version(m).atLeast(3) ? uint8_t(dos::mode::Read | dos::mode::DenyWrite) : dos::mode::Read;
-    dos::Result r = dos::open(m, dos::farOf(m, &path_), mode);
+    uint8_t mode = dosapi::version(m).atLeast(3) ? uint8_t(dosapi::mode::Read | dosapi::mode::DenyWrite) : dosapi::mode::Read;
+    dosapi::Result r = dosapi::open(m, dosapi::farOf(m, &path_), mode);
     if (!r.ok()) return r.error;
     handle_ = uint16_t(r.value);
     fileOpen_ = true;
@@ -81,10 +81,10 @@ uint16_t PagedHelpWindow::openFile(pc::Machine& m, std::string_view fileName) {
         return e == err::None;
     };
     if (attempt(fileName)) return err::None;
-    pc::Segment psp = dos::currentPsp(m);
+    pc::Segment psp = dosapi::currentPsp(m);
     uint16_t envSeg = m.mem().read16(pc::Far(0x2C, psp.value));
     Environment env{m.mem(), uint32_t(envSeg) << 4};
-    if (envSeg && dos::version(m).atLeast(3)) {
+    if (envSeg && dosapi::version(m).atLeast(3)) {
         std::string_view prog = env.programPath();
         if (!prog.empty() && attempt(joined(str::directoryPart(prog), fileName).view())) return err::None;
     }
@@ -106,12 +106,12 @@ uint16_t PagedHelpWindow::openFile(pc::Machine& m, std::string_view fileName) {
 }
 
 uint16_t PagedHelpWindow::readHeader(pc::Machine& m) {
-    dos::Result end = dos::seekEnd(m, handle_);
+    dosapi::Result end = dosapi::seekEnd(m, handle_);
     if (!end.ok()) return end.error;
     fileSize_ = end.value;
-    dos::Result s = dos::seek(m, handle_, 0);
+    dosapi::Result s = dosapi::seek(m, handle_, 0);
     if (!s.ok()) return s.error;
-    dos::Result r = dos::read(m, handle_, dos::farOf(m, &header_), sizeof header_);
+    dosapi::Result r = dosapi::read(m, handle_, dosapi::farOf(m, &header_), sizeof header_);
     if (!r.ok()) return r.error;
     if (r.value < sizeof header_ || std::memcmp(header_.signature, help::kSignature, 4) != 0) return err::HelpSignature;
     return err::None;
@@ -126,8 +126,8 @@ uint16_t PagedHelpWindow::readBytes(pc::Machine& m, uint32_t offset, void* into,
     auto* p = static_cast<uint8_t*>(into);
     while (count) {
         uint16_t n = uint16_t(std::min<uint32_t>(count, kChunk));
-        dos::Result r = dos::seek(m, handle_, offset);
-        if (r.ok()) r = dos::read(m, handle_, dos::farOf(m, p), n);
+        dosapi::Result r = dosapi::seek(m, handle_, offset);
+        if (r.ok()) r = dosapi::read(m, handle_, dosapi::farOf(m, p), n);
         if (!r.ok()) return uint16_t(err::HelpReadBase + r.error);
         if (r.value != n) return err::HelpBadData;
         offset += n, p += n, count -= n;

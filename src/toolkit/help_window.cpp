@@ -64,7 +64,7 @@ void PagedHelpWindow::release(pc::Machine& m) {
     if (index_) index_->release(m);
     CommandWindow::release(m);
     releaseIndexTables();
-    if (fileOpen_) dos::close(m, handle_);
+    if (fileOpen_) dosapi::close(m, handle_);
     fileOpen_ = false;
     pc::ImageHeap::releaseTagged(text_);
     text_ = nullptr;

@@ -13,7 +13,7 @@
 
 #include "toolkit/command_window.h"
 #include "toolkit/counted_string.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/help_format.h"
 
 namespace toolkit {
@@ -176,7 +176,7 @@ private:
     } offsets_[kTopicOffsets] = {};
     bool running_ = false;
     // Buffers the DOS calls read into and name (this object lives in the image heap).
-    dos::PathZ path_{};
+    dosapi::PathZ path_{};
     help::TopicEntry entry_{};
     uint8_t nameBytes_[130] = {};
 };

@@ -2,7 +2,7 @@
 #include "utilities/calc_win.h"
 
 #include "pc/bios/bios_data.h"
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -123,7 +123,7 @@ void onDivideError(pc::Machine& m, pc::Regs&) { calcErrorFlag(m) = 1; }
 
 void CalcWin::installInt0(pc::Machine& m) {
     const pc::CodeRef code{m.code().define("calculator divide error", {onDivideError}), 0};
-    int0_.install(m, 0, toolkit::dos::farOf(m, int0Code_), code);
+    int0_.install(m, 0, dosapi::farOf(m, int0Code_), code);
 }
 
 void CalcWin::removeInt0(pc::Machine& m) { int0_.remove(m); }

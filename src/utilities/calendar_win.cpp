@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolkit/dos_calls.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
 
@@ -31,7 +31,7 @@ uint16_t CalendarWin::create(pc::Machine& m, toolkit::CommandProcessor* keys, in
 }
 
 dates::DayNumber CalendarWin::today(pc::Machine& m) const {
-    const toolkit::dos::Date d = toolkit::dos::today(m);
+    const dosapi::Date d = dosapi::today(m);
     return dates::toDayNumber(d.day, d.month, d.year);
 }
 
