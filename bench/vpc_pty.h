@@ -45,6 +45,7 @@ public:
         if (master_ >= 0) close(master_);
     }
     bool ok() const { return pid_ > 0 && master_ >= 0; }
+    int masterFd() const { return master_; }
 
     // Everything vpc writes within `ms` of quiet; returns the bytes.
     std::string drain(int quietMs) {

@@ -146,9 +146,10 @@ void Foreground::writeChild() {
 
 bool Foreground::readChild() {
     if (master_ < 0 || eof_) return false;
-    char buf[4096];
+    readBuf_.resize(65536);
+    char* buf = readBuf_.data();
     for (int i = 0; i < 16; ++i) {  // bounded, so keys keep flowing under heavy output
-        ssize_t n = read(master_, buf, sizeof buf);
+        ssize_t n = read(master_, buf, readBuf_.size());
         if (n > 0) {
             vt_->write(std::string_view(buf, size_t(n)));
             continue;

@@ -72,6 +72,7 @@ private:
     bool exited_ = false;
     bool eof_ = false;
     std::string toChild_;
+    std::vector<char> readBuf_;  // what one read of the child's output takes
     std::vector<ForegroundService*> services_;
     std::vector<std::pair<std::string, std::string>> childEnv_;
 };

@@ -1,10 +1,13 @@
-// An in-memory terminal (libvterm) whose cells read back as PC cells: CP437 glyphs and
-// attribute bytes. It mirrors a program running in a pty, and lets tests see what the
-// renderer's output looks like on a real terminal emulator.
+// An in-memory terminal whose cells read back as PC cells: CP437 glyphs and attribute bytes.
+// It mirrors a program running in a pty, and lets tests see what the renderer's output looks
+// like on a real terminal emulator. libvterm's state layer parses the output; the cells live
+// here, in rows reached through an index, so that scrolling a region rotates indices instead
+// of moving the cells.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vterm.h>
 
@@ -45,18 +48,55 @@ public:
     std::string takeOutput();
     bool hasOutput() const { return !output_.empty(); }
 
+    // What a cell holds: its glyph, PC colours 0-15 of the pen it was written with, and the
+    // pen's flags.
+    struct Stored {
+        uint8_t glyph = ' ';
+        uint8_t fg = 7, bg = 0;
+        uint8_t flags = 0;  // kBold, kBlink, kReverse, kConceal
+        bool operator==(const Stored&) const = default;
+    };
+    static constexpr uint8_t kBold = 1, kBlink = 2, kReverse = 4, kConceal = 8;
+
 private:
-    static int onDamage(VTermRect, void* self);
-    static int onMoveRect(VTermRect, VTermRect, void* self);
-    static int onMoveCursor(VTermPos pos, VTermPos, int visible, void* self);
-    static int onTermProp(VTermProp prop, VTermValue* val, void* self);
-    static void onOutput(const char* s, size_t len, void* self);
+    // One screen's cells (the main screen and the alternate one).
+    struct Buffer {
+        std::vector<Stored> cells;  // rows * cols, row r at rowAt[r] * cols
+        std::vector<int> rowAt;
+        void reset(int rows, int cols, Stored blank);
+    };
+    Stored* rowCells(int r) { return &buf_->cells[size_t(buf_->rowAt[size_t(r)] * cols_)]; }
+    const Stored* rowCells(int r) const { return &buf_->cells[size_t(buf_->rowAt[size_t(r)] * cols_)]; }
+    Stored blank() const;  // an erased cell in the current colours
+    void eraseRect(VTermRect r);
+    void feed(std::string_view bytes);
+    // Follows escape sequences byte by byte; true when `c` ends an SGR sequence whose
+    // concealment (`conceal`) differs from the present one.
+    bool scanConceal(char c, bool& conceal);
     uint8_t pcColour(VTermColor c, bool foreground) const;
 
+    static int onPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* self);
+    static int onMoveCursor(VTermPos pos, VTermPos, int visible, void* self);
+    static int onScrollRect(VTermRect rect, int downward, int rightward, void* self);
+    static int onMoveRect(VTermRect dest, VTermRect src, void* self);
+    static int onErase(VTermRect rect, int selective, void* self);
+    static int onInitPen(void* self);
+    static int onSetPenAttr(VTermAttr attr, VTermValue* val, void* self);
+    static int onTermProp(VTermProp prop, VTermValue* val, void* self);
+    static int onResize(int rows, int cols, VTermPos* delta, void* self);
+    static void onOutput(const char* s, size_t len, void* self);
+
     VTerm* vt_;
-    VTermScreen* screen_;
+    VTermState* state_;
     int rows_, cols_;
-    std::string held_;  // incomplete UTF-8 tail of the last write
+    Buffer main_, alt_;
+    Buffer* buf_ = &main_;
+    Stored pen_;           // colours and flags new glyphs are written with
+    bool concealed_ = false;  // SGR 8 in force (libvterm does not track it)
+    std::string held_;     // incomplete UTF-8 tail of the last write
+    // Where the output stands in escape sequences, to follow SGR 8/28 (concealed text).
+    enum class Scan : uint8_t { Ground, Esc, Csi, String } scan_ = Scan::Ground;
+    std::string csi_;      // parameter and intermediate bytes of the CSI being read
     std::string output_;
     VTermPos cursor_{0, 0};
     bool cursorVisible_ = true;
