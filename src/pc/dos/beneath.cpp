@@ -76,8 +76,15 @@ int viaOpenat2(int rootFd, std::string_view rel, int flags, mode_t mode) {
     how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     std::string path = rel.empty() ? std::string(".") : std::string(rel);
-    long fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return int(fd);
+    // A '..' met while anything on the system is renamed gives EAGAIN: try again, and in the
+    // end take the walk, which does not mind.
+    long fd = -1;
+    for (int tries = 0; tries < 8; ++tries) {
+        fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
+        if (fd >= 0) return int(fd);
+        if (errno != EAGAIN && errno != EINTR) break;
+    }
+    if (errno == EAGAIN) return -2;
     if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
         noOpenat2.store(true, std::memory_order_relaxed);
         return -2;
