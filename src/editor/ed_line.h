@@ -1,6 +1,7 @@
 // The editor's line records and line lists, all inside a program's image heap.
 // A line's text is a length-prefixed string in a block of its own of (L div 8 + 1) * 8 bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,12 +17,41 @@ constexpr uint8_t InBlock = 0x01;
 constexpr uint8_t Refused = 0x80;  // storage for a new text was refused
 }  // namespace lineflag
 
+// A reference from one block of the image heap to another, kept as the distance from the
+// reference itself (0: none): four bytes instead of a host pointer's eight, and still right
+// after the image is copied out and back. It reads and assigns as a plain pointer; it is
+// never copied as a value, since a copy elsewhere would point elsewhere.
+template <class T>
+class HeapLink {
+public:
+    HeapLink() = default;
+    HeapLink(const HeapLink&) = delete;
+    HeapLink& operator=(const HeapLink& o) { return *this = o.get(); }
+    HeapLink& operator=(T* p) {
+        distance_ = p ? int32_t(reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(this)) : 0;
+        return *this;
+    }
+    HeapLink& operator=(std::nullptr_t) {
+        distance_ = 0;
+        return *this;
+    }
+    T* get() const {
+        return distance_ ? reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + distance_)
+                         : nullptr;
+    }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+
+private:
+    int32_t distance_ = 0;
+};
+
 #pragma pack(push, 1)
 struct EdLine {
-    EdLine* next;
-    EdLine* previous;
-    uint8_t* text;     // text[0] = length, then the characters
-    uint8_t granules;  // size of the text block in 8-byte steps
+    HeapLink<EdLine> next;
+    HeapLink<EdLine> previous;
+    HeapLink<uint8_t> text;  // text[0] = length, then the characters
+    uint8_t granules;        // size of the text block in 8-byte steps
     uint8_t flags;
 
     unsigned length() const { return text[0]; }
@@ -32,6 +62,7 @@ struct EdLine {
     bool inBlock() const { return flags & lineflag::InBlock; }
 };
 #pragma pack(pop)
+static_assert(sizeof(EdLine) == 14);
 
 // Granules of the text block for a line of length len.
 constexpr uint8_t granulesFor(unsigned len) { return uint8_t(len / 8 + 1); }

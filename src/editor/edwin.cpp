@@ -57,7 +57,7 @@ uint8_t Edwin::process(pc::Machine& m) {
 void Edwin::drawContents(pc::Machine& m) {
     if (EdwinCore::text_) {
         EdLine* l = topLine_;
-        for (int r = 0; r <= lastRow_; ++r, l = l ? l->next : nullptr) drawRow(m, r, l);
+        for (int r = 0; r <= lastRow_; ++r, l = l ? l->next.get() : nullptr) drawRow(m, r, l);
         redrawAll_ = 0;
     }
     CommandWindow::drawContents(m);

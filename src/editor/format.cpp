@@ -4,6 +4,7 @@
 
 #include "editor/edwin_core.h"
 #include "editor/text_util.h"
+#include "pc/machine.h"
 
 namespace editor {
 
@@ -212,10 +213,17 @@ void EdwinCore::globalReformat(pc::Machine& m) {
     if (!testOption(opt::WordWrap)) return;
     int32_t backNo = cursorLineNo();
     int row = cursorRow_, cc = cursorCol_, off = hOffset_;
+    // The view follows the paragraphs, drawn at most once per timer tick: between two ticks
+    // nothing drawn can be seen, and drawing the window for every paragraph of a long text
+    // would cost more than reformatting it.
+    uint64_t drawnAtTick = m.ticksRaised() - 1;
     while (cursorLine_->next) {
         int32_t before = cursorLineNo();
         if (!reformatParagraph(m)) break;
-        updateView(m);
+        if (m.ticksRaised() != drawnAtTick) {
+            drawnAtTick = m.ticksRaised();
+            updateView(m);
+        }
         if (cursorLineNo() <= before && cursorLine_->next) break;
     }
     realign(backNo, row);

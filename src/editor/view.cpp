@@ -62,7 +62,7 @@ void EdwinCore::updateView(pc::Machine& m) {
     if (redrawAll_) {
         bool done = true;
         EdLine* l = topLine_;
-        for (int r = 0; r <= lastRow_; ++r, l = l ? l->next : nullptr) {
+        for (int r = 0; r <= lastRow_; ++r, l = l ? l->next.get() : nullptr) {
             if (r == cursorRow_) continue;
             if (keyWaiting(m)) {
                 done = false;

@@ -221,7 +221,7 @@ TEST(Memory, ReformatThatRunsOutOfMemoryLosesNothing) {
         Ed e(78, 19, 0x4000);
         e.setLines(text);
         e.ed->setRightMargin(8);  // every word on a line of its own: far more lines than fit
-        leaveFree(e, kReserve + 800);
+        leaveFree(e, kReserve + 400);
         e.run(command);
         EXPECT_EQ(e.errorCodes(), std::vector<uint16_t>{err::Memory});
         EXPECT_EQ(words(e.lines()), words(text));
