@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/dos/program.h"
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
+#include "toolkit/program_exit.h"
 
 namespace editor {
 
@@ -135,10 +135,7 @@ bool Edwin::beginLoop(pc::Machine& m) {
         std::string msg = "Fatal Error " + std::to_string(code);
         msg.resize(size_t(toolkit::screenWidth(m)), ' ');
         toolkit::writeString(m, pc::Row(1), pc::Col(1), msg, 0x4F);
-        pc::Regs r;
-        r.a = 0x4C01;
-        m.interrupt(0x21, r);
-        throw pc::dos::ProgramHalt{1};
+        toolkit::exitProgram(m, 1);
     }
     if (toolkit::mouseInUse(m)) toolkit::showMouse(m);
     return true;

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "config/blocks.h"
-#include "pc/dos/program.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
+#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -45,7 +45,7 @@ void fatalError(pc::Machine& m, std::string_view message) {
     toolkit::writeString(m, pc::Row(rows), pc::Col(1), message, bottomRowAttr(m));
     toolkit::setCursorShape(m, toolkit::CursorShape::Normal);
     toolkit::setCursor(m, pc::Row(rows), pc::Col(std::min<int>(int(message.size()) + 1, cols)));
-    throw pc::dos::ProgramHalt{1};
+    toolkit::exitProgram(m, 1);
 }
 
 }  // namespace shell

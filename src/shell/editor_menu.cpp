@@ -6,10 +6,10 @@
 
 #include "config/blocks.h"
 #include "editor/edwin.h"
-#include "pc/dos/program.h"
 #include "shell/shell.h"
 #include "toolkit/console.h"
 #include "toolkit/paged_help.h"
+#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -174,7 +174,7 @@ void createEditorMenu(pc::Machine& m, Shell& sh) {
     }
     if (e) {
         toolkit::consoleWriteLine(m, "Error initializing menu: " + std::to_string(e));
-        throw pc::dos::ProgramHalt{1};
+        toolkit::exitProgram(m, 1);
     }
 }
 

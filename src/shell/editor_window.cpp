@@ -7,7 +7,6 @@
 #include "config/blocks.h"
 #include "config/startup_keys.h"
 #include "editor/edwin.h"
-#include "pc/dos/program.h"
 #include "shell/bottom_row.h"
 #include "shell/prompts.h"
 #include "shell/shell.h"
@@ -17,6 +16,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
+#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -58,7 +58,7 @@ uint8_t yesNoInput(pc::Machine& m, editor::EdwinCore&, uint16_t help, std::strin
 
 [[noreturn]] void stop(pc::Machine& m, std::string_view consoleText) {
     toolkit::consoleWriteLine(m, consoleText);
-    throw pc::dos::ProgramHalt{1};
+    toolkit::exitProgram(m, 1);
 }
 
 uint32_t startupOptions() {

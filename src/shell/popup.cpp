@@ -3,13 +3,13 @@
 #include <string>
 
 #include "editor/edwin.h"
-#include "pc/dos/program.h"
 #include "shell/bottom_row.h"
 #include "shell/editor_menu.h"
 #include "shell/shell.h"
 #include "shell/utility_keys.h"
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"
+#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -28,7 +28,7 @@ void firstLoad(pc::Machine& m, Shell& sh) {
     sh.loaded = 1;
     if (uint16_t e = ed.pendingError()) {
         toolkit::consoleWriteLine(m, "Error Code = " + std::to_string(e));
-        throw pc::dos::ProgramHalt{1};
+        toolkit::exitProgram(m, 1);
     }
 }
 

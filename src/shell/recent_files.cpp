@@ -4,7 +4,6 @@
 
 #include "config/blocks.h"
 #include "editor/edwin.h"
-#include "pc/dos/program.h"
 #include "shell/bottom_row.h"
 #include "shell/shell.h"
 #include "shell/utility_keys.h"
@@ -12,6 +11,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
 #include "toolkit/string_utils.h"
+#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -45,7 +45,7 @@ void createFilePickList(pc::Machine& m, Shell& sh) {
     sh.pickList = sh.pickKeys ? toolkit::make<FilePickList>(m) : nullptr;
     if (!sh.pickList || sh.pickList->create(m, sh.recent, sh.pickKeys) != 0) {
         toolkit::consoleWriteLine(m, "Failed to Init File Pick List");
-        throw pc::dos::ProgramHalt{1};
+        toolkit::exitProgram(m, 1);
     }
 }
 

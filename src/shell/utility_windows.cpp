@@ -4,7 +4,6 @@
 
 #include "config/blocks.h"
 #include "config/startup_keys.h"
-#include "pc/dos/program.h"
 #include "shell/bottom_row.h"
 #include "shell/prompts.h"
 #include "shell/shell.h"
@@ -15,6 +14,7 @@
 #include "utilities/calc_win.h"
 #include "utilities/calendar_win.h"
 #include "utilities/quick_ref_win.h"
+#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -37,7 +37,7 @@ void addFixedKeys(pc::Machine& m, toolkit::CommandProcessor& keys, std::span<con
     for (const config::StartupKey& k : fixed) {
         if (keys.addCommand(k.key.value, k.command)) {
             toolkit::consoleWriteLine(m, message);
-            throw pc::dos::ProgramHalt{1};
+            toolkit::exitProgram(m, 1);
         }
     }
 }

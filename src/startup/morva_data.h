@@ -21,6 +21,7 @@ struct MorvaData {
     uint16_t swapAttribute = 6;    // hidden and system; /A makes it 0
     pc::CountedString<64> swapPath;
     toolkit::CommandWindow* saveWin = nullptr;
+    uint8_t exitCode[sizeof(pc::EntryBytes)] = {};  // the exit routine's entry: its code bytes
 };
 #pragma pack(pop)
 static_assert(offsetof(MorvaData, toolkit) == toolkit::kToolkitDataOffset);

@@ -1,5 +1,7 @@
 #include "startup/windows.h"
 
+#include "startup/exit_routine.h"
+
 #include <string>
 
 #include "config/blocks.h"
@@ -11,6 +13,7 @@
 #include "shell/recent_files.h"
 #include "shell/shell.h"
 #include "shell/utility_windows.h"
+#include "startup/exit_routine.h"
 #include "startup/messages.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
@@ -71,6 +74,7 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&,
     auto done = [&](std::string_view window) {
         if (created) created(window);
     };
+    installExitRoutine(m, d);
     shell::Shell* sh = shell::createShell(m);
     if (!sh) {
         fatalOnBottomRow(m, "Insufficient memory");

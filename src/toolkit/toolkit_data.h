@@ -64,7 +64,8 @@ struct ToolkitData {
     uint16_t defaultWindowOptions;
     uint8_t screenTaken;         // the host was told that this program draws full-screen
     PagedHelpWindow* helpWindow; // the window the help routine shows (nullptr: none)
-    uint8_t reserved[15 - sizeof(void*)];
+    uint16_t exitOff, exitSeg;   // the exit routine a fatal error ends the program through (0:0: none)
+    uint8_t reserved[11 - sizeof(void*)];
 };
 #pragma pack(pop)
 static_assert(sizeof(MouseEventRecord) == 7);
