@@ -29,8 +29,16 @@ public:
         vterm_screen_reset(screen_, 1);
     }
     ~Reference() { vterm_free(vt_); }
+    int cursorRow() const { return cursor().row; }
+    int cursorCol() const { return cursor().col; }
+    VTermPos cursor() const {
+        VTermPos p;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+        return p;
+    }
     void write(std::string_view s) {
-        vterm_input_write(vt_, s.data(), s.size());
+        for (size_t at = 0; at < s.size(); at += 4096)
+            vterm_input_write(vt_, s.data() + at, std::min<size_t>(4096, s.size() - at));
         vterm_screen_flush_damage(screen_);
     }
     // Glyph (ASCII only in these streams) and attribute as the PC holds them (blink on).
@@ -66,10 +74,31 @@ TEST(VtermScreen, CellsMatchTheReferenceScreen) {
     for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
     const char* fill = "\x1b[H\x1b[41mAAAAAAAAAAAAAAAAAAAA\r\n\x1b[42mBBBBBBBBBBBBBBBBBBBB\r\n"
                        "\x1b[43mCCCCCCCCCCCCCCCCCCCC\r\n\x1b[44mDDDDDDDDDDDDDDDDDDDD\r\n\x1b[0m";
+    auto many = [](const std::string& word, int n, size_t width = 0) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            std::string line = word + std::to_string(i);
+            while (line.size() < width) line += char('a' + line.size() % 26);
+            s += line + "\r\n";
+        }
+        return s;
+    };
     struct Case {
         const char* name;
         std::string bytes;
+        std::vector<std::string> more = {};  // later writes
     } cases[] = {
+        // Long runs of lines from the bottom row, where lines scrolled off are not fed.
+        {"many lines in one write", lines, {many("next ", 300), many("last ", 13)}},
+        {"lines that wrap", lines, {many("wrapping ", 200, 70), "tail"}},
+        {"lines in colour around plain ones", lines, {"\x1b[44m" + many("blue ", 40) + "\x1b[0m" + many("plain ", 40)}},
+        {"lines with the cursor not at a line start", lines + "partial", {"\x1b[5G" + many("x", 40)}},
+        {"lines below a scroll region", std::string(fill) + "\x1b[3;8r\x1b[12;1H", {many("below ", 80)}},
+        {"lines inside a scroll region", std::string(fill) + "\x1b[3;8r\x1b[8;1H", {many("inside ", 80)}},
+        {"lines after the region is reset", std::string(fill) + "\x1b[3;8r\x1b[r\x1b[12;1H", {many("again ", 80)}},
+        {"lines with left and right margins", std::string(fill) + "\x1b[?69h\x1b[5;20s\x1b[12;1H", {many("lr ", 80)}},
+        {"lines after a full reset", std::string(fill) + "\x1b[3;8r\x1b" "c\x1b[12;1H", {many("reset ", 80)}},
+        {"line feeds without carriage returns", lines, {"\x1b[12;5H" + std::string(40, '\n') + "ab\ncd\r\n" + many("z", 20)}},
         {"scrolling the whole screen", lines},
         {"erase in colour", std::string(fill) + "\x1b[2;5H\x1b[45m\x1b[K\x1b[3;3H\x1b[1K\x1b[4;10H\x1b[5X\x1b[J"},
         {"scroll region", std::string(fill) + "\x1b[2;4r\x1b[4;1H\x1b[46m\nxx\nyy\x1b[r\x1b[Hz"},
@@ -89,6 +118,12 @@ TEST(VtermScreen, CellsMatchTheReferenceScreen) {
         Reference want(12, 30);
         got.write(c.bytes);
         want.write(c.bytes);
+        for (const auto& w : c.more) {
+            got.write(w);
+            want.write(w);
+        }
+        EXPECT_EQ(got.cursorRow(), want.cursorRow());
+        EXPECT_EQ(got.cursorCol(), want.cursorCol());
         for (int r = 0; r < 12; ++r)
             for (int col = 0; col < 30; ++col)
                 ASSERT_EQ(got.cell(r, col, true), want.cell(r, col)) << "cell " << r << "," << col;

@@ -146,20 +146,23 @@ void Foreground::writeChild() {
 
 bool Foreground::readChild() {
     if (master_ < 0 || eof_) return false;
-    readBuf_.resize(65536);
-    char* buf = readBuf_.data();
-    for (int i = 0; i < 16; ++i) {  // bounded, so keys keep flowing under heavy output
-        ssize_t n = read(master_, buf, readBuf_.size());
+    // What the child wrote goes to the mirror in one piece: lines that scroll off within it
+    // cost nothing there.
+    constexpr size_t kRead = 65536, kReads = 16;  // bounded, so keys keep flowing under heavy output
+    readBuf_.resize(kRead * kReads);
+    size_t got = 0;
+    for (size_t i = 0; i < kReads; ++i) {
+        ssize_t n = read(master_, readBuf_.data() + got, kRead);
         if (n > 0) {
-            vt_->write(std::string_view(buf, size_t(n)));
+            got += size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return true;
-        eof_ = true;  // EIO: every slave descriptor is closed
-        return false;
+        if (!(n < 0 && errno == EAGAIN)) eof_ = true;  // EIO: every slave descriptor is closed
+        break;
     }
-    return true;
+    if (got) vt_->write(std::string_view(readBuf_.data(), got));
+    return !eof_;
 }
 
 void Foreground::feed(std::string_view bytes) {

@@ -126,6 +126,11 @@ void VtermScreen::write(std::string_view bytes) {
         held_.assign(bytes.substr(bytes.size() - keep));
         bytes.remove_suffix(keep);
     }
+    if (size_t skip = scrolledOff(bytes)) {
+        // The cursor stands at the start of the bottom row, as after the skipped line feed.
+        feed("\r");
+        bytes.remove_prefix(skip);
+    }
     // Feed up to each SGR sequence that turns concealment on or off, then switch it.
     size_t from = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -143,6 +148,32 @@ void VtermScreen::write(std::string_view bytes) {
         pen_.flags = uint8_t(conceal ? pen_.flags | kConceal : pen_.flags & ~kConceal);
     }
     feed(bytes.substr(from));
+}
+
+size_t VtermScreen::scrolledOff(std::string_view b) const {
+    // Only plain text from the bottom row of a screen whose line feeds scroll all of it.
+    if (scan_ != Scan::Ground || topBottomMargins_ || leftRightMode_ || cursor_.row != rows_ - 1) return 0;
+    // The cut: just after a CR LF followed by more line feeds than the screen has rows, so that
+    // every row shown before those line feeds has scrolled away when they are done.
+    size_t cut = b.size();
+    for (int feeds = 0; feeds <= rows_;) {
+        if (cut == 0) return 0;
+        size_t lf = b.rfind('\n', cut - 1);
+        if (lf == std::string_view::npos) return 0;
+        cut = lf;
+        ++feeds;
+    }
+    while (cut > 0 && !(b[cut] == '\n' && b[cut - 1] == '\r')) {
+        size_t lf = b.rfind('\n', cut - 1);
+        if (lf == std::string_view::npos) return 0;
+        cut = lf;
+    }
+    if (cut == 0) return 0;
+    for (size_t i = 0; i <= cut; ++i) {
+        auto c = uint8_t(b[i]);
+        if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t' && c != '\b') || c >= 0x7F) return 0;
+    }
+    return cut + 1;
 }
 
 void VtermScreen::feed(std::string_view bytes) {
@@ -164,6 +195,7 @@ bool VtermScreen::scanConceal(char ch, bool& conceal) {
         if (c == 0x1B) scan_ = Scan::Esc;
         return false;
     case Scan::Esc:
+        if (c == 'c') topBottomMargins_ = leftRightMode_ = false;  // full reset
         if (c == '[') {
             scan_ = Scan::Csi;
             csi_.clear();
@@ -188,6 +220,9 @@ bool VtermScreen::scanConceal(char ch, bool& conceal) {
             return false;
         }
         scan_ = Scan::Ground;
+        if (c == 'r' && csi_.find_first_not_of("0123456789;") == std::string::npos)
+            topBottomMargins_ = !csi_.empty() && csi_ != ";";  // set, or back to the whole screen
+        if ((c == 'h' || c == 'l') && csi_ == "?69") leftRightMode_ = c == 'h';
         if (c != 'm' || csi_.find_first_of("<=>? !\"#$%&'()*+,-./") != std::string::npos) return false;
         bool after = concealAfter(csi_, conceal);
         if (after == conceal) return false;

@@ -70,6 +70,9 @@ private:
     Stored blank() const;  // an erased cell in the current colours
     void eraseRect(VTermRect r);
     void feed(std::string_view bytes);
+    // The part of plain text whose lines scroll off the screen before the text ends: it
+    // changes nothing that is still visible afterwards, so it need not be fed.
+    size_t scrolledOff(std::string_view bytes) const;
     // Follows escape sequences byte by byte; true when `c` ends an SGR sequence whose
     // concealment (`conceal`) differs from the present one.
     bool scanConceal(char c, bool& conceal);
@@ -97,6 +100,9 @@ private:
     // Where the output stands in escape sequences, to follow SGR 8/28 (concealed text).
     enum class Scan : uint8_t { Ground, Esc, Csi, String } scan_ = Scan::Ground;
     std::string csi_;      // parameter and intermediate bytes of the CSI being read
+    // Top/bottom margins set, or left/right margins allowed: line feeds may not scroll the
+    // whole screen.
+    bool topBottomMargins_ = false, leftRightMode_ = false;
     std::string output_;
     VTermPos cursor_{0, 0};
     bool cursorVisible_ = true;
