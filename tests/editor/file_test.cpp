@@ -301,6 +301,25 @@ TEST_F(FileTest, AFailedSaveSaysWhyAndKeepsModified) {
     EXPECT_TRUE(std::filesystem::is_directory(host("subdir")));
 }
 
+// Read new file answered Yes over a text whose save fails: the error is shown and the text
+// stays, modified; no other file replaces it.
+TEST_F(FileTest, ReadNewFileWhoseSaveFailsKeepsTheText) {
+    std::filesystem::create_directory(host("subdir"));
+    put("other.txt", "other\r\n");
+    Ed& x = ed();
+    x.type("unsaved");
+    x.ed->setFileName("D:\\SUBDIR");
+    x.ed->clearOption(opt::MakeBackup);
+    x.script.answers = {EdwinCore::Yes};
+    x.script.fileNames = {"D:\\OTHER.TXT"};
+    x.run(ReadNewFile);
+    EXPECT_EQ(x.script.prompts, Lines{"File modified.  Save it?"});
+    EXPECT_EQ(x.errorCodes(), std::vector<uint16_t>{10005});
+    EXPECT_EQ(x.lines(), (Lines{"unsaved"}));
+    EXPECT_EQ(x.ed->fileName(), "D:\\SUBDIR");
+    EXPECT_TRUE(x.ed->testOption(opt::Modified));
+}
+
 TEST_F(FileTest, ABinaryFileLoadsWithoutHarm) {
     std::string bin;
     for (int i = 0; i < 256; ++i)
