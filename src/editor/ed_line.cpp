@@ -72,7 +72,8 @@ EdLine* LineStore::create(std::string_view s, uint32_t keep) {
     if (s.size() > kMaxLine) s = s.substr(0, kMaxLine);
     uint8_t* text = allocText(unsigned(s.size()), keep, ImageHeap::blockSize(sizeof(EdLine)));
     if (!text) return nullptr;
-    auto* l = static_cast<EdLine*>(heap_.allocate(sizeof(EdLine)));
+    void* record = heap_.allocate(sizeof(EdLine));
+    EdLine* l = record ? new (record) EdLine() : nullptr;
     if (!l) {
         heap_.release(text, granulesFor(unsigned(s.size())) * 8u);
         return nullptr;
