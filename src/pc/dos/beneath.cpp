@@ -190,6 +190,8 @@ int openBeneath(const std::string& realRoot, const std::string& hostPath, int fl
     return walk(root.get(), realRoot, std::move(todo), flags, mode);
 }
 
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 void walkWithoutOpenat2(bool on) { forceWalk.store(on, std::memory_order_relaxed); }
 
 ParentDir::~ParentDir() {

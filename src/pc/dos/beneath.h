@@ -18,6 +18,10 @@ int openBeneath(const std::string& realRoot, const std::string& hostPath, int fl
 // (for tests of that road); false gives the kernel's lookup back where it exists.
 void walkWithoutOpenat2(bool on);
 
+// A path naming exactly the file `fd` holds (its descriptor link under /proc/self/fd), for
+// the path-taking calls (chmod, xattrs) that must act on what was opened beneath the root.
+std::string descriptorPath(int fd);
+
 // The directory holding the last component of `hostPath`, opened beneath the root as an
 // O_PATH descriptor, for the *at() calls that act on a name without following it.
 struct ParentDir {

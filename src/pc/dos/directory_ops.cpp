@@ -113,7 +113,12 @@ Error setFileAttributes(Machine& m, std::string_view path, uint16_t attributes) 
     Resolution res = resolveForCall(m, path, true);
     if (res.error != Error::None) return res.error;
     uint8_t bits = uint8_t(attributes & (attr::ReadOnly | attr::Hidden | attr::System | attr::Archive));
-    return dosFiles(m).attributes.set(res.path.host(), bits) ? Error::None : Error::AccessDenied;
+    // Changed through the entry opened beneath the root, never by its name again.
+    int fd = openBeneath(res.path.realRoot, res.path.host(), O_PATH);
+    if (fd < 0) return Error::AccessDenied;
+    bool ok = dosFiles(m).attributes.set(descriptorPath(fd), bits);
+    close(fd);
+    return ok ? Error::None : Error::AccessDenied;
 }
 
 Error makeDirectory(Machine& m, std::string_view path) {

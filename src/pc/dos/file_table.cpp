@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/private_copy.h"
 #include "pc/dos/process.h"
@@ -42,8 +43,8 @@ void FileTable::release(uint8_t index, AttributeStore& attributes) {
                 futimens(f->fd, times);
             }
         }
+        if (f->written) attributes.markArchive(descriptorPath(f->fd));  // the file itself
         close(f->fd);
-        if (f->written) attributes.markArchive(f->hostPath);
     }
     *f = OpenFile{};
 }

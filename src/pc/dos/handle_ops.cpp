@@ -103,7 +103,8 @@ Handle createFile(Machine& m, std::string_view path, uint16_t attributes, Create
         flags |= O_EXCL;
     }
     Handle h = openHost(m, p, flags, openmode::ReadWrite, Error::PathNotFound);
-    if (h.ok() && (attributes || p.kind == EntryKind::File)) store.set(p.host(), uint8_t(attributes | attr::Archive));
+    if (h.ok() && (attributes || p.kind == EntryKind::File))
+        store.set(descriptorPath(openFileOf(m, h.value)->fd), uint8_t(attributes | attr::Archive));
     return h;
 }
 
