@@ -303,7 +303,11 @@ ReadResult read(std::string_view input) {
     if (p < n) return stop(p);
     if (!significant) return r;  // all digits 0: zero
     const int exponent = BcdReal::kBias + (intDigits ? intDigits : -skippedZeros) + exponentPart;
-    if (exponent < 0 || exponent > 127) return stop(n);
+    if (exponent < 0 || exponent > 127) {
+        stop(n);
+        r.range = exponent > 127 ? 1 : -1;
+        return r;
+    }
     if (exponent == 0) return r;
     v.setSignExponent(negative, exponent);
     r.value = v;

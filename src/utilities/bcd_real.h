@@ -58,6 +58,9 @@ int32_t round(const BcdReal& a, Overflow& overflow);
 struct ReadResult {
     BcdReal value;
     int errorPos = 0;  // 1-based position where reading stopped; 0 on success
+    // A well-formed number too large (+1) or too small (-1) to hold; errorPos is then
+    // one past the end of the text.
+    int8_t range = 0;
 };
 // Text to number: [blanks][+|-]digits[.digits][(E|e)[+|-]digits]. A text starting with "."
 // reads as if "0" stood before it. Digits past the 18th are dropped without rounding; a

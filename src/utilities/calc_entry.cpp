@@ -187,8 +187,14 @@ void CalcWin::clearAll() {
     resultText_.clear();
 }
 
-void CalcWin::readEntry() {
+void CalcWin::readEntry(pc::Machine& m) {
     ReadResult r = read(entryText_.view());
+    if (r.range > 0) {
+        // A typed number beyond 1E64 (such as 99E63) is an overflow, not a silent zero.
+        calcErrorFlag(m) = 1;
+        entryReal_ = BcdReal::zero();
+        return;
+    }
     if (r.errorPos) {
         entryText_ = "0";
         entryReal_ = BcdReal::zero();

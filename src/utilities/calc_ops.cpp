@@ -53,7 +53,11 @@ void CalcWin::binaryOperator(pc::Machine& m, uint8_t op) {
     case ResultShown: resultToFirst(); break;
     case FirstOperand:
         firstInt_ = entryInt_;
-        if (floating()) readEntry();
+        if (floating()) readEntry(m);
+        if (reportCalcError(m)) {
+            clearAll();
+            return;
+        }
         firstReal_ = entryReal_;
         firstText_ = entryText_.view();
         break;
@@ -94,10 +98,10 @@ void CalcWin::accept(pc::Machine& m) {
 bool CalcWin::compute(pc::Machine& m) {
     uint8_t& flag = calcErrorFlag(m);
     if (floating()) {
-        readEntry();
+        readEntry(m);
         RaiseInt0 overflow(m);
         BcdReal r = resultReal_;
-        switch (pendingOp_) {
+        switch (flag ? uint8_t(None) : pendingOp_) {
         case Add: r = add(firstReal_, entryReal_, overflow); break;
         case Subtract: r = subtract(firstReal_, entryReal_, overflow); break;
         case Multiply: r = multiply(firstReal_, entryReal_, overflow); break;
@@ -149,7 +153,8 @@ void CalcWin::changeMode(pc::Machine& m, Mode to) {
     if (intoFloat) {
         if (isLogical(pendingOp_) && state_ != ResultShown) return;
         if (floating()) {
-            readEntry();
+            readEntry(m);
+            if (reportCalcError(m)) return;
         } else {
             firstReal_ = fromInteger(firstInt_);
             entryReal_ = fromInteger(entryInt_);
@@ -159,7 +164,7 @@ void CalcWin::changeMode(pc::Machine& m, Mode to) {
         // Converted into temporaries: after an overflow every value stays as it was.
         RaiseInt0 overflow(m);
         const int32_t first = round(firstReal_, overflow);
-        readEntry();
+        readEntry(m);
         const int32_t entry = round(entryReal_, overflow);
         const int32_t result = round(resultReal_, overflow);
         if (reportCalcError(m)) return;
@@ -177,7 +182,7 @@ void CalcWin::changeMode(pc::Machine& m, Mode to) {
     rederiveEntryFlags();
 }
 
-void CalcWin::saveValue() {
+void CalcWin::saveValue(pc::Machine& m) {
     if (state_ == Idle) return;
     if (state_ == ResultShown) {
         if (floating()) savedReal_ = resultReal_;
@@ -186,7 +191,8 @@ void CalcWin::saveValue() {
         return;
     }
     if (floating()) {
-        readEntry();
+        readEntry(m);
+        if (reportCalcError(m)) return;
         savedReal_ = entryReal_;
     } else {
         savedInt_ = entryInt_;

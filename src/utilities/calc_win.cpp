@@ -129,8 +129,7 @@ void CalcWin::installInt0(pc::Machine& m) {
 void CalcWin::removeInt0(pc::Machine& m) { int0_.remove(m); }
 
 uint8_t CalcWin::process(pc::Machine& m) {
-    if (uint16_t e = draw(m)) {
-        (void)e;
+    if (draw(m)) {
         setLastCommand(config::cmd::Error);
         return config::cmd::Error;
     }
@@ -184,7 +183,7 @@ bool CalcWin::handleCommand(pc::Machine& m, uint8_t c) {
     case cmd::ExpMode: changeMode(m, Exponential); break;
     case cmd::ClearAll: clearAll(); break;
     case cmd::ClearEntry: exponentOrClearEntry(); break;
-    case cmd::SaveValue: saveValue(); break;
+    case cmd::SaveValue: saveValue(m); break;
     case cmd::InsertSaved: insertSaved(m); break;
     case cmd::Backspace: backspace(); break;
     case config::cmd::MouseSelect:

@@ -97,7 +97,9 @@ private:
     void formatRow(pc::Machine& m, int row);
     void formatInt(int32_t v, Text& into) const;
     static void formatReal(const BcdReal& v, bool exponential, Text& into);
-    void readEntry();
+    // Reads the entry text into EntryReal; an unreadable text becomes "0", a number too
+    // large to hold sets the error flag.
+    void readEntry(pc::Machine& m);
     // calc_ops.cpp: operators, compute, modes, memory.
     void binaryOperator(pc::Machine& m, uint8_t op);
     void notOperator(pc::Machine& m);
@@ -105,7 +107,7 @@ private:
     bool compute(pc::Machine& m);  // false after an error (reported)
     void resultToFirst();
     void changeMode(pc::Machine& m, calc::Mode to);
-    void saveValue();
+    void saveValue(pc::Machine& m);
     void insertSaved(pc::Machine& m);
     bool reportCalcError(pc::Machine& m);  // true when an error was reported
     void installInt0(pc::Machine& m);

@@ -156,6 +156,8 @@ TEST_F(CalculatorTest, ErrorsAreReportedAndClearTheCalculator) {
         {"5/0=", " Result is undefined. Press any key..."},
         {"9e63+9e63=", " Overflow error. Press any key..."},
         {"1e63*10+", " Overflow error. Press any key..."},  // in a chain
+        {"99e63+", " Overflow error. Press any key..."},    // typed, but too large to hold
+        {"2*99e63=", " Overflow error. Press any key..."},
     };
     createWindows();
     press(keys::F3);
@@ -229,6 +231,13 @@ TEST_F(CalculatorTest, TheSavedValueBelongsToItsKindOfModeAndCanBeInserted) {
     then([&] { EXPECT_EQ(row(3), "213") << dump(); });
     calc("fi");
     then([&] { EXPECT_EQ(row(2), "1.25"); });
+    calc("c99e63s");  // too large to hold: reported, and the saved value stays
+    then([&] { EXPECT_EQ(bottom().substr(0, 16), " Overflow error.") << bottom(); });
+    type(" ");
+    then([&] {
+        EXPECT_EQ(row(5), "1.25");
+        EXPECT_EQ(row(2), "99E63");
+    });
     leave();
     popUp();
 }

@@ -140,6 +140,9 @@ TEST(BcdRealRead, AcceptsTheNumberSyntaxAndPointsAtTheFirstBadCharacter) {
         {"1E-65", 6, nullptr},
         {"9.99999999999999999E63", 0, "0.999999999999999999e64"},
     };
+    EXPECT_EQ(read("1E64").range, 1);
+    EXPECT_EQ(read("0.001E-62").range, -1);
+    EXPECT_EQ(read("1E").range, 0);
     for (const Case& c : cases) {
         ReadResult r = read(c.text);
         EXPECT_EQ(r.errorPos, c.errorPos) << '"' << c.text << '"';
