@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "config/blocks.h"
+#include "config/commands.h"
 #include "config/startup_keys.h"
 #include "shell/bottom_row.h"
 #include "shell/prompts.h"
@@ -121,7 +122,7 @@ void runCalculator(pc::Machine& m, Shell& sh) {
     utilities::CalcWin& w = *sh.calc;
     for (;;) {
         showOnBottomRow(m, "<Alt M> Move,  <Esc> Close Window", true);
-        if (w.process(m) != utilities::calc::cmd::Move) break;
+        if (w.process(m) != config::cmd::window::Move) break;
         moveWindow(m, w);
     }
     w.erase(m);
@@ -132,7 +133,7 @@ void runCalendar(pc::Machine& m, Shell& sh) {
     for (;;) {
         showOnBottomRow(m, "<Alt M> Move,  <Esc> Close", true);
         const uint8_t c = w.process(m);
-        if (c == utilities::calendar_cmd::Move) moveWindow(m, w);
+        if (c == config::cmd::window::Move) moveWindow(m, w);
         else if (c != config::cmd::Select) break;  // Enter only ends one round
     }
     w.erase(m);
@@ -143,11 +144,11 @@ void runQuickRef(pc::Machine& m, Shell& sh) {
     for (;;) {
         showOnBottomRow(m, "<Alt M> Move,  <Alt R> Resize,  <Alt Z> Zoom,  <Esc> Close", true);
         const uint8_t c = w.process(m);
-        if (c == utilities::chart_cmd::Move) {
+        if (c == config::cmd::window::Move) {
             moveWindow(m, w);
-        } else if (c == utilities::chart_cmd::Resize) {
+        } else if (c == config::cmd::window::Resize) {
             resizeWindow(m, w);
-        } else if (c == utilities::chart_cmd::Zoom) {
+        } else if (c == config::cmd::window::Zoom) {
             if (w.zoom(m) == toolkit::err::NoMemory) {
                 showOnBottomRow(m, "Not enough heap space", true);
                 toolkit::beep(m);

@@ -1,6 +1,7 @@
 // The calculator window: creation, drawing, the command loop and its dispatch.
 #include "utilities/calc_win.h"
 
+#include "config/commands.h"
 #include "pc/bios/bios_data.h"
 #include "dosapi/dos_calls.h"
 #include "toolkit/mouse.h"
@@ -9,6 +10,7 @@
 namespace utilities {
 
 using namespace calc;
+namespace K = config::cmd::calc;
 
 namespace {
 
@@ -28,12 +30,12 @@ struct Word {
     uint8_t command;
 };
 constexpr Word kWords[] = {
-    {7, 3, 7, cmd::ClearAll},      {7, 9, 13, cmd::ClearEntry},  {7, 15, 20, cmd::BinaryMode},
-    {7, 22, 28, cmd::DecimalMode}, {7, 30, 32, cmd::ToggleHex},  {7, 34, 38, cmd::FloatMode},
-    {7, 40, 42, cmd::ExpMode},     {8, 4, 7, cmd::SaveValue},    {8, 9, 14, cmd::InsertSaved},
-    {8, 16, 18, cmd::AndKey},      {8, 20, 22, cmd::ModKey},     {8, 24, 26, cmd::NotKey},
-    {8, 28, 29, cmd::OrKey},       {8, 31, 33, cmd::XorKey},     {8, 35, 37, cmd::ShlKey},
-    {8, 39, 41, cmd::ShrKey},
+    {7, 3, 7, K::ClearAll},      {7, 9, 13, K::ClearEntry},  {7, 15, 20, K::Binary},
+    {7, 22, 28, K::Decimal}, {7, 30, 32, config::cmd::ToggleHex},  {7, 34, 38, K::Float},
+    {7, 40, 42, K::Exponential},     {8, 4, 7, K::Store},    {8, 9, 14, K::Recall},
+    {8, 16, 18, K::And},      {8, 20, 22, K::Mod},     {8, 24, 26, K::Not},
+    {8, 28, 29, K::Or},       {8, 31, 33, K::Xor},     {8, 35, 37, K::Shl},
+    {8, 39, 41, K::Shr},
 };
 
 }  // namespace
@@ -155,37 +157,37 @@ uint8_t CalcWin::process(pc::Machine& m) {
 }
 
 bool CalcWin::handleCommand(pc::Machine& m, uint8_t c) {
-    if (c >= cmd::HexA && c <= cmd::HexF) {
-        digit(m, 10 + c - cmd::HexA);
+    if (c >= K::HexA && c <= K::HexF) {
+        digit(m, 10 + c - K::HexA);
         return false;
     }
     switch (c) {
     case config::cmd::Char:
         if (lastChar() >= '0' && lastChar() <= '9') digit(m, lastChar() - '0');
         break;
-    case cmd::Point: point(); break;
-    case cmd::AddKey: addKey(m); break;
-    case cmd::SubtractKey: subtractKey(m); break;
-    case cmd::MultiplyKey: binaryOperator(m, Multiply); break;
-    case cmd::DivideKey: binaryOperator(m, Divide); break;
-    case cmd::AndKey: binaryOperator(m, And); break;
-    case cmd::ModKey: binaryOperator(m, Mod); break;
-    case cmd::NotKey: notOperator(m); break;
-    case cmd::OrKey: binaryOperator(m, Or); break;
-    case cmd::XorKey: binaryOperator(m, Xor); break;
-    case cmd::ShlKey: binaryOperator(m, Shl); break;
-    case cmd::ShrKey: binaryOperator(m, Shr); break;
-    case cmd::Accept: accept(m); break;
-    case cmd::DecimalMode: changeMode(m, Decimal); break;
-    case cmd::ToggleHex: changeMode(m, Hex); break;
-    case cmd::BinaryMode: changeMode(m, Binary); break;
-    case cmd::FloatMode: changeMode(m, Float); break;
-    case cmd::ExpMode: changeMode(m, Exponential); break;
-    case cmd::ClearAll: clearAll(); break;
-    case cmd::ClearEntry: exponentOrClearEntry(); break;
-    case cmd::SaveValue: saveValue(m); break;
-    case cmd::InsertSaved: insertSaved(m); break;
-    case cmd::Backspace: backspace(); break;
+    case K::Point: point(); break;
+    case K::Add: addKey(m); break;
+    case K::Subtract: subtractKey(m); break;
+    case K::Multiply: binaryOperator(m, Multiply); break;
+    case K::Divide: binaryOperator(m, Divide); break;
+    case K::And: binaryOperator(m, And); break;
+    case K::Mod: binaryOperator(m, Mod); break;
+    case K::Not: notOperator(m); break;
+    case K::Or: binaryOperator(m, Or); break;
+    case K::Xor: binaryOperator(m, Xor); break;
+    case K::Shl: binaryOperator(m, Shl); break;
+    case K::Shr: binaryOperator(m, Shr); break;
+    case config::cmd::Select: accept(m); break;
+    case K::Decimal: changeMode(m, Decimal); break;
+    case config::cmd::ToggleHex: changeMode(m, Hex); break;
+    case K::Binary: changeMode(m, Binary); break;
+    case K::Float: changeMode(m, Float); break;
+    case K::Exponential: changeMode(m, Exponential); break;
+    case K::ClearAll: clearAll(); break;
+    case K::ClearEntry: exponentOrClearEntry(); break;
+    case K::Store: saveValue(m); break;
+    case K::Recall: insertSaved(m); break;
+    case config::cmd::DelPrev: backspace(); break;
     case config::cmd::MouseSelect:
     case config::cmd::MouseDrag:
     case config::cmd::MouseRepeat: {

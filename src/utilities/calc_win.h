@@ -31,16 +31,6 @@ namespace calc {
 enum Mode : uint8_t { Decimal = 0, Hex = 1, Binary = 2, Float = 3, Exponential = 4 };
 enum State : uint8_t { Idle = 0, ResultShown = 1, FirstOperand = 2, OperatorPending = 3 };
 enum Op : uint8_t { None = 0, Add, Subtract, Multiply, Divide, And, Mod, Not, Or, Xor, Shl, Shr };
-// Commands of the calculator's key table.
-namespace cmd {
-constexpr uint8_t Accept = 3, Backspace = 24, ToggleHex = 106;
-constexpr uint8_t AddKey = 150, SubtractKey = 151, MultiplyKey = 152, DivideKey = 153;
-constexpr uint8_t HexA = 154, HexF = 159;
-constexpr uint8_t BinaryMode = 160, DecimalMode = 161, FloatMode = 162, ExpMode = 163;
-constexpr uint8_t AndKey = 164, ShlKey = 165, ModKey = 166, NotKey = 167, OrKey = 168, ShrKey = 169, XorKey = 170;
-constexpr uint8_t ClearAll = 171, ClearEntry = 172, InsertSaved = 173, SaveValue = 174, Point = 175;
-constexpr uint8_t Move = 201;
-}  // namespace cmd
 constexpr uint16_t kOverflowError = 27200, kUndefinedError = 27201;
 }  // namespace calc
 

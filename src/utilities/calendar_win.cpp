@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dosapi/dos_calls.h"
+#include "config/commands.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
 
@@ -87,11 +88,11 @@ uint8_t CalendarWin::process(pc::Machine& m) {
     for (;;) {
         const uint8_t c = PickList::process(m);
         switch (c) {
-        case calendar_cmd::NextMonth: moveMonths(m, 1, 0); break;
-        case calendar_cmd::PreviousMonth: moveMonths(m, -1, 0); break;
-        case calendar_cmd::NextYear: moveMonths(m, 0, 1); break;
-        case calendar_cmd::PreviousYear: moveMonths(m, 0, -1); break;
-        case calendar_cmd::Today: showDate(m, today(m)); break;
+        case config::cmd::calendar::NextMonth: moveMonths(m, 1, 0); break;
+        case config::cmd::calendar::PrevMonth: moveMonths(m, -1, 0); break;
+        case config::cmd::calendar::NextYear: moveMonths(m, 0, 1); break;
+        case config::cmd::calendar::PrevYear: moveMonths(m, 0, -1); break;
+        case config::cmd::calendar::Today: showDate(m, today(m)); break;
         default: return c;
         }
     }

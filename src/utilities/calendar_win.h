@@ -10,11 +10,6 @@
 
 namespace utilities {
 
-namespace calendar_cmd {
-constexpr uint8_t NextMonth = 250, PreviousMonth = 251, NextYear = 252, PreviousYear = 253, Today = 254;
-constexpr uint8_t Move = 201;
-}  // namespace calendar_cmd
-
 class CalendarWin : public toolkit::PickList {
 public:
     static constexpr int kCells = 42;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "config/commands.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
 
 namespace utilities {
 
-using namespace chart_cmd;
+namespace K = config::cmd;
 
 uint16_t QuickRefWin::create(pc::Machine& m, toolkit::CommandProcessor* keys, int x1, int y1, int x2, int y2) {
     const uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed |
@@ -128,19 +129,19 @@ uint8_t QuickRefWin::process(pc::Machine& m) {
 
 bool QuickRefWin::handleCommand(pc::Machine& m, uint8_t c) {
     switch (c) {
-    case Up: scrollBy(m, -1); break;
-    case Down: scrollBy(m, 1); break;
-    case PageUp: scrollBy(m, -pageRows_); break;
-    case PageDown: scrollBy(m, pageRows_); break;
-    case Top: scrollBy(m, -topCode_); break;
-    case Bottom: scrollBy(m, maxTop_ - topCode_); break;
-    case Left: scrollColumns(m, -1); break;
-    case Right: scrollColumns(m, 1); break;
-    case Left10: scrollColumns(m, -10); break;
-    case Right10: scrollColumns(m, 10); break;
-    case Home: scrollColumns(m, -leftCol_); break;
-    case End: scrollColumns(m, maxLeft_ - leftCol_); break;
-    case ToggleBlink:
+    case K::Up: scrollBy(m, -1); break;
+    case K::Down: scrollBy(m, 1); break;
+    case K::PageUp: scrollBy(m, -pageRows_); break;
+    case K::PageDown: scrollBy(m, pageRows_); break;
+    case K::FileTop: scrollBy(m, -topCode_); break;
+    case K::FileEnd: scrollBy(m, maxTop_ - topCode_); break;
+    case K::Left: scrollColumns(m, -1); break;
+    case K::Right: scrollColumns(m, 1); break;
+    case K::WordLeft: scrollColumns(m, -10); break;
+    case K::WordRight: scrollColumns(m, 10); break;
+    case K::LineStart: scrollColumns(m, -leftCol_); break;
+    case K::LineEnd: scrollColumns(m, maxLeft_ - leftCol_); break;
+    case K::chart::ToggleBlink:
         chartFlags_ ^= kBlinking;
         toolkit::setBlink(m, blinking());
         drawContents(m);

@@ -10,12 +10,6 @@
 
 namespace utilities {
 
-namespace chart_cmd {
-constexpr uint8_t Left = 10, Right = 11, Up = 12, Down = 13, Home = 8, End = 9, Left10 = 16, Right10 = 17;
-constexpr uint8_t PageUp = 18, PageDown = 19, Top = 22, Bottom = 23, ToggleBlink = 176;
-constexpr uint8_t Move = 201, Resize = 202, Zoom = 203;
-}  // namespace chart_cmd
-
 class QuickRefWin : public toolkit::CommandWindow {
 public:
     static constexpr uint16_t kPageArrows = 0x0001;  // vertical arrow clicks move by a page
