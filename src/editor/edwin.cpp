@@ -86,7 +86,7 @@ uint8_t Edwin::readCommand(pc::Machine& m, uint8_t& ch) {
 uint16_t Edwin::readRawKey(pc::Machine& m) { return toolkit::readKey(m); }
 
 void Edwin::waitForKey(pc::Machine& m) {
-    while (!keyWaiting(m)) m.idle();
+    while (!keyWaiting(m)) m.idleForInput();
 }
 
 void Edwin::placeCursor(pc::Machine& m, int row, int col, bool insertShape) {

@@ -236,4 +236,13 @@ void Machine::idle(std::span<const int> fds) {
     poll();
 }
 
+void Machine::idleForInput(std::span<const int> fds) {
+    struct Flag {
+        bool& f;
+        explicit Flag(bool& b) : f(b) { f = true; }
+        ~Flag() { f = false; }
+    } waiting(inputOnlyWait_);
+    idle(fds);
+}
+
 }  // namespace pc

@@ -148,6 +148,11 @@ public:
     // A wait point: delivers what is pending, then lets the host render and wait (or play
     // the next scripted event), then delivers again. `fds` are watched only for this wait.
     void idle(std::span<const int> fds = {});
+    // The same for a caller that waits for input alone (keys, mouse, signals, `fds`), not for
+    // time: while no program watches the timer, the host may sleep through ticks and the
+    // machine raises them on waking.
+    void idleForInput(std::span<const int> fds = {});
+    bool waitingForInputOnly() const { return inputOnlyWait_; }
     Host& host() { return *host_; }
     void setHost(Host* h) { host_ = h ? h : &script_; }
     ScriptHost& script() { return script_; }
@@ -209,6 +214,7 @@ private:
     MouseSink mouseSink_;
 
     bool liveClock_ = false;
+    bool inputOnlyWait_ = false;
     uint64_t pendingTicks_ = 0;
     uint64_t ticksRaised_ = 0;
     int64_t liveStartUs_ = 0;

@@ -243,7 +243,7 @@ Input waitKeyOrMouse(pc::Machine& m, bool mouse) {
         if (keyWaiting(m)) return Input{InputKind::Key, readKey(m)};
         Input in;
         if (mouse && mouseInUse(m) && pollMouse(m, in)) return in;
-        m.idle();
+        m.idleForInput();
     }
 }
 
@@ -256,7 +256,7 @@ bool waitKeyOrMouseUnlessShift(pc::Machine& m, bool mouse, uint8_t shiftMask, In
         }
         if (mouse && mouseInUse(m) && pollMouse(m, in)) return true;
         if ((shiftState(m) & shiftMask) != start) return false;
-        m.idle();
+        m.idleForInput();
     }
 }
 

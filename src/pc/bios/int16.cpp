@@ -36,7 +36,7 @@ uint16_t readKey(Machine& m, bool enhanced) {
             m.interrupt(0x15, r);
         }
         m.sti();
-        m.idle();
+        m.idleForInput();
     }
 }
 

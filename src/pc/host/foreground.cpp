@@ -102,7 +102,7 @@ int Foreground::run() {
         fds.clear();
         if (!eof_) fds.push_back(master_);  // after EIO the master would poll readable forever
         for (auto* s : services_) s->fds(fds);
-        m_.idle(fds);
+        m_.idleForInput(fds);
         for (auto* s : services_) s->serve(m_);
     }
     if (WIFEXITED(status_)) return WEXITSTATUS(status_);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
@@ -21,6 +22,12 @@ constexpr auto kFullBufferPatience = std::chrono::milliseconds(500);
 // long paste waits in the terminal's own buffer until the PC has taken keys.
 constexpr size_t kMaxQueued = 4096;
 constexpr auto kBurstRenderInterval = std::chrono::milliseconds(50);
+
+// Ticks a wait for input alone may sleep through while no program watches the timer.
+constexpr int kTicksSlept = 16;
+
+// A program hooks the timer (INT 08h or INT 1Ch): it expects every tick on time.
+bool ticksWatched(Machine& m) { return m.vector(0x08) != bios::rom::int08 || m.vector(0x1C) != bios::rom::iret; }
 
 // Free entries of the BIOS keyboard buffer (0040:001A-001C, bounds at 0040:0080/0082).
 int biosBufferFree(Machine& m) {
@@ -115,6 +122,8 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     // The machine delivered all it could before calling: what is still pending waits for an
     // EOI or STI, so waiting for the next event is right.
     int timeout = m.msUntilNextTick();
+    if (timeout >= 0 && m.waitingForInputOnly() && !m.somethingPending() && !ticksWatched(m))
+        timeout += kTicksSlept * 55;  // raised on waking, fewer than the machine's catch-up cap
     if (!queued_.empty()) timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // buffer full: retry
     if (escWaiting_) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
