@@ -19,6 +19,8 @@ class Machine;
 
 namespace editor {
 
+class TextReader;
+
 using AttrPair = config::AttrPair;
 
 // Error codes of the editor's messages (class = code / 10000).
@@ -82,6 +84,13 @@ struct MouseHit {
     Kind kind = Outside;
     int row = 0, col = 0;  // Text: 0-based row and 1-based column in the text area
     int32_t value = 0;     // tracks: the clicked position in the bar's range
+};
+
+// A place in the text a search starts from or found its pattern at (line null: none).
+struct SearchHit {
+    EdLine* line = nullptr;
+    int32_t lineNo = 0;
+    int col = 0;
 };
 
 // Hands out the pieces (lines) of a block being pasted, in order.
@@ -150,17 +159,17 @@ public:
     void setFileNameHook(FileNameHook h) { fileNameInput_ = h; }
     void setYesNoHook(YesNoHook h) { yesNo_ = h; }
 
-    // --- the window's virtual operations -----------------------------------------------
-    virtual void ShowMessage(pc::Machine& m, std::string_view text);
-    virtual bool ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
-                            uint8_t flags, uint8_t maxLen, Counted<255>& text);
-    virtual bool ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt,
-                            int32_t& value, int32_t lowest, int32_t highest);
-    virtual uint8_t AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
-                             bool defaultYes, bool allowAll);
-    virtual bool ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
-                              bool mustNotExist, bool mustExist, Counted<79>& name);
-    virtual void ReadNewFile(pc::Machine& m);
+    // --- prompts: answered from the command stream, else by the hooks above --------------
+    void ShowMessage(pc::Machine& m, std::string_view text);
+    bool ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
+                    uint8_t flags, uint8_t maxLen, Counted<255>& text);
+    bool ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt,
+                    int32_t& value, int32_t lowest, int32_t highest);
+    uint8_t AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
+                     bool defaultYes, bool allowAll);
+    bool ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
+                      bool mustNotExist, bool mustExist, Counted<79>& name);
+    void ReadNewFile(pc::Machine& m);
 
     // --- options -----------------------------------------------------------------------
     void setOption(uint32_t bits) { options_ |= bits & ~opt::InternalMask; }
@@ -258,7 +267,8 @@ protected:
     virtual void beep(pc::Machine&) {}
     virtual MouseHit evaluateClick(pc::Machine&) { return MouseHit{MouseHit::Frame}; }
 
-    // --- internals shared by the command files ----------------------------------------
+    // --- internals shared by the command files, grouped by the file that defines them ---
+    // core.cpp: lines, the line buffer, anchors, markers and the block's bounds.
     LineStore store() { return LineStore(*heap_); }
     void loadLineBuffer();
     // Line buffer -> cursor line; "Out of memory" when the line cannot take the new text.
@@ -270,8 +280,6 @@ protected:
     void tooLong(pc::Machine& m) { reportError(m, err::LineTooLong, "Line too long"); }
     void removeLine(EdLine* l);    // unlink and free, anchors follow; never the only line
     EdLine* newLineAfter(EdLine* at, std::string_view s);
-
-    // anchors
     void shiftAnchors(EdLine* l, int c, int s);
     void splitAnchors(EdLine* l, int c, EdLine* to, int delta);
     void joinAnchors(EdLine* from, EdLine* to, int add);
@@ -284,7 +292,7 @@ protected:
     bool blockReady() const { return testOption(opt::BlockValid) && testOption(opt::BlockShown); }
     void clearMarkers();
 
-    // view and cursor
+    // view.cpp: the view and the cursor.
     void setCol(int abs);
     void moveRight(int n);
     void cursorLeft();
@@ -292,22 +300,23 @@ protected:
     void realign(int32_t cursorNo, int row);  // cursor line by number, wanted row
     void keepCursorVisible();      // cursor line set, its row maybe outside the window
     void drawRow(pc::Machine& m, int row, EdLine* l);
+
+    // loop.cpp: dispatching a command to its group.
+    bool dispatch(pc::Machine& m, uint8_t command, uint8_t ch);
+
+    // move.cpp: the moving commands.
+    bool moveCommand(pc::Machine& m, uint8_t command);
     void cmdDown();
     void cmdUp();
     void scrollUp();
     void scrollDown();
     void fileTop();
     void fileEnd();
-
-    // commands by group
-    bool dispatch(pc::Machine& m, uint8_t command, uint8_t ch);
-    bool moveCommand(pc::Machine& m, uint8_t command);
-    bool editCommand(pc::Machine& m, uint8_t command, uint8_t ch);
-    bool blockCommand(pc::Machine& m, uint8_t command);
-    bool fileCommand(pc::Machine& m, uint8_t command);
-    bool formatCommand(pc::Machine& m, uint8_t command);
     void wordLeft();
     void wordRight();
+
+    // edit.cpp: typing and deleting.
+    bool editCommand(pc::Machine& m, uint8_t command, uint8_t ch);
     void typeChar(pc::Machine& m, uint8_t ch);
     void splitLine(pc::Machine& m, bool moveCursor);
     void insertTab(pc::Machine& m);
@@ -318,6 +327,8 @@ protected:
     bool joinNext(pc::Machine& m, EdLine* l);
     void insertControl(pc::Machine& m);
 
+    // block.cpp: marking, markers, copying and pasting blocks.
+    bool blockCommand(pc::Machine& m, uint8_t command);
     void markBegin();
     void markEnd();
     void markWord();
@@ -325,20 +336,32 @@ protected:
     void setMarker(int n);
     void jumpMarker(int n);
     void copyBlock(pc::Machine& m);
+    uint32_t blockCost() const;
+    bool pasteFrom(pc::Machine& m, PieceSource& src, int32_t count);
+    // block_edit.cpp: changing a block in place.
     void moveBlock(pc::Machine& m);
     void deleteBlock(pc::Machine& m);
     void changeCase(pc::Machine& m, uint8_t command);
     void indentBlock(pc::Machine& m, bool indent);
-    uint32_t blockCost() const;
-    bool pasteFrom(pc::Machine& m, PieceSource& src, int32_t count);
 
+    // search.cpp: the command, its prompts, finding the next match and replacing one.
     void search(pc::Machine& m, bool ask, bool replace);
+    bool askSearch(pc::Machine& m, bool replace);
+    SearchHit findMatch(pc::Machine& m, SearchHit from, std::string_view pattern, bool forward, bool ignoreCase);
+    bool replaceMatch(pc::Machine& m, const SearchHit& hit, int patternLen);
 
+    // format.cpp: wrapping, reformatting and centring.
+    bool formatCommand(pc::Machine& m, uint8_t command);
     void wrapLine(pc::Machine& m);
     bool reformatParagraph(pc::Machine& m);
     void globalReformat(pc::Machine& m);
     void centerLine(pc::Machine& m);
 
+    // files.cpp: loading an open file line by line (TextReader, text_file.h) into the text,
+    // the block files, saving with backups.
+    bool fileCommand(pc::Machine& m, uint8_t command);
+    bool loadFile(pc::Machine& m, uint16_t handle, const Counted<79>& name, uint8_t* buffer, uint32_t size);
+    bool readLines(pc::Machine& m, TextReader& rd, const Counted<79>& name, int32_t& cutLines);
     void readBlock(pc::Machine& m);
     void writeBlock(pc::Machine& m, bool printer);
     void saveFile(pc::Machine& m);

@@ -53,6 +53,81 @@ std::string_view lineEnd(bool unix) { return unix ? "\n" : "\r\n"; }
 
 // --- loading ---------------------------------------------------------------------------
 
+namespace {
+// A line read from a file as it goes into the text: a lone blank is an empty line, the high
+// bits are stripped and tabs expanded as the options ask; `cut` is set when expanding cut it.
+std::string_view loadedLine(Counted<255>& raw, Counted<255>& expanded, bool stripHigh, bool detab,
+                            int tabSize, bool& cut) {
+    if (raw.len == 1 && raw.chars[0] == ' ') raw.len = 0;
+    if (stripHigh)
+        for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
+    std::string_view text = raw;
+    if (detab && text.find('\t') != text.npos) {
+        if (!toolkit::str::expandTabs(expanded, text, tabSize)) cut = true;
+        text = expanded;
+    }
+    return text;
+}
+}  // namespace
+
+bool EdwinCore::readLines(pc::Machine& m, TextReader& rd, const Counted<79>& name, int32_t& cutLines) {
+    char msg[120];
+    LineStore st = store();
+    Counted<255> raw, line;
+    bool cut = false;
+    for (;;) {
+        TextReader::Status s = rd.next(raw, cut);
+        if (s == TextReader::End) {
+            setFileName(name);
+            unixLineEnds_ = rd.lineFeedEnds();
+            return true;
+        }
+        if (s == TextReader::Error) {
+            std::snprintf(msg, sizeof msg, "Error reading %.*s", int(name.len), name.chars);
+            reportError(m, err::Reading, msg);
+            unixLineEnds_ = rd.lineFeedEnds();
+            return false;
+        }
+        std::string_view text = loadedLine(raw, line, testOption(opt::StripHighBit),
+                                           testOption(opt::DetabOnLoad), tabSize_, cut);
+        if (cut) ++cutLines;
+        if (EdLine* l = st.create(text, kReserve + 1)) {
+            text_->insertBefore(text_->last, l);
+            continue;
+        }
+        if (!testOption(opt::KeepPartial)) {
+            reportError(m, err::OutOfMemoryFatal, "Out of memory");
+            clearText();
+            return false;
+        }
+        reportError(m, err::Memory, "Out of memory, keeping partial file");
+        notWhole_ = name;
+        setFileName(name);
+        unixLineEnds_ = rd.lineFeedEnds();
+        return true;
+    }
+}
+
+bool EdwinCore::loadFile(pc::Machine& m, uint16_t handle, const Counted<79>& name, uint8_t* buffer,
+                         uint32_t size) {
+    char msg[120];
+    std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);
+    ShowMessage(m, msg);
+    TextReader rd(m, handle, buffer, size);
+    int32_t cutLines = 0;
+    bool result = readLines(m, rd, name, cutLines);
+    dosapi::close(m, handle);
+    if (cutLines && result) notWhole_ = name;
+    if (cutLines && text_->count > 1) {
+        if (cutLines == 1)
+            std::snprintf(msg, sizeof msg, "A line longer than 255 characters was cut");
+        else
+            std::snprintf(msg, sizeof msg, "%d lines longer than 255 characters were cut", int(cutLines));
+        reportError(m, err::LinesCut, msg);
+    }
+    return result;
+}
+
 bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing) {
     Name name = upper(nameIn);
     char msg[120];
@@ -79,73 +154,14 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
     {
         FileBuffer buf(*heap_, smallBuffer_, sizeof smallBuffer_, true);
         options_ |= opt::NameChanged;
-        if (!r.ok()) {  // a new file
-            if (reportMissing) {
-                std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
-                reportError(m, err::NotFound, msg);
-            } else {
-                setFileName(name);
-                result = true;
-            }
+        if (r.ok()) {
+            result = loadFile(m, uint16_t(r.value), name, buf.data, buf.size);
+        } else if (reportMissing) {  // a new file
+            std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
+            reportError(m, err::NotFound, msg);
         } else {
-            std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);
-            ShowMessage(m, msg);
-            uint16_t handle = uint16_t(r.value);
-            TextReader rd(m, handle, buf.data, buf.size);
-            LineStore st = store();
-            Counted<255> raw, line;
-            int32_t cutLines = 0;
-            bool cut = false;
-            for (;;) {
-                TextReader::Status s = rd.next(raw, cut);
-                if (s == TextReader::End) {
-                    setFileName(name);
-                    unixLineEnds_ = rd.lineFeedEnds();
-                    result = true;
-                    break;
-                }
-                if (s == TextReader::Error) {
-                    std::snprintf(msg, sizeof msg, "Error reading %.*s", int(name.len), name.chars);
-                    reportError(m, err::Reading, msg);
-                    unixLineEnds_ = rd.lineFeedEnds();
-                    break;
-                }
-                if (raw.len == 1 && raw.chars[0] == ' ') raw.len = 0;
-                if (testOption(opt::StripHighBit))
-                    for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
-                std::string_view text = raw;
-                if (testOption(opt::DetabOnLoad) && text.find('\t') != text.npos) {
-                    if (!toolkit::str::expandTabs(line, text, tabSize_)) cut = true;
-                    text = line;
-                }
-                if (cut) ++cutLines;
-                EdLine* l = st.create(text, kReserve + 1);
-                if (l) {
-                    text_->insertBefore(text_->last, l);
-                    continue;
-                }
-                if (testOption(opt::KeepPartial)) {
-                    reportError(m, err::Memory, "Out of memory, keeping partial file");
-                    notWhole_ = name;
-                    setFileName(name);
-                    unixLineEnds_ = rd.lineFeedEnds();
-                    result = true;
-                } else {
-                    reportError(m, err::OutOfMemoryFatal, "Out of memory");
-                    clearText();
-                }
-                break;
-            }
-            dosapi::close(m, handle);
-            if (cutLines && result) notWhole_ = name;
-            if (cutLines && text_->count > 1) {
-                if (cutLines == 1)
-                    std::snprintf(msg, sizeof msg, "A line longer than 255 characters was cut");
-                else
-                    std::snprintf(msg, sizeof msg, "%d lines longer than 255 characters were cut",
-                                  int(cutLines));
-                reportError(m, err::LinesCut, msg);
-            }
+            setFileName(name);
+            result = true;
         }
     }
     fileTop();
