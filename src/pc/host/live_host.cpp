@@ -22,6 +22,9 @@ constexpr auto kFullBufferPatience = std::chrono::milliseconds(500);
 // long paste waits in the terminal's own buffer until the PC has taken keys.
 constexpr size_t kMaxQueued = 4096;
 constexpr auto kBurstRenderInterval = std::chrono::milliseconds(50);
+constexpr auto kFrameInterval = std::chrono::milliseconds(10);
+constexpr int kFloodFrames = 3;
+constexpr size_t kFloodFrameBytes = 1024;
 
 // Ticks a wait for input alone may sleep through while no program watches the timer.
 constexpr int kTicksSlept = 16;
@@ -86,13 +89,18 @@ void LiveHost::beep(Machine&) { out("\a"); }
 
 void LiveHost::render(Machine& m) {
     if (!screen_) return;
-    lastRender_ = std::chrono::steady_clock::now();
+    frameDue_ = false;
     captureFrame(m, frame_);
     // An unchanged screen on an unchanged terminal needs nothing drawn.
     if (shownValid_ && frame_ == shown_ && shownRows_ == termRows_ && shownCols_ == termCols_) return;
     buf_.clear();
     renderer_.render(frame_, termRows_, termCols_, buf_);
+    size_t bytes = buf_.size();
     flush();
+    auto now = std::chrono::steady_clock::now();
+    // A flood redraws much of the screen in each of frames that follow each other closely.
+    rapidFrames_ = now - lastRender_ < kFrameInterval && bytes >= kFloodFrameBytes ? rapidFrames_ + 1 : 0;
+    lastRender_ = now;  // when a frame was last drawn
     shown_ = frame_;
     shownValid_ = true;
     shownRows_ = termRows_;
@@ -108,8 +116,16 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
         if (screen_ && now - lastRender_ >= kBurstRenderInterval) render(m);
         return;
     }
-    if (screen_) render(m);
-    else flush();
+    if (screen_) {
+        // Under a flood of output (frames following each other closely), frames at most every
+        // kFrameInterval: the last one is drawn when the interval has passed. A key's echo,
+        // a frame or two, is drawn at once.
+        bool flood = rapidFrames_ >= kFloodFrames;
+        if (!flood || std::chrono::steady_clock::now() - lastRender_ >= kFrameInterval) render(m);
+        else frameDue_ = true;
+    } else {
+        flush();
+    }
     auto* mouse = m.find<drivers::Mouse>();
     term_.setMouseReports(screen_ && mouse && mouse->inUse());
 
@@ -131,8 +147,15 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
         int ms = int(std::max<long long>(left, 0));
         timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
+    if (frameDue_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        lastRender_ + kFrameInterval - std::chrono::steady_clock::now()).count() + 1;
+        int ms = int(std::max<long long>(left, 0));
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
     int n = poll(p.data(), nfds_t(p.size()), timeout);
     if (n < 0 && errno != EINTR) return;
+    if (frameDue_ && std::chrono::steady_clock::now() - lastRender_ >= kFrameInterval) render(m);
 
     if (p[0].revents & POLLIN) handleSignals(m);
     bool inputReady = readKeys && (p[1].revents & (POLLIN | POLLHUP | POLLERR));

@@ -59,6 +59,8 @@ private:
     std::chrono::steady_clock::time_point heldSince_{};
     bool held_ = false;
     std::chrono::steady_clock::time_point lastRender_{};
+    bool frameDue_ = false;  // a frame was held back and is drawn when its interval is up
+    int rapidFrames_ = 0;    // frames drawn in a row, each soon after the one before
     uint64_t written_ = 0;
 };
 
