@@ -1,6 +1,7 @@
 #include "pc/settings.h"
 
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <unistd.h>
 
@@ -38,6 +39,21 @@ std::string defaultLpt1() {
 
 std::optional<Settings> Settings::fromEnvironment(std::string& error) {
     return fromEnvironment(error, [](const char* n) { return std::getenv(n); });
+}
+
+std::optional<uint8_t> parseEscapeKey(std::string_view v) {
+    std::string s;
+    for (char c : v) s += char(std::tolower(uint8_t(c)));
+    if (s == "off") return uint8_t(0);
+    std::string_view rest;
+    if (s.rfind("ctrl-", 0) == 0) rest = std::string_view(s).substr(5);
+    else if (s.rfind("ctrl+", 0) == 0) rest = std::string_view(s).substr(5);
+    else if (s.rfind("^", 0) == 0) rest = std::string_view(s).substr(1);
+    else return std::nullopt;
+    if (rest.size() != 1) return std::nullopt;
+    uint8_t c = uint8_t(std::toupper(uint8_t(rest[0])));
+    if (c < 'A' || c > '_') return std::nullopt;  // Ctrl+@ (NUL) would read as off
+    return uint8_t(c - 0x40);
 }
 
 std::optional<Settings> Settings::fromEnvironment(
@@ -141,6 +157,14 @@ std::optional<Settings> Settings::fromEnvironment(
     if (const char* v = getenv("VPC_NETWARE"); v && !parseSwitch(v, s.netwareLogin)) {
         error = bad("VPC_NETWARE", v, "expected on or off");
         return std::nullopt;
+    }
+    if (const char* v = getenv("VPC_ESCAPE")) {
+        std::optional<uint8_t> key = parseEscapeKey(v);
+        if (!key) {
+            error = bad("VPC_ESCAPE", v, "expected ctrl-X (X a letter or one of [ \\ ] ^ _) or off");
+            return std::nullopt;
+        }
+        s.escapeKey = *key;
     }
     if (const char* v = getenv("VPC_SESSION")) s.session = v;
     if (const char* v = getenv("PATH")) s.hostPath = v;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -15,6 +16,10 @@ struct DriveMapping {
 
 // The display adapter the PC has: decides the text modes, 43/50 rows and the EGA/VGA calls.
 enum class VideoAdapter : uint8_t { Vga, Ega, Cga, Mda };
+
+// A VPC_ESCAPE value: "ctrl-X", "ctrl+X" or "^X" for X one of A-Z [ \ ] ^ _ (case
+// ignored) gives that control character, "off" gives 0 (no escape key); nullopt otherwise.
+std::optional<uint8_t> parseEscapeKey(std::string_view value);
 
 struct Settings {
     std::string shell;                    // VPC_SHELL, else $SHELL, else /bin/sh
@@ -29,6 +34,7 @@ struct Settings {
     bool netwareLogin = false;            // VPC_NETWARE=on: function E3h reports a login
     std::string session;                  // VPC_SESSION: socket of the enclosing session
     std::string hostPath;                 // the host's PATH, given to DOS in DOS form
+    uint8_t escapeKey = 0x1D;             // VPC_ESCAPE=ctrl-]|^X|off: the PC escape key
 
     // Reads every VPC_ variable through `getenv` (tests pass their own). On a value it
     // cannot use, returns nullopt and sets `error` to a message naming variable and value.

@@ -36,12 +36,18 @@ TEST(KeyViewer, ShowsScanBytesShiftByteAndKeyWordThenEndsOnEscEsc) {
         "make 1E       shift 02   key word 1E41",
         "make 01       shift 00   key word 011B",
     };
+    // Under the first line: the PC escape key and its letters.
+    EXPECT_EQ(term.text(1).substr(0, 37), "Keys a terminal cannot send: Ctrl+] a");
+    EXPECT_EQ(term.text(2).substr(0, 16), "  s Scroll Lock,");
+    EXPECT_EQ(term.text(3).substr(0, 16), "  p Print Screen");
+    EXPECT_EQ(term.text(4).substr(0, 22), "  Ctrl+] twice sends C");
+    const int first = 5;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(term.text(i + 1).substr(0, lines[i].size()), lines[i]);
+        EXPECT_EQ(term.text(first + i).substr(0, lines[i].size()), lines[i]);
     }
-    EXPECT_EQ(term.text(7).substr(0, 7), "make 01");
-    EXPECT_EQ(term.text(8).substr(0, 10), "          ") << "ended after the second Esc in a row";
+    EXPECT_EQ(term.text(first + 6).substr(0, 7), "make 01");
+    EXPECT_EQ(term.text(first + 7).substr(0, 10), "          ") << "ended after the second Esc in a row";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "pc/bios/bios_data.h"
 #include "pc/dos/instance.h"
+#include "pc/host/pc_escape.h"
 #include "pc/vector_hook.h"
 
 namespace pc::host {
@@ -103,6 +104,7 @@ int KeyViewer::main(Machine& m, dos::ProgramContext& ctx) {
         ScopedVectorHook hook(m, Far(uint16_t(offsetof(ViewerData, int09)), m.dataSegment().value), 0x09,
                               Far(kHandlerOffset, ctx.psp.value), code);
         print(m, "Press keys to see what the PC receives; Esc twice in a row ends.\n");
+        print(m, pcEscapeHelp(escape_));
         bool lastWasEsc = false;
         for (;;) {
             Regs r = ahRegs(0x10);

@@ -7,8 +7,13 @@ namespace pc::host {
 
 class KeyViewer : public dos::Program {
 public:
+    // `escape`: the PC escape key, whose letters the viewer lists first.
+    explicit KeyViewer(uint8_t escape = 0x1D) : escape_(escape) {}
     int main(Machine& m, dos::ProgramContext& ctx) override;
     uint32_t maximumBytes() const override { return 8192; }
+
+private:
+    uint8_t escape_;
 };
 
 }  // namespace pc::host

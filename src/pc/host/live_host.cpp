@@ -209,9 +209,16 @@ void LiveHost::readInput(bool force) {
 
 void LiveHost::inject(Machine& m, const HostInput& in) {
     switch (in.kind) {
-    case HostInput::Kind::Key:
-        m.pressKey(in.key);
+    case HostInput::Kind::Key: {
+        std::vector<uint8_t> scan;
+        switch (escape_.take(in.key, scan)) {
+        case PcEscape::Action::Pass: m.pressKey(in.key); break;
+        case PcEscape::Action::Escape: m.pressKey(escape_.escapePress()); break;
+        case PcEscape::Action::Scan: m.queueScanBytes(scan); break;
+        case PcEscape::Action::Swallow: break;
+        }
         break;
+    }
     case HostInput::Kind::AltNumpad: {
         // Alt held, the decimal code on the keypad, Alt released: the BIOS builds the character.
         std::vector<uint8_t> bytes{0x38};

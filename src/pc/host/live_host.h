@@ -7,6 +7,7 @@
 
 #include "pc/host/frame.h"
 #include "pc/host/key_decoder.h"
+#include "pc/host/pc_escape.h"
 #include "pc/host/renderer.h"
 #include "pc/host/terminal.h"
 
@@ -25,6 +26,8 @@ public:
     bool live() const override { return true; }
 
     bool showingScreen() const { return screen_; }
+    // The PC escape key (0: none), see pc_escape.h.
+    void setEscapeKey(uint8_t escape) { escape_.setKey(escape); }
     // Draws the current screen now (also called by idle()).
     void render(Machine& m);
     // Writes pending console text.
@@ -43,6 +46,7 @@ private:
 
     Terminal& term_;
     KeyDecoder keys_;
+    PcEscape escape_;
     Renderer renderer_;
     Frame frame_;
     Frame shown_;  // the frame last drawn, with the terminal size it was drawn for

@@ -16,6 +16,7 @@ namespace pc::host {
 LivePc::LivePc(const Settings& s)
     : settings_(s), term_(STDIN_FILENO, STDOUT_FILENO), host_(term_, std::getenv("TERM")) {
     m_.setHost(&host_);
+    host_.setEscapeKey(s.escapeKey);
     boot(m_, s);
     registerHostPrograms(m_, s);
     m_.setLiveClock(true);

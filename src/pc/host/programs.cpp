@@ -10,7 +10,8 @@ void registerHostPrograms(Machine& m, const Settings& s) {
     auto& reg = m.component<dos::ProgramRegistry>();
     std::string shell = s.shell;
     reg.add(kShellProgramFile, [shell] { return std::make_unique<ShellProgram>(shell); });
-    reg.add(kKeyViewerFile, [] { return std::make_unique<KeyViewer>(); });
+    uint8_t escape = s.escapeKey;
+    reg.add(kKeyViewerFile, [escape] { return std::make_unique<KeyViewer>(escape); });
 }
 
 }  // namespace pc::host
