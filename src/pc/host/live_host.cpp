@@ -21,6 +21,8 @@ constexpr auto kFullBufferPatience = std::chrono::milliseconds(500);
 // Decoded input held for the PC beyond this stops the reading of the terminal: the rest of a
 // long paste waits in the terminal's own buffer until the PC has taken keys.
 constexpr size_t kMaxQueued = 4096;
+// Frames drawn during a burst of typed input, and under a flood of output (kFloodFrames large
+// frames in a row, each within kFrameInterval of the one before).
 constexpr auto kBurstRenderInterval = std::chrono::milliseconds(50);
 constexpr auto kFrameInterval = std::chrono::milliseconds(10);
 constexpr int kFloodFrames = 3;
@@ -31,6 +33,13 @@ constexpr int kTicksSlept = 16;
 
 // A program hooks the timer (INT 08h or INT 1Ch): it expects every tick on time.
 bool ticksWatched(Machine& m) { return m.vector(0x08) != bios::rom::int08 || m.vector(0x1C) != bios::rom::iret; }
+
+// `timeout` (ms, -1 for none) shortened so that the wait ends by `deadline`.
+int until(int timeout, std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    int ms = int(std::max<long long>(left, 0));
+    return timeout < 0 ? ms : std::min(timeout, ms);
+}
 
 // Free entries of the BIOS keyboard buffer (0040:001A-001C, bounds at 0040:0080/0082).
 int biosBufferFree(Machine& m) {
@@ -141,18 +150,8 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     if (timeout >= 0 && m.waitingForInputOnly() && !m.somethingPending() && !ticksWatched(m))
         timeout += kTicksSlept * 55;  // raised on waking, fewer than the machine's catch-up cap
     if (!queued_.empty()) timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // buffer full: retry
-    if (escWaiting_) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        escDeadline_ - std::chrono::steady_clock::now()).count();
-        int ms = int(std::max<long long>(left, 0));
-        timeout = timeout < 0 ? ms : std::min(timeout, ms);
-    }
-    if (frameDue_) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        lastRender_ + kFrameInterval - std::chrono::steady_clock::now()).count() + 1;
-        int ms = int(std::max<long long>(left, 0));
-        timeout = timeout < 0 ? ms : std::min(timeout, ms);
-    }
+    if (escWaiting_) timeout = until(timeout, escDeadline_);
+    if (frameDue_) timeout = until(timeout, lastRender_ + kFrameInterval + std::chrono::milliseconds(1));
     int n = poll(p.data(), nfds_t(p.size()), timeout);
     if (n < 0 && errno != EINTR) return;
     if (frameDue_ && std::chrono::steady_clock::now() - lastRender_ >= kFrameInterval) render(m);
