@@ -14,13 +14,12 @@ int64_t nowUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// IRET restores the caller's interrupt flag, also when the handler unwinds.
+// IRET restores the caller's interrupt flag, also when the handler unwinds. It delivers
+// nothing itself: an interrupt taken in a destructor could not unwind (a restart, a halt).
 class InterruptFlagScope {
 public:
     explicit InterruptFlagScope(Machine& m) : m_(m), saved_(m.interruptsEnabled()) { m.cli(); }
-    ~InterruptFlagScope() {
-        if (saved_) m_.setInterruptFlag(true); else m_.cli();
-    }
+    ~InterruptFlagScope() { m_.restoreInterruptFlag(saved_); }
     InterruptFlagScope(const InterruptFlagScope&) = delete;
     InterruptFlagScope& operator=(const InterruptFlagScope&) = delete;
 
@@ -88,8 +87,11 @@ void Machine::callFar(Far target, Regs& r) {
 }
 
 void Machine::interrupt(uint8_t n, Regs& r) {
-    InterruptFlagScope flagScope(*this);
-    callFar(vector(n), r);
+    {
+        InterruptFlagScope flagScope(*this);
+        callFar(vector(n), r);
+    }
+    if (if_) poll();  // back with IF set: what became pending arrives now
 }
 
 void Machine::sti() {
@@ -243,6 +245,12 @@ void Machine::idleForInput(std::span<const int> fds) {
         ~Flag() { f = false; }
     } waiting(inputOnlyWait_);
     idle(fds);
+}
+
+void Machine::stop() {
+    stopped_ = true;
+    sti();
+    for (;;) idle();
 }
 
 }  // namespace pc

@@ -27,6 +27,16 @@ struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("headless machine waited with an empty script") {}
 };
 
+// Thrown through everything when the PC is restarted (Ctrl+Alt+Del): whoever runs the
+// machine ends it. `afterStop`: the PC had been stopped by a fatal error (Machine::stop).
+struct MachineRestart : std::runtime_error {
+    explicit MachineRestart(bool stopped)
+        : std::runtime_error(stopped ? "the PC was restarted after a fatal error"
+                                     : "the PC was restarted (Ctrl+Alt+Del)"),
+          afterStop(stopped) {}
+    bool afterStop;
+};
+
 // What the machine needs from its surroundings. The live host renders video memory and waits
 // on the terminal; the headless host plays a script.
 class Host {
@@ -110,6 +120,8 @@ public:
     void cli() { if_ = false; }
     void sti();  // enables and delivers what is pending
     void setInterruptFlag(bool on) { on ? sti() : cli(); }
+    // Sets IF as IRET or POPF restores it, delivering nothing until the next delivery point.
+    void restoreInterruptFlag(bool on) { if_ = on; }
     void raiseIrq(int irq) { pendingIrq_ |= uint8_t(1u << irq); }
     // A delivery point: raises due ticks, latches keyboard bytes and delivers IRQs while IF.
     void poll();
@@ -153,6 +165,10 @@ public:
     // machine raises them on waking.
     void idleForInput(std::span<const int> fds = {});
     bool waitingForInputOnly() const { return inputOnlyWait_; }
+    // A program stopped the PC after a fatal error: from now on it only waits, taking
+    // interrupts with IF set and using no CPU between them, until it is restarted.
+    [[noreturn]] void stop();
+    bool stopped() const { return stopped_; }
     Host& host() { return *host_; }
     void setHost(Host* h) { host_ = h ? h : &script_; }
     ScriptHost& script() { return script_; }
@@ -213,6 +229,7 @@ private:
     std::deque<MouseEvent> mouseQueue_;
     MouseSink mouseSink_;
 
+    bool stopped_ = false;
     bool liveClock_ = false;
     bool inputOnlyWait_ = false;
     uint64_t pendingTicks_ = 0;

@@ -25,12 +25,12 @@ static_assert(sizeof(MessageRowSave) == 166);
 
 // State the swap routines keep beside themselves.
 struct SwapLocals {
-    uint8_t arenaType;    // the program's arena header as it was before a pop-up
+    uint8_t arenaType;  // the program's arena header as it was before a pop-up
     uint16_t arenaSize;
     MessageRowSave messageRow;
-    uint8_t fatalStopped;  // 1 once the fatal stop has been shown
+    char name[80];  // ASCIIZ scratch name for DOS calls: the EMS device, the checked swap file
 };
-static_assert(sizeof(SwapLocals) == 170);
+static_assert(sizeof(SwapLocals) == 249);
 
 // The interrupted program's state while a pop-up runs, kept beside the pop-up run.
 struct PopupLocals {
@@ -38,7 +38,8 @@ struct PopupLocals {
     uint16_t interruptedPsp;
     pc::Far interruptedDta;
     uint8_t breakState;
-    uint8_t spare[21];
+    uint16_t criticalHandlerOffset;  // the pop-up's INT 24h entry in the kernel segment, 0 = none
+    uint8_t spare[19];
 };
 static_assert(sizeof(PopupLocals) == 32);
 

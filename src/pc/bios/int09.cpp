@@ -151,7 +151,7 @@ private:
             d_.kbdFlags2 &= uint8_t(~kf2::Pause);
             return;
         }
-        if (make == 0x53 && ctrl && alt) return;  // Ctrl+Alt+Del: no reset in this machine
+        if (make == 0x53 && ctrl && alt) throw MachineRestart(m_.stopped());  // Ctrl+Alt+Del
         if (make == 0x54 || (grey && make == 0x37 && alt)) return sysReq(true);
         if (grey && make == 0x37 && !ctrl) return printScreen();
         translate(make, grey);

@@ -128,7 +128,7 @@ int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, 
                     : openat(dir.get(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         bool link = false;
         if (f.get() < 0) {
-            if (!direct || errno != ELOOP) return -1;
+            if (!direct || errno != ELOOP || (flags & O_NOFOLLOW)) return -1;  // asked not to follow
             link = true;  // O_NOFOLLOW met a symlink as the last component
         } else {
             struct stat st;

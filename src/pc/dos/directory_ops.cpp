@@ -13,6 +13,7 @@
 #include "pc/dos/dos_files.h"
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/host_errors.h"
+#include "pc/dos/owner_files.h"
 
 namespace pc::dos {
 
@@ -112,6 +113,7 @@ Error setFileAttributes(Machine& m, std::string_view path, uint16_t attributes) 
     if ((attributes & attr::Volume) || ((attributes & attr::Directory) && !directory)) return Error::AccessDenied;
     Resolution res = resolveForCall(m, path, true);
     if (res.error != Error::None) return res.error;
+    if ((attributes & ownerfile::kAttributeBit) && ownerfile::isLink(res.path.host())) return Error::PathNotFound;
     uint8_t bits = uint8_t(attributes & (attr::ReadOnly | attr::Hidden | attr::System | attr::Archive));
     // Changed through the entry opened beneath the root, never by its name again.
     int fd = openBeneath(res.path.realRoot, res.path.host(), O_PATH);

@@ -17,6 +17,7 @@
 #include "pc/dos/guest_memory.h"
 #include "pc/dos/host_errors.h"
 #include "pc/dos/private_copy.h"
+#include "pc/dos/owner_files.h"
 #include "pc/dos/process.h"
 
 namespace pc::dos {
@@ -67,12 +68,19 @@ bool pseudoFileSystem(int fd) {
 
 // Opens an existing or new host file beneath the drive's root and checks that it is a
 // regular file. Non-blocking while opening, so that a pipe put in its place cannot hang DOS.
-Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing) {
+// An owner file is opened without following a link at its name and, when writable, made
+// owner-only.
+Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing, bool ownerOnly = false) {
     std::string host = p.host();
-    int fd = openBeneath(p.realRoot, host, flags | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return Handle::failure(errno == EXDEV ? Error::AccessDenied : dosErrorOf(errno, missing));
+    if (ownerOnly) flags |= O_NOFOLLOW;
+    int fd = openBeneath(p.realRoot, host, flags | O_NOCTTY | O_NONBLOCK, ownerOnly ? ownerfile::kHostMode : 0666);
+    if (fd < 0)
+        return Handle::failure(errno == EXDEV                ? Error::AccessDenied
+                               : ownerOnly && errno == ELOOP ? Error::PathNotFound
+                                                             : dosErrorOf(errno, missing));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (ownerOnly && (flags & O_ACCMODE) != O_RDONLY && fchmod(fd, ownerfile::kHostMode) != 0)) {
         close(fd);
         return Handle::failure(Error::AccessDenied);
     }
@@ -87,9 +95,12 @@ Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Erro
 
 Handle createFile(Machine& m, std::string_view path, uint16_t attributes, CreateMode how) {
     if (attributes & (attr::Volume | attr::Directory)) return Handle::failure(Error::AccessDenied);
+    const bool ownerOnly = attributes & ownerfile::kAttributeBit;
+    attributes &= uint16_t(~ownerfile::kAttributeBit);
     Resolution res = resolveForCall(m, path, true);
     if (res.error != Error::None) return Handle::failure(res.error);
     const ResolvedPath& p = res.path;
+    if (ownerOnly && (p.device || ownerfile::isLink(p.host()))) return Handle::failure(Error::PathNotFound);
     if (p.device) return openDevice(m, *p.device, openmode::ReadWrite);
     if (p.final.empty() || !p.validName) return Handle::failure(Error::PathNotFound);
     if (p.kind == EntryKind::Directory || p.kind == EntryKind::Refused) return Handle::failure(Error::AccessDenied);
@@ -102,7 +113,7 @@ Handle createFile(Machine& m, std::string_view path, uint16_t attributes, Create
     } else {
         flags |= O_EXCL;
     }
-    Handle h = openHost(m, p, flags, openmode::ReadWrite, Error::PathNotFound);
+    Handle h = openHost(m, p, flags, openmode::ReadWrite, Error::PathNotFound, ownerOnly);
     if (h.ok() && (attributes || p.kind == EntryKind::File))
         store.set(descriptorPath(openFileOf(m, h.value)->fd), uint8_t(attributes | attr::Archive));
     return h;
@@ -126,9 +137,12 @@ Handle createUniqueFile(Machine& m, std::string_view dir, uint16_t attributes, s
 Handle openFile(Machine& m, std::string_view path, uint8_t mode) {
     uint8_t access = mode & openmode::AccessMask;
     if (access > openmode::ReadWrite || ((mode >> 4) & 7) > 4) return Handle::failure(Error::InvalidAccess);
+    const bool ownerOnly = mode & ownerfile::kOpenModeBit;
+    mode &= uint8_t(~ownerfile::kOpenModeBit);
     Resolution res = resolveForCall(m, path, access != openmode::Read);
     if (res.error != Error::None) return Handle::failure(res.error);
     const ResolvedPath& p = res.path;
+    if (ownerOnly && (p.device || ownerfile::isLink(p.host()))) return Handle::failure(Error::PathNotFound);
     if (p.device) return openDevice(m, *p.device, mode);
     if (p.final.empty()) return Handle::failure(Error::PathNotFound);
     if (p.kind == EntryKind::Directory || p.kind == EntryKind::Refused) return Handle::failure(Error::AccessDenied);
@@ -147,7 +161,7 @@ Handle openFile(Machine& m, std::string_view path, uint8_t mode) {
         return installHandle(m, std::move(f));
     }
     int flags = access == openmode::Read ? O_RDONLY : access == openmode::Write ? O_WRONLY : O_RDWR;
-    return openHost(m, p, flags, mode, Error::FileNotFound);
+    return openHost(m, p, flags, mode, Error::FileNotFound, ownerOnly);
 }
 
 Error closeHandle(Machine& m, uint16_t handle) {

@@ -1,0 +1,166 @@
+// The exchange of the swapped region with its medium, and the swap-in and swap-out around a
+// pop-up: arena header, vector table, the pop-up's own handlers and the foreground's mouse
+// event handler.
+#include <algorithm>
+
+#include "pc/dos/arena.h"
+#include "pc/dos/owner_files.h"
+#include "resident/swap.h"
+#include "resident/swap_internal.h"
+
+namespace resident {
+
+using namespace swapping;
+
+namespace {
+
+constexpr uint16_t kOwnerOnly = pc::dos::ownerfile::kAttributeBit;
+constexpr uint8_t kReadOwnerOnly = pc::dos::ownerfile::kOpenModeBit;  // open mode 0: read
+
+pc::Far file1Far(pc::Machine& m, KernelData& kd) { return fieldFar(m, kd, offsetof(KernelData, swapFile1)); }
+pc::Far file2Far(pc::Machine& m, KernelData& kd) { return fieldFar(m, kd, offsetof(KernelData, swapFile2)); }
+
+// Every logical page is mapped into physical page 0 and exchanged with its part of the
+// region. A mapping failure leaves the region partly exchanged: false.
+bool exchangeEms(pc::Machine& m, KernelData& kd) {
+    pc::Regs save = pc::ahRegs(0x47);
+    save.d = kd.emsHandle;
+    if (!ems(m, save).ok) return false;
+    uint32_t region = uint32_t(regionSegment(kd)) << 4;
+    uint8_t* frame = m.mem().ptr(uint32_t(kd.emsPageFrame) << 4);
+    kd.bytesLeft = kd.imageSize;
+    for (uint16_t page = 0; kd.bytesLeft > 0; ++page) {
+        pc::Regs map = pc::ahRegs(0x44, 0);
+        map.b = page;
+        map.d = kd.emsHandle;
+        if (!ems(m, map).ok) {
+            kd.swapErrorCode = kSwapEmsMapFailed;
+            break;
+        }
+        uint32_t n = std::min(kEmsPage, kd.bytesLeft);
+        uint8_t* here = m.mem().ptr(region + page * kEmsPage);
+        std::swap_ranges(here, here + n, frame);
+        kd.bytesLeft -= n;
+    }
+    pc::Regs restore = pc::ahRegs(0x48);
+    restore.d = kd.emsHandle;
+    bool restored = ems(m, restore).ok;
+    return restored && kd.swapErrorCode == kSwapOk;
+}
+
+// Moves the region through a file in 32768-byte pieces: written when `write`, else read.
+// A failed call or a short transfer: false.
+bool transfer(pc::Machine& m, KernelData& kd, bool write) {
+    uint16_t seg = regionSegment(kd);
+    for (kd.bytesLeft = kd.imageSize; kd.bytesLeft > 0;) {
+        auto n = uint16_t(std::min<uint32_t>(kDiskPiece, kd.bytesLeft));
+        Answer a = write ? dosWrite(m, kd.fileHandle, pc::Far(0, seg), n) : dosRead(m, kd.fileHandle, pc::Far(0, seg), n);
+        if (!a.ok || a.value != n) return false;
+        kd.bytesLeft -= n;
+        seg = uint16_t(seg + n / 16);
+    }
+    return true;
+}
+
+// The region goes to swap file 2, swap file 1 comes into the region, then swap file 2
+// takes swap file 1's name. Both are owner files: a link at either name fails the call.
+bool exchangeDisk(pc::Machine& m, KernelData& kd) {
+    Answer h = dosCreate(m, file2Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
+    if (!h.ok) return false;
+    kd.fileHandle = h.value;
+    bool ok = transfer(m, kd, true);
+    if (!dosClose(m, kd.fileHandle).ok || !ok) return false;
+
+    h = dosOpen(m, file1Far(m, kd), kReadOwnerOnly);
+    if (!h.ok) return false;
+    kd.fileHandle = h.value;
+    ok = transfer(m, kd, false);
+    if (!dosClose(m, kd.fileHandle).ok || !ok) return false;
+
+    // Errors from here on are ignored: both images are where they belong.
+    dosSetAttributes(m, file1Far(m, kd), kOwnerOnly);
+    dosDelete(m, file1Far(m, kd));
+    dosSetAttributes(m, file2Far(m, kd), kOwnerOnly);
+    dosRename(m, file2Far(m, kd), file1Far(m, kd));
+    dosSetAttributes(m, file1Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
+    return true;
+}
+
+void exchange(pc::Machine& m, KernelData& kd) {
+    bool ok = kd.emsMode ? exchangeEms(m, kd) : exchangeDisk(m, kd);
+    if (ok) return;
+    if (kd.diskMode) kd.swapErrorCode = kSwapFileFailed;
+    fatalStop(m, kd);
+}
+
+// With interrupts disabled, as no handler may run on a half-exchanged table.
+void exchangeVectorTable(pc::Machine& m, KernelData& kd) {
+    bool wasOn = m.interruptsEnabled();
+    m.cli();
+    std::swap_ranges(m.mem().ptr(0u), m.mem().ptr(0u) + sizeof kd.savedVectorTable,
+                     reinterpret_cast<uint8_t*>(kd.savedVectorTable));
+    m.setInterruptFlag(wasOn);
+}
+
+// Ctrl-Break and Ctrl-C do nothing, critical errors go to the pop-up's handler.
+void installPopupHandlers(pc::Machine& m, KernelData& kd) {
+    uint16_t seg = kernelSegmentOf(m, kd);
+    if (uint16_t off = kd.handlerOffsets[entry::kDoNothing]) {
+        m.setVector(0x1B, pc::Far(off, seg));
+        m.setVector(0x23, pc::Far(off, seg));
+    }
+    if (uint16_t off = partOf(kd).popup.criticalHandlerOffset) m.setVector(0x24, pc::Far(off, seg));
+}
+
+uint16_t arenaSegment(const KernelData& kd) {
+    return kd.arenaHeaderSegment ? kd.arenaHeaderSegment : uint16_t(kd.programPsp - 1);
+}
+
+void mouseHandler(pc::Machine& m, KernelData& kd, bool disconnect) {
+    if (!(kd.kernelFlags & kFlagMousePresent)) return;
+    SavedMouseHandler& saved = kd.savedMouseHandler;
+    pc::Regs r;
+    r.a = 0x0014;
+    r.c = disconnect ? 0 : saved.mask;
+    r.d = disconnect ? 0 : saved.offset;
+    r.es = disconnect ? 0 : saved.segment;
+    m.interrupt(0x33, r);
+    if (disconnect) saved = SavedMouseHandler{r.cx(), r.dx(), r.es};
+}
+
+}  // namespace
+
+void swapIn(pc::Machine& m, KernelData& kd) {
+    if (!kd.swappingActive || kd.imageInMemory) return;
+    mouseHandler(m, kd, true);
+    if (kd.swapMessageSwitch) showSwapMessage(m, kd, kd.swappingInText.view());
+    kd.imageInMemory = 1;
+    // DOS sees the program's block, with the whole region, as the last block.
+    auto& arena = m.mem().at<pc::dos::ArenaHeader>(pc::Far(0, arenaSegment(kd)));
+    SwapLocals& locals = partOf(kd).swap;
+    locals.arenaType = arena.type;
+    locals.arenaSize = arena.size;
+    arena.type = 0x5A;
+    arena.size = kd.blockSize;
+    exchangeVectorTable(m, kd);
+    installPopupHandlers(m, kd);
+    exchange(m, kd);
+    if (kd.swapMessageSwitch) restoreMessageRow(m, kd);
+}
+
+void swapOut(pc::Machine& m, KernelData& kd) {
+    if (!kd.swappingActive || !kd.imageInMemory) return;
+    if (kd.swapMessageSwitch) showSwapMessage(m, kd, kd.swappingOutText.view());
+    installPopupHandlers(m, kd);
+    exchange(m, kd);
+    exchangeVectorTable(m, kd);
+    auto& arena = m.mem().at<pc::dos::ArenaHeader>(pc::Far(0, arenaSegment(kd)));
+    const SwapLocals& locals = partOf(kd).swap;
+    arena.type = locals.arenaType;
+    arena.size = locals.arenaSize;
+    if (kd.swapMessageSwitch) restoreMessageRow(m, kd);
+    kd.imageInMemory = 0;
+    mouseHandler(m, kd, false);
+}
+
+}  // namespace resident
