@@ -32,14 +32,20 @@ struct SwapLocals {
 };
 static_assert(sizeof(SwapLocals) == 249);
 
-// The interrupted program's state while a pop-up runs, kept beside the pop-up run.
+// The interrupted program's state while a pop-up runs, kept beside the pop-up run, and the
+// kernel's own small state.
 struct PopupLocals {
     StackPointer interruptedStack;
     uint16_t interruptedPsp;
     pc::Far interruptedDta;
     uint8_t breakState;
     uint16_t criticalHandlerOffset;  // the pop-up's INT 24h entry in the kernel segment, 0 = none
-    uint8_t spare[19];
+    uint8_t handlersActive;          // installed and not given up by an unload
+    uint8_t sideKick;                // the resident program in front of the timer is incompatible
+    uint8_t bell;                    // the byte written to standard output for a refused pop-up
+    uint8_t netRequest[3];           // the network check's request: length word, subfunction
+    uint8_t netReply[7];             // its reply: length word, access level, object identifier
+    uint8_t spare[6];
 };
 static_assert(sizeof(PopupLocals) == 32);
 

@@ -6,11 +6,13 @@
 #include "config/blocks.h"
 #include "config/records.h"
 #include "pc/dos/instance.h"
-#include "resident/install_record.h"
+#include "resident/kernel.h"
+#include "resident/residency.h"
 #include "resident/resident_part.h"
 #include "startup/command_line.h"
 #include "startup/messages.h"
 #include "startup/morva_data.h"
+#include "startup/resident_road.h"
 #include "startup/windows.h"
 #include "toolkit/colors.h"
 #include "toolkit/console.h"
@@ -21,7 +23,6 @@ namespace startup {
 
 namespace {
 
-constexpr char kNotice[] = "Free software by the MORVA developers. Press F1 in the editor for help.";
 
 std::vector<std::string> splitTail(const std::string& tail) {
     std::vector<std::string> args;
@@ -46,17 +47,6 @@ int usage(pc::Machine& m) {
     return 0;
 }
 
-int unload(pc::Machine& m) {
-    pc::Far record = resident::findInstalledCopy(m, kResidentName);
-    if (record.isNull()) {
-        sayLine(m, "MORVA not installed.");
-        return 0;
-    }
-    // A resident copy answers, but this build has no resident kernel to ask it to leave.
-    sayLine(m, "Unable to unload MORVA");
-    return 0;
-}
-
 int runOnce(pc::Machine& m, MorvaData& d) {
     toolkit::clearScreen(m);
     sayLine(m, std::string(kResidentName) + " Loading");
@@ -66,16 +56,29 @@ int runOnce(pc::Machine& m, MorvaData& d) {
     return 0;
 }
 
-int goResident(pc::Machine& m, MorvaData& d) {
-    if (!resident::findInstalledCopy(m, kResidentName).isNull()) {
-        sayLine(m, "MORVA Already Installed");
-        releaseWindows(m, d);
-        return 0;
+// Start-up after the kernel started: windows, command line and the roads. Returns the exit
+// code of every road that ends here.
+int roads(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
+    d.installFlag = 1;
+    if (!createWindows(m, d, ctx)) return 1;
+    CommandLine cl = parseCommandLine(splitTail(ctx.commandTail), d.useEms, std::string(d.swapPath.view()));
+    d.useEms = cl.useEms;
+    d.swapPath = cl.swapPath;
+    if (cl.normalAttribute) d.swapAttribute = 0;
+    switch (cl.road) {
+        case CommandLine::Road::Usage: return usage(m);
+        case CommandLine::Road::Invalid:
+            sayLine(m, cl.invalidArgument + " is an invalid option");
+            return usage(m);
+        case CommandLine::Road::Unload: return unloadRoad(m, ctx);
+        case CommandLine::Road::RunOnce:
+            d.installFlag = 0;
+            return runOnce(m, d);
+        case CommandLine::Road::Resident: break;
     }
-    // Without a resident kernel in this build no swap medium can take the image.
-    sayLine(m, "Error Going Resident");
+    int rc = residentRoad(m, d, ctx);
     releaseWindows(m, d);
-    return 0;
+    return rc;
 }
 
 }  // namespace
@@ -87,28 +90,28 @@ int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
     layout.reserveParagraphs = resident::kResidentParagraphs;
     MorvaData* d = pc::dos::Instance::create<MorvaData>(m, ctx.psp, layout);
     if (!d) return 1;
-    resident::initKernelData(resident::kernelData(m, ctx.psp));
+    resident::KernelData& kd = resident::kernelData(m, ctx.psp);
+    resident::initKernelData(kd);
     toolkit::initToolkit(m, pc::dos::Instance::heap(m));
     applyConfiguration(m, *d);
-    d->installFlag = 1;
-    if (!createWindows(m, *d, ctx)) return 1;
-
-    CommandLine cl = parseCommandLine(splitTail(ctx.commandTail), d->useEms, std::string(d->swapPath.view()));
-    d->useEms = cl.useEms;
-    d->swapPath = cl.swapPath;
-    if (cl.normalAttribute) d->swapAttribute = 0;
-    switch (cl.road) {
-        case CommandLine::Road::Usage: return usage(m);
-        case CommandLine::Road::Invalid:
-            sayLine(m, cl.invalidArgument + " is an invalid option");
-            return usage(m);
-        case CommandLine::Road::Unload: return unload(m);
-        case CommandLine::Road::RunOnce:
-            d->installFlag = 0;
-            return runOnce(m, *d);
-        case CommandLine::Road::Resident: break;
+    kd.swapMessageSwitch = config::configRecord().ShowSwapMessage ? 1 : 0;
+    // The kernel's handlers are in from here on, in every mode; the exit procedure takes them
+    // out again whenever the program ends without staying resident.
+    int rc = 1;
+    try {
+        if (resident::startKernel(m, ctx.psp)) {
+            rc = roads(m, *d, ctx);
+        } else {
+            sayLine(m, "Unable to install TSR manager");
+        }
+    } catch (const pc::dos::TerminateResident&) {
+        throw;
+    } catch (const pc::dos::ProgramHalt&) {
+        resident::exitProcedure(m, ctx.psp);
+        throw;
     }
-    return goResident(m, *d);
+    resident::exitProcedure(m, ctx.psp);
+    return rc;
 }
 
 void registerMorva(pc::Machine& m) {

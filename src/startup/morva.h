@@ -6,6 +6,8 @@ namespace startup {
 
 constexpr char kProgramFile[] = "MORVA.EXE";
 constexpr char kResidentName[] = "MORVA 2.0";
+// The maker's notice under the banner and the "Loading" line.
+constexpr char kNotice[] = "Free software by the MORVA developers. Press F1 in the editor for help.";
 
 class MorvaProgram : public pc::dos::Program {
 public:

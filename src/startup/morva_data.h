@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/code_entry.h"
 #include "pc/counted_string.h"
+#include "pc/types.h"
 #include "shell/shell.h"
 #include "toolkit/command_window.h"
 #include "toolkit/toolkit_data.h"
@@ -22,6 +24,16 @@ struct MorvaData {
     pc::CountedString<64> swapPath;
     toolkit::CommandWindow* saveWin = nullptr;
     uint8_t exitCode[sizeof(pc::EntryBytes)] = {};  // the exit routine's entry: its code bytes
+    // The pop-up procedure and the remote-request procedure: code entries in the image, so
+    // they are there exactly while the image is in.
+    uint8_t popupEntry[sizeof(pc::EntryBytes)] = {};
+    uint8_t remoteEntry[sizeof(pc::EntryBytes)] = {};
+    // Pop-up state: the mouse driver's state of the interrupted program, and the 8x8 font.
+    pc::Far mouseState;
+    uint16_t mouseStateSize = 0;
+    uint8_t font8x8WasActive = 0;
+    uint16_t savedCursorLines = 0;
+    uint8_t savedEmulationBit = 0;
 };
 #pragma pack(pop)
 static_assert(offsetof(MorvaData, toolkit) == toolkit::kToolkitDataOffset);

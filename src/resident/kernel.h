@@ -1,0 +1,62 @@
+// The resident kernel: the interrupt handlers that stay in conventional memory, the hotkey and
+// its pending request, the pop-up gate and the pop-up run. The handlers are code entries in the
+// resident part's code bytes and run with the kernel segment as their data segment, so
+// KernelData is at DS:0 for them whether the image is in or out.
+#pragma once
+#include <cstdint>
+
+#include "pc/machine.h"
+#include "resident/resident_part.h"
+
+namespace resident {
+
+// Unwinds a pop-up procedure to the pop-up return point: the kernel completes the pop-up
+// (swap-out, release) and the interrupted program resumes.
+struct PopupReturn {};
+
+// Kernel start, before start-up's main sequence, in every mode: network check, mouse, the
+// program's DTA, PSP and block, the saved vectors, DOS version and busy flags, the check of
+// the resident program in front of the timer, the handlers installed into their slots.
+// False: a slot could not be installed ("Unable to install TSR manager"); the handlers
+// installed so far stay for the exit procedure to remove.
+bool startKernel(pc::Machine& m, pc::Segment psp);
+
+// The resident program in front of the timer was found and could not be made compatible:
+// start-up refuses to go resident.
+bool sideKickInFront(pc::Machine& m, pc::Segment psp);
+
+// Registers `procedure` (a code entry, far-called with no arguments) in the first free pop-up
+// slot under `hotkey` (scan code low byte, shift mask high byte) to run on `stack`. Refused
+// for a scan code of 0 or above 88, a scan code already taken, or no free slot.
+bool registerPopup(KernelData& kd, uint16_t hotkey, pc::Far procedure, StackPointer stack);
+// The remote-request procedure: a free slot without a hotkey, which becomes the remote slot.
+bool registerRemoteProcedure(KernelData& kd, pc::Far procedure, StackPointer stack);
+
+// Pop-ups enabled := 1 (the first time the current INT 3Fh vector is kept) / := 0.
+void enablePopups(pc::Machine& m, KernelData& kd);
+void disablePopups(KernelData& kd);
+
+// Puts back the previous handler of every slot in use, from slot 15 down to slot 1, where
+// the vector still leads to the kernel's own handler, and marks the slots free.
+void removeOwnHandlers(pc::Machine& m, KernelData& kd);
+
+// The handlers are active: installed and not yet given up by an unload.
+bool handlersActive(pc::Machine& m, pc::Segment psp);
+
+// Runs the pop-up of `slot` (1 to 8): network guard, the program's PSP, the image swapped
+// in, its DTA and vectors, the slot's procedure, and everything undone. The kernel segment
+// must be the current data segment.
+void runPopup(pc::Machine& m, KernelData& kd, uint8_t slot);
+
+// The far address of the kernel's entry `index` (an entry:: index or one of the pop-up's own).
+pc::Far kernelEntry(pc::Segment psp, int index);
+
+// Indexes of the kernel's entries beyond the handler table of KernelData.
+namespace popup_entry {
+constexpr int kInt24 = entry::kCount;  // the pop-up's critical-error handler
+constexpr int kInt21Filter = entry::kCount + 1;
+constexpr int kReturnPoint = entry::kCount + 2;  // continues the pop-up run after its procedure
+constexpr int kCount = entry::kCount + 3;
+}  // namespace popup_entry
+
+}  // namespace resident

@@ -1,0 +1,44 @@
+// Pieces shared by the kernel's sources (internal).
+#pragma once
+#include <cstdint>
+
+#include "pc/machine.h"
+#include "resident/kernel.h"
+
+namespace resident::detail {
+
+// The kernel's handler table, registered once per machine.
+uint16_t kernelProgram(pc::Machine& m);
+
+inline ResidentPart& here(pc::Machine& m) { return m.data<ResidentPart>(); }
+
+// Keeps a busy bit set while the previous handler runs, also when it unwinds.
+class BusyBit {
+public:
+    BusyBit(KernelData& kd, uint16_t bit) : kd_(kd), bit_(bit) { kd.busyWord |= bit; }
+    ~BusyBit() { clear(); }
+    void clear() { kd_.busyWord = uint16_t(kd_.busyWord & ~bit_); }
+    BusyBit(const BusyBit&) = delete;
+    BusyBit& operator=(const BusyBit&) = delete;
+
+private:
+    KernelData& kd_;
+    uint16_t bit_;
+};
+
+inline void chain(pc::Machine& m, KernelData& kd, int savedIndex, pc::Regs& r) {
+    m.callFar(kd.savedVectors[savedIndex], r);
+}
+
+pc::Regs dos(pc::Machine& m, pc::Regs r);
+// DOS is busy: the in-DOS flag or (where the check is valid) the critical-error flag set.
+bool dosBusy(pc::Machine& m, const KernelData& kd);
+// The network check of kernel start: a NetWare shell reports a logged-in user.
+bool networkLoggedIn(pc::Machine& m, pc::Segment kernelSeg);
+
+// The pop-up gate: starts the pending request when nothing is busy (interrupts off on entry).
+void popupGate(pc::Machine& m, KernelData& kd);
+// Starts the pending request after the gate's checks: pop-ups already disabled.
+void startPending(pc::Machine& m, KernelData& kd);
+
+}  // namespace resident::detail

@@ -1,0 +1,145 @@
+#include "startup/resident_road.h"
+
+#include <cctype>
+#include <string>
+
+#include "config/blocks.h"
+#include "config/records.h"
+#include "pc/dos/instance.h"
+#include "resident/install_record.h"
+#include "resident/residency.h"
+#include "resident/swap.h"
+#include "startup/messages.h"
+#include "startup/morva.h"
+#include "startup/popup_dispatch.h"
+#include "toolkit/console.h"
+#include "toolkit/disk_class.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/mouse.h"
+
+namespace startup {
+
+namespace {
+
+constexpr uint16_t kMaxMouseState = 1000;
+
+pc::Far farOf(pc::Machine& m, const void* p) {
+    auto linear = uint32_t(static_cast<const uint8_t*>(p) - m.mem().ptr(uint32_t(0)));
+    return pc::Far(uint16_t(linear & 0x0F), uint16_t(linear >> 4));
+}
+
+// The mouse check: a driver that can save its state for the interrupted program, or none.
+void checkMouse(pc::Machine& m, MorvaData& d) {
+    if (!d.mouseInUse) return;
+    uint16_t size = toolkit::mouseStateSize(m);
+    void* buffer = size && size <= kMaxMouseState ? pc::dos::Instance::heap(m).allocate(size) : nullptr;
+    if (buffer) {
+        d.mouseState = farOf(m, buffer);
+        d.mouseStateSize = size;
+        return;
+    }
+    toolkit::highVideo(m);
+    say(m, "This mouse driver does not support TSR functions");
+    toolkit::normalVideo(m);
+    say(m, "\r\n");
+    d.mouseInUse = 0;
+    toolkit::enableMouse(m, false);
+}
+
+uint8_t driveOf(pc::Machine& m, const std::string& name) {
+    if (name.size() >= 2 && name[1] == ':') return uint8_t(std::toupper(uint8_t(name[0])) - 'A' + 1);
+    pc::Regs r = pc::ahRegs(0x19);
+    m.interrupt(0x21, r);
+    return uint8_t(r.al() + 1);
+}
+
+enum class PathVerdict { Go, Abort, Fatal };
+
+// The swap path check: swap file 1 can be created there; a removable drive needs consent.
+PathVerdict checkSwapPath(pc::Machine& m, resident::KernelData& kd, const std::string& file1) {
+    switch (resident::checkSwapPath(m, kd, file1)) {
+        case resident::SwapPathCheck::Ok: break;
+        case resident::SwapPathCheck::CloseFailed:
+            fatalOnBottomRow(m, "Error closing swap file");
+            return PathVerdict::Fatal;
+        case resident::SwapPathCheck::CannotCreate:
+            fatalOnBottomRow(m, "Cannot create swap file. Invalid path or drive not ready");
+            return PathVerdict::Fatal;
+    }
+    if (!toolkit::isDiskette(toolkit::diskClass(m, driveOf(m, file1)))) return PathVerdict::Go;
+    sayLine(m, "Warning: The selected swap path refers to a removable drive!");
+    say(m, "\r\nPress ESC to abort, any other key to continue...");
+    uint16_t key = toolkit::readKey(m);
+    say(m, "\r");
+    toolkit::clearToEndOfLine(m);
+    return (key & 0xFF) == 0x1B ? PathVerdict::Abort : PathVerdict::Go;
+}
+
+void announceUnload(pc::Machine& m) { sayLine(m, "Unloading MORVA..."); }
+
+}  // namespace
+
+int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
+    resident::KernelData& kd = resident::kernelData(m, ctx.psp);
+    if (resident::sideKickInFront(m, ctx.psp)) {
+        fatalOnBottomRow(m, "Can't be loaded after SideKick!");
+        return 1;
+    }
+    checkMouse(m, d);
+    if (!resident::findInstalledCopy(m, kResidentName).isNull()) {
+        sayLine(m, "MORVA Already Installed");
+        return 0;
+    }
+    // The procedures' stack: the one start-up uses now (the C++ handlers use the host's).
+    resident::StackPointer stack{0xFFFE, m.dataSegment().value};
+    const config::ConfigRecord& c = config::configRecord();
+    if (!resident::registerPopup(kd, c.HotKey, popupProcedureEntry(m, d), stack)) {
+        sayLine(m, "Error defining popup procedure");
+        return 0;
+    }
+    resident::enablePopups(m, kd);
+    resident::registerInstallRecord(m, ctx.psp, kResidentName, remoteProcedureEntry(m, d), stack);
+
+    uint16_t block = m.mem().read16(pc::Far(3, uint16_t(ctx.psp.value - 1)));
+    std::string path(d.swapPath.view());
+    std::string file1 = path + std::string(c.SwapName1.view()), file2 = path + std::string(c.SwapName2.view());
+    kd.swapFileAttribute = d.swapAttribute;
+    bool ems = resident::emsUsable(m, kd, block, d.useEms);
+    if (!ems) {
+        PathVerdict v = checkSwapPath(m, kd, file1);
+        if (v != PathVerdict::Go) return v == PathVerdict::Fatal ? 1 : 0;
+    }
+    sayLine(m, ems ? std::string("Using EMS memory for swap") : "Swapping to " + file1);
+    say(m, kResidentName);
+    say(m, " Going Resident. Press ");
+    say(m, "<");
+    say(m, c.HotKeyPrompt.view());
+    say(m, ">");
+    sayLine(m, " to Popup");
+    sayLine(m, kNotice);
+    if (d.mouseInUse) {
+        toolkit::removeMouseHandler(m);
+        toolkit::hideMouse(m);
+    }
+    switch (resident::goResident(m, ctx.psp, block, 0, file1, file2, d.useEms, true)) {
+        case resident::GoResidentResult::Failed:
+            sayLine(m, "Error attempting to swap memory - program aborting");
+            return 1;
+        case resident::GoResidentResult::Refused:
+        case resident::GoResidentResult::NoMedium: break;
+    }
+    sayLine(m, "Error Going Resident");
+    return 0;
+}
+
+int unloadRoad(pc::Machine& m, pc::dos::ProgramContext& ctx) {
+    resident::exitProcedure(m, ctx.psp);  // so the resident copy finds its own handlers in front
+    switch (resident::unloadResidentCopy(m, kResidentName, announceUnload)) {
+        case resident::UnloadResult::NotInstalled: sayLine(m, "MORVA not installed."); break;
+        case resident::UnloadResult::Unloaded: sayLine(m, "MORVA unloaded"); break;
+        case resident::UnloadResult::Refused: sayLine(m, "Unable to unload MORVA"); break;
+    }
+    return 0;
+}
+
+}  // namespace startup
