@@ -47,7 +47,7 @@ protected:
         root = tmpl;
         pc::Settings s;
         s.drives[3].hostDir = root;
-        s.emsKb = 0;
+        s.emsKb = emsKb;
         s.mouse = withMouse;
         s.lpt[0] = root + "/printer.out";
         pc::boot(m, s);
@@ -152,6 +152,7 @@ protected:
     }
 
     bool withMouse = false;  // set before SetUp runs (in the test's constructor)
+    unsigned emsKb = 0;      // likewise
     pc::Machine m;
     std::string root;
     startup::MorvaData* data = nullptr;

@@ -1,0 +1,213 @@
+// MORVA resident on a headless PC: going resident, popping up over a foreground program that
+// waits for keys, the screen checks of the pop-up, and the unload road.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/arena.h"
+#include "pc/dos/exec.h"
+#include "resident/kernel.h"
+#include "resident/resident_part.h"
+#include "shell_fixture.h"
+#include "startup/morva.h"
+
+namespace shell::test {
+namespace {
+
+constexpr pc::KeyPress kAltTab{0x0F, false, pc::mods::Alt};
+
+class FunctionProgram : public pc::dos::Program {
+public:
+    using Body = std::function<int(pc::Machine&, pc::dos::ProgramContext&)>;
+    explicit FunctionProgram(Body b) : body_(std::move(b)) {}
+    int main(pc::Machine& m, pc::dos::ProgramContext& ctx) override { return body_(m, ctx); }
+
+private:
+    Body body_;
+};
+
+class ResidentTest : public ShellTest {
+protected:
+    ResidentTest() { emsKb = 2048; }
+    void SetUp() override {
+        ShellTest::SetUp();
+        startup::registerMorva(m);
+    }
+    pc::dos::ExecResult runMorva(std::string_view tail) { return pc::dos::exec(m, "D:\\MORVA.EXE", tail); }
+    void goResident() {
+        pc::dos::ExecResult r = runMorva("");
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+        resident = r.psp;
+    }
+    static uint8_t pattern(uint32_t i) { return uint8_t(i * 7 + (i >> 8)); }
+    // A foreground program that fills its whole block with a pattern, then reads keys through
+    // INT 16h until Esc; `intact` tells whether the pattern survived.
+    void foreground(std::function<void(pc::Machine&)> before = {}) {
+        m.component<pc::dos::ProgramRegistry>().add("FG.EXE", [this, before] {
+            return std::make_unique<FunctionProgram>([this, before](pc::Machine& mm, pc::dos::ProgramContext& ctx) {
+                uint32_t begin = uint32_t(ctx.psp.value + 0x10) << 4;
+                uint32_t end = uint32_t(ctx.psp.value + pc::dos::arenaHeader(mm, ctx.psp).size) << 4;
+                for (uint32_t i = begin; i < end; ++i) *mm.mem().ptr(i) = pattern(i);
+                if (before) before(mm);
+                for (;;) {
+                    pc::Regs r = pc::ahRegs(0x00);
+                    mm.interrupt(0x16, r);
+                    if (r.ax() == 0x011B) break;
+                }
+                intact = true;
+                for (uint32_t i = begin; i < end && intact; ++i) intact = *mm.mem().ptr(i) == pattern(i);
+                return 0;
+            });
+        });
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\FG.EXE", "");
+        ASSERT_TRUE(r.ok());
+    }
+    // Leaves the editor keeping the text.
+    void leave() {
+        press(keys::ctrl('K'));
+        press(keys::ctrl('Q'));
+        type("n");
+    }
+    resident::KernelData& kd() { return resident::kernelData(m, resident); }
+
+    pc::Segment resident;
+    bool intact = false;
+};
+
+TEST_F(ResidentTest, PopsUpOverAForegroundProgramAndGivesItsMemoryBack) {
+    goResident();
+    EXPECT_TRUE(screenHas("Using EMS memory for swap")) << dump();
+    EXPECT_TRUE(screenHas("MORVA 2.0 Going Resident. Press <Alt+Tab> to Popup")) << dump();
+    EXPECT_EQ(pc::dos::arenaHeader(m, resident).size, resident::kKeptParagraphs);
+    paintScreen();
+    press(kAltTab);
+    type("kept text");
+    then([&] { EXPECT_TRUE(screenHas("kept text")) << dump(); });
+    leave();
+    then([&] { EXPECT_EQ(text(1, 1, 3), "ABC") << "the foreground's screen back"; });
+    press(kAltTab);
+    then([&] { EXPECT_TRUE(screenHas("kept text")) << "the text is there at the next pop-up\n" << dump(); });
+    leave();
+    press(keys::Esc);
+    foreground();
+    EXPECT_TRUE(intact) << "the foreground's memory came back whole";
+    EXPECT_TRUE(m.script().empty());
+}
+
+TEST_F(ResidentTest, ScreensTheEditorCannotUseGiveOnlyABell) {
+    goResident();
+    struct Case {
+        const char* what;
+        std::function<void(pc::Machine&)> arrange;
+    };
+    const Case cases[] = {
+        {"40 columns", [](pc::Machine& mm) { pc::Regs r; r.a = 0x0001; mm.interrupt(0x10, r); }},
+        {"graphics", [](pc::Machine& mm) { pc::Regs r; r.a = 0x0012; mm.interrupt(0x10, r); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int beeps = m.script().beeps;
+        press(kAltTab);
+        press(keys::Esc);
+        foreground(c.arrange);
+        EXPECT_TRUE(intact);
+        EXPECT_EQ(m.script().beeps, beeps + 1);
+        EXPECT_EQ(kd().popupsEnabled, 1);
+    }
+}
+
+TEST_F(ResidentTest, FortyThreeAndFiftyRowsComeBackWithTheirCursorShape) {
+    goResident();
+    for (int rowsWanted : {43, 50}) {
+        SCOPED_TRACE(rowsWanted);
+        uint16_t shape = 0;
+        press(kAltTab);
+        then([&] { EXPECT_EQ(rows(), 25) << "the editor runs on 25 rows"; });
+        leave();
+        press(keys::Esc);
+        foreground([&](pc::Machine& mm) {
+            pc::Regs mode;
+            mode.a = 0x0003;
+            mm.interrupt(0x10, mode);
+            pc::Regs lines;
+            lines.a = rowsWanted == 43 ? 0x1201 : 0x1202;  // 350 or 400 scan lines
+            lines.b = 0x30;
+            mm.interrupt(0x10, lines);
+            mm.interrupt(0x10, mode);
+            pc::Regs font;
+            font.a = 0x1112;  // the 8x8 font
+            mm.interrupt(0x10, font);
+            pc::Regs cursor;
+            cursor.a = 0x0100;
+            cursor.c = 0x0507;
+            mm.interrupt(0x10, cursor);
+            pc::Regs get = pc::ahRegs(0x03);
+            mm.interrupt(0x10, get);
+            shape = get.cx();
+        });
+        EXPECT_EQ(rows(), rowsWanted);
+        pc::Regs get = pc::ahRegs(0x03);
+        m.interrupt(0x10, get);
+        EXPECT_EQ(get.cx(), shape);
+        EXPECT_TRUE(intact);
+    }
+}
+
+TEST_F(ResidentTest, ASecondStartFindsTheResidentCopyAndUnloadRemovesIt) {
+    goResident();
+    pc::dos::ExecResult again = runMorva("");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.how, pc::dos::Termination::Normal);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(screenHas("MORVA Already Installed")) << dump();
+
+    pc::dos::ExecResult u = runMorva(" /U");
+    ASSERT_TRUE(u.ok());
+    EXPECT_EQ(u.exitCode, 0);
+    EXPECT_TRUE(screenHas("Unloading MORVA...")) << dump();
+    EXPECT_TRUE(screenHas("MORVA unloaded")) << dump();
+    EXPECT_EQ(pc::dos::arenaHeader(m, resident).owner, 0);
+    EXPECT_EQ(m.vector(0x09), pc::bios::rom::int09);
+    EXPECT_EQ(m.vector(0x16), pc::bios::rom::int16);
+
+    pc::dos::ExecResult none = runMorva(" /U");
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_TRUE(screenHas("MORVA not installed.")) << dump();
+}
+
+TEST_F(ResidentTest, UnloadIsRefusedWhileAProgramSitsInFrontOfTheKeyboard) {
+    goResident();
+    pc::Far before = m.vector(0x09);
+    pc::Regs block = pc::ahRegs(0x48);  // a program loaded later keeps its handler here
+    block.b = 1;
+    m.interrupt(0x21, block);
+    ASSERT_FALSE(block.cf());
+    pc::Far hook(0x0000, block.ax());
+    m.addEntry("test", hook, [before](pc::Machine& mm, pc::Regs& r) { mm.callFar(before, r); });
+    m.setVector(0x09, hook);
+    pc::dos::ExecResult u = runMorva(" /U");
+    EXPECT_EQ(u.exitCode, 0);
+    EXPECT_TRUE(screenHas("Unable to unload MORVA")) << dump();
+    EXPECT_EQ(pc::dos::arenaHeader(m, resident).owner, resident.value) << "still resident";
+    // The /U instance left nothing behind: no vector leads into memory DOS has free.
+    for (const pc::dos::ArenaBlock& b : pc::dos::walkArena(m).blocks) {
+        if (b.owner) continue;
+        uint32_t begin = uint32_t(b.header.value + 1) << 4, end = begin + (uint32_t(b.paragraphs) << 4);
+        for (int n = 0; n < 256; ++n) {
+            uint32_t at = m.vector(uint8_t(n)).linear();
+            EXPECT_FALSE(at >= begin && at < end) << "vector " << n << " points into freed memory";
+        }
+    }
+    // And the copy still pops up.
+    press(kAltTab);
+    then([&] { EXPECT_EQ(kd().inPopup, 1); });
+    leave();
+    press(keys::Esc);
+    foreground();
+    EXPECT_TRUE(intact);
+}
+
+}  // namespace
+}  // namespace shell::test
