@@ -119,7 +119,7 @@ void releaseProgram(pc::Machine& m, KernelData& kd) {
 void exitInPopup(pc::Machine& m, KernelData& kd) {
     unlinkRecord(m, kd);
     disablePopups(kd);
-    if (kd.swappingActive && unloadProcedure(m, kd)) {
+    if (kd.inPopup && unloadProcedure(m, kd)) {
         pc::Regs r;
         m.callFar(kd.returnAddress, r);  // continues the pop-up run: does not come back
     }

@@ -1,5 +1,6 @@
 // The kernel's hotkey, pending request and pop-up gate, driven by a foreground program.
 #include "kernel_fixture.h"
+#include "resident/install_record.h"
 
 namespace resident::test {
 namespace {
@@ -125,6 +126,27 @@ TEST_F(KernelTest, ACopyThatNoLongerOwnsItsVectorsIsNotUnloaded) {
     EXPECT_EQ(m.vector(0x09), pc::bios::rom::int09);
     EXPECT_EQ(m.vector(0x08), pc::bios::rom::int08);
     EXPECT_EQ(m.vector(0x16), pc::bios::rom::int16);
+}
+
+// The program ends inside its pop-up (a fatal error): the interrupted program goes on, the
+// copy unloads itself and leaves nothing behind.
+TEST_F(KernelTest, AProgramEndingInsideItsPopupUnloadsAndTheInterruptedProgramGoesOn) {
+    onPopup = [] { throw pc::dos::ProgramHalt{1}; };
+    bool goesOn = false;
+    press(kAltTabKey);
+    type("x");
+    foreground([&](pc::Machine& mm, pc::Segment fg) {
+        pc::Regs r = pc::ahRegs(0x00);
+        mm.interrupt(0x16, r);
+        EXPECT_EQ(r.al(), 'x');
+        EXPECT_EQ(currentPsp(), fg.value);
+        goesOn = true;
+    });
+    EXPECT_TRUE(goesOn);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(pc::dos::arenaHeader(m, psp).owner, 0) << "the copy released its memory";
+    EXPECT_EQ(vectorsIntoFreeMemory(), "");
+    EXPECT_TRUE(findInstalledCopy(m, kName).isNull());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/arena.h"
 #include "pc/dos/exec.h"
+#include "pc/drivers/mouse.h"
 #include "resident/kernel.h"
 #include "resident/resident_part.h"
 #include "shell_fixture.h"
@@ -206,6 +207,54 @@ TEST_F(ResidentTest, UnloadIsRefusedWhileAProgramSitsInFrontOfTheKeyboard) {
     leave();
     press(keys::Esc);
     foreground();
+    EXPECT_TRUE(intact);
+}
+
+uint16_t int21psp(pc::Machine& m) {
+    pc::Regs r = pc::ahRegs(0x51);
+    m.interrupt(0x21, r);
+    return r.bx();
+}
+
+class MouseResidentTest : public ResidentTest {
+protected:
+    MouseResidentTest() { withMouse = true; }
+};
+
+TEST_F(MouseResidentTest, TheInterruptedProgramsMouseHandlerAndPointerComeBack) {
+    goResident();
+    int handled = 0;
+    pc::drivers::MouseState before{};
+    press(kAltTab);
+    then([&] { EXPECT_TRUE(m.component<pc::drivers::Mouse>().state().handler.isNull() == false); });
+    leave();
+    press(keys::Esc);
+    foreground([&](pc::Machine& mm) {
+        // The foreground program's own handler and a shown pointer at 100,48.
+        pc::Far handler(0x00C0, int21psp(mm));  // in the spare end of the program's PSP
+        mm.addEntry("test", handler, [&](pc::Machine&, pc::Regs&) { ++handled; });
+        pc::Regs set;
+        set.a = 0x000C;
+        set.c = 0x0002;
+        set.d = handler.off;
+        set.es = handler.seg;
+        mm.interrupt(0x33, set);
+        pc::Regs show;
+        show.a = 0x0001;
+        mm.interrupt(0x33, show);
+        pc::Regs move;
+        move.a = 0x0004;
+        move.c = 100;
+        move.d = 48;
+        mm.interrupt(0x33, move);
+        before = mm.component<pc::drivers::Mouse>().state();
+    });
+    const pc::drivers::MouseState& after = m.component<pc::drivers::Mouse>().state();
+    EXPECT_EQ(after.handler, before.handler);
+    EXPECT_EQ(after.eventMask, before.eventMask);
+    EXPECT_EQ(after.hideCount, before.hideCount);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
     EXPECT_TRUE(intact);
 }
 
