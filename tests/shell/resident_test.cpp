@@ -2,12 +2,14 @@
 // waits for keys, the screen checks of the pop-up, and the unload road.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/arena.h"
 #include "pc/dos/exec.h"
 #include "pc/drivers/mouse.h"
+#include "resident/install_record.h"
 #include "resident/kernel.h"
 #include "resident/resident_part.h"
 #include "shell_fixture.h"
@@ -214,6 +216,66 @@ uint16_t int21psp(pc::Machine& m) {
     pc::Regs r = pc::ahRegs(0x51);
     m.interrupt(0x21, r);
     return r.bx();
+}
+
+class DiskResidentTest : public ResidentTest {
+protected:
+    DiskResidentTest() { emsKb = 0; }
+};
+
+// Swap paths that cannot take a swap file: the message, its exit code, and nothing left
+// installed (no vector leads into the memory the ended instance gave back).
+TEST_F(DiskResidentTest, SwapPathsThatCannotBeUsedAreRefused) {
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::string message;
+        uint8_t exitCode;
+    };
+    const std::string deep = "/PD:\\" + std::string(58, 'A');  // with D:\ and the final backslash: 64
+    const Case cases[] = {
+        {"a directory that does not exist", " /PD:\\NOPE", "Cannot create swap file. Invalid path or drive not ready", 1},
+        {"a file where the directory should be", " /PD:\\AFILE", "Cannot create swap file. Invalid path or drive not ready", 1},
+        {"a drive that does not exist", " /PQ:\\", "Cannot create swap file. Invalid path or drive not ready", 1},
+        {"a path of 64 characters", " " + deep, "Cannot create swap file. Invalid path or drive not ready", 1},
+    };
+    writeFile("AFILE", "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::dos::ExecResult r = runMorva(c.tail);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.how, pc::dos::Termination::Normal);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(bottom().substr(0, c.message.size()), c.message) << dump();
+        for (const pc::dos::ArenaBlock& b : pc::dos::walkArena(m).blocks) {
+            if (b.owner) continue;
+            uint32_t begin = uint32_t(b.header.value + 1) << 4, end = begin + (uint32_t(b.paragraphs) << 4);
+            for (int n = 0; n < 256; ++n) {
+                uint32_t at = m.vector(uint8_t(n)).linear();
+                EXPECT_FALSE(at >= begin && at < end) << "vector " << n << " points into freed memory";
+            }
+        }
+        EXPECT_TRUE(resident::findInstalledCopy(m, startup::kResidentName).isNull());
+    }
+}
+
+TEST_F(DiskResidentTest, SwapsToDiskWithPAndPopsUp) {
+    std::filesystem::create_directory(root + "/swap");
+    pc::dos::ExecResult r = runMorva(" /PD:\\SWAP");
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+    resident = r.psp;
+    EXPECT_TRUE(screenHas("Swapping to D:\\SWAP\\MORSWAP1.$$$")) << dump();
+    press(kAltTab);
+    type("on disk");
+    leave();
+    press(kAltTab);
+    then([&] { EXPECT_TRUE(screenHas("on disk")) << dump(); });
+    leave();
+    press(keys::Esc);
+    foreground();
+    EXPECT_TRUE(intact);
+    EXPECT_TRUE(fileThere("swap/morswap1.$$$") || fileThere("swap/MORSWAP1.$$$"));
 }
 
 class MouseResidentTest : public ResidentTest {
