@@ -320,5 +320,78 @@ TEST_F(MouseResidentTest, TheInterruptedProgramsMouseHandlerAndPointerComeBack) 
     EXPECT_TRUE(intact);
 }
 
+// The resident program that marks its timer handler with "SKBI": a version with the jump the
+// kernel can patch is accepted, any other is refused.
+TEST_F(ResidentTest, TheResidentProgramInFrontOfTheTimerIsPatchedOrRefused) {
+    for (bool compatible : {false, true}) {
+        SCOPED_TRACE(compatible);
+        TearDown();
+        SetUp();
+        pc::Regs block = pc::ahRegs(0x48);
+        block.b = 4;
+        m.interrupt(0x21, block);
+        ASSERT_FALSE(block.cf());
+        pc::Far mark(0x0011, block.ax()), handler(0x0015, block.ax());
+        m.mem().writeString(mark, "SKBI", false);
+        pc::Far previous = m.vector(0x08);
+        m.addEntry("test", handler, [previous](pc::Machine& mm, pc::Regs& r) { mm.callFar(previous, r); });
+        pc::Far jump = handler + uint16_t(sizeof(pc::EntryBytes) + 4);
+        if (compatible) {
+            const uint8_t code[] = {0x8C, 0xCB, 0x3B, 0xC3, 0x74};
+            m.mem().copyIn((handler + uint16_t(sizeof(pc::EntryBytes))).linear(), code, sizeof code);
+        }
+        m.setVector(0x08, handler);
+        pc::dos::ExecResult r = runMorva("");
+        ASSERT_TRUE(r.ok());
+        if (compatible) {
+            EXPECT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+            EXPECT_EQ(m.mem().read8(jump), 0xEB) << "the jump made unconditional";
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(bottom().substr(0, 31), "Can't be loaded after SideKick!") << dump();
+            EXPECT_EQ(m.vector(0x08), handler) << "the kernel's timer handler is gone again";
+        }
+    }
+}
+
+class MouseStateTest : public ResidentTest {
+protected:
+    MouseStateTest() { withMouse = true; }
+};
+
+TEST_F(MouseStateTest, ADriverThatCannotSaveItsStateIsNotUsed) {
+    for (unsigned size : {0u, 1001u}) {
+        SCOPED_TRACE(size);
+        TearDown();
+        mouseStateSize = size;
+        SetUp();
+        goResident();
+        EXPECT_TRUE(screenHas("This mouse driver does not support TSR functions")) << dump();
+        EXPECT_TRUE(screenHas("Going Resident")) << "and it goes resident without a mouse";
+        pc::dos::ExecResult u = runMorva(" /U");
+        EXPECT_EQ(u.exitCode, 0);
+    }
+}
+
+class RemovableTest : public DiskResidentTest {
+protected:
+    RemovableTest() { disketteB = true; }
+};
+
+TEST_F(RemovableTest, ASwapPathOnADisketteAsksFirst) {
+    press(keys::Esc);
+    pc::dos::ExecResult r = runMorva(" /PB:\\");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.how, pc::dos::Termination::Normal);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(screenHas("Warning: The selected swap path refers to a removable drive!")) << dump();
+    EXPECT_TRUE(screenHas("Press ESC to abort, any other key to continue...") == false) << "the line is cleared";
+    EXPECT_TRUE(resident::findInstalledCopy(m, startup::kResidentName).isNull());
+
+    type("y");
+    r = runMorva(" /PB:\\");
+    EXPECT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+}
+
 }  // namespace
 }  // namespace shell::test

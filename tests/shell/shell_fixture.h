@@ -49,6 +49,8 @@ protected:
         s.drives[3].hostDir = root;
         s.emsKb = emsKb;
         s.mouse = withMouse;
+        s.mouseStateSize = mouseStateSize;
+        if (disketteB) s.drives[1] = pc::DriveMapping{root, 3};
         s.lpt[0] = root + "/printer.out";
         pc::boot(m, s);
         pc::Regs r;
@@ -153,6 +155,8 @@ protected:
 
     bool withMouse = false;  // set before SetUp runs (in the test's constructor)
     unsigned emsKb = 0;      // likewise
+    unsigned mouseStateSize = 128;
+    bool disketteB = false;  // B: a 1.44 MB diskette drive on the same host directory
     pc::Machine m;
     std::string root;
     startup::MorvaData* data = nullptr;
