@@ -46,7 +46,7 @@ protected:
     bool startResident() {
         addProgram("TSR.EXE", [this](pc::Machine& mm, pc::dos::ProgramContext& ctx) {
             psp = ctx.psp;
-            pc::dos::InstanceLayout layout{kResidentParagraphs, 4096};
+            pc::dos::InstanceLayout layout{kResidentParagraphs, swapping ? 0xFFFFFFFF : 4096};
             if (!pc::dos::Instance::create<TsrData>(mm, psp, layout)) return 1;
             initKernelData(kernelData(mm, psp));
             if (!startKernel(mm, psp)) return 2;
@@ -65,6 +65,11 @@ protected:
             if (!registerPopup(kd(), kAltTab, popup, stack)) return 3;
             enablePopups(mm, kd());
             if (!registerInstallRecord(mm, psp, kName, remote, stack)) return 4;
+            if (swapping) {
+                uint16_t block = pc::dos::arenaHeader(mm, psp).size;
+                goResident(mm, psp, block, 0, "C:\\NONE1", "C:\\NONE2", true, true);
+                return 6;
+            }
             pc::Regs r = pc::ahRegs(0x31);
             r.d = uint16_t((pc::dos::Instance::header(mm).heapEnd >> 4) - psp.value);
             mm.interrupt(0x21, r);
@@ -106,6 +111,7 @@ protected:
         return bad;
     }
 
+    bool swapping = false;  // goes resident swapping its image to EMS (set in the constructor)
     pc::Segment psp, dataSeg;
     std::vector<Seen> seen;
     std::function<void()> onPopup;

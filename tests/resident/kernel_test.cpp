@@ -149,5 +149,43 @@ TEST_F(KernelTest, AProgramEndingInsideItsPopupUnloadsAndTheInterruptedProgramGo
     EXPECT_TRUE(findInstalledCopy(m, kName).isNull());
 }
 
+// A resident copy swapping to EMS; drive A: is a diskette drive with no disk in it.
+pc::Settings emsWithEmptyDiskette() {
+    pc::Settings s = pc::test::dosSettings();
+    s.emsKb = 2048;
+    s.drives[0] = pc::DriveMapping{"/nonexistent-diskette", 3};
+    return s;
+}
+
+class SwappingKernelTest : public KernelTest {
+protected:
+    SwappingKernelTest() : KernelTest(emsWithEmptyDiskette()) { swapping = true; }
+};
+
+TEST_F(SwappingKernelTest, CriticalErrorsInsideAPopupFailTheCallWithTheirCode) {
+    pc::Regs open;
+    onPopup = [&] {
+        pc::Far name(0x0080, psp.value);  // scratch in the PSP's command tail
+        m.mem().writeString(name, "A:\\FILE.TXT");
+        open = pc::ahRegs(0x3D, 0x00);
+        open.d = name.off;
+        open.ds = name.seg;
+        m.interrupt(0x21, open);
+        EXPECT_EQ(m.vector(0x24).seg, kernelSegment(psp).value) << "the pop-up's own handler";
+    };
+    press(kAltTabKey);
+    type("x");
+    pc::Far before24;
+    foreground([&](pc::Machine& mm, pc::Segment) {
+        before24 = mm.vector(0x24);
+        pc::Regs r = pc::ahRegs(0x00);
+        mm.interrupt(0x16, r);
+        EXPECT_EQ(mm.vector(0x24), before24) << "the foreground's handler back after the pop-up";
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(open.cf());
+    EXPECT_EQ(open.ax(), 150 + 2) << "drive not ready, as the pop-up's handler recorded it";
+}
+
 }  // namespace
 }  // namespace resident::test
