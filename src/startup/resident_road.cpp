@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/blocks.h"
+#include "dosapi/dos_calls.h"
 #include "config/records.h"
 #include "pc/dos/instance.h"
 #include "resident/install_record.h"
@@ -23,18 +24,13 @@ namespace {
 
 constexpr uint16_t kMaxMouseState = 1000;
 
-pc::Far farOf(pc::Machine& m, const void* p) {
-    auto linear = uint32_t(static_cast<const uint8_t*>(p) - m.mem().ptr(uint32_t(0)));
-    return pc::Far(uint16_t(linear & 0x0F), uint16_t(linear >> 4));
-}
-
 // The mouse check: a driver that can save its state for the interrupted program, or none.
 void checkMouse(pc::Machine& m, MorvaData& d) {
     if (!d.mouseInUse) return;
     uint16_t size = toolkit::mouseStateSize(m);
     void* buffer = size && size <= kMaxMouseState ? pc::dos::Instance::heap(m).allocate(size) : nullptr;
     if (buffer) {
-        d.mouseState = farOf(m, buffer);
+        d.mouseState = dosapi::farOf(m, buffer);
         d.mouseStateSize = size;
         return;
     }
