@@ -43,6 +43,17 @@ void addFixedKeys(pc::Machine& m, toolkit::CommandProcessor& keys, std::span<con
     }
 }
 
+constexpr std::string_view kCalendarStatus = "<Alt M> Move,  <Esc> Close";
+constexpr std::string_view kCalculatorStatus = "<Alt M> Move,  <Esc> Close Window";
+constexpr std::string_view kQuickRefStatus = "<Alt M> Move,  <Alt R> Resize,  <Alt Z> Zoom,  <Esc> Close";
+
+// The editor's error display on the bottom row, then the window's own status line again.
+template <const std::string_view& Status>
+void showErrorThenStatus(pc::Machine& m, toolkit::CommandWindow* owner, uint16_t code, std::string_view message) {
+    showError(m, owner, code, message);
+    if (code % 10000 != 0) showOnBottomRow(m, Status, true);
+}
+
 template <class W>
 void release(pc::Machine& m, W*& w) {
     if (!w) return;
@@ -64,7 +75,7 @@ bool createCalendar(pc::Machine& m, Shell& sh) {
     w.setHeader(toolkit::hpos::TopCentre, "Calendar");
     w.setShadow(true);
     w.setLimits(toolkit::Rect{2, 1, toolkit::screenHeight(m) - 1, toolkit::screenWidth(m) - 1});
-    w.setErrorProc(&showError);
+    w.setErrorProc(&showErrorThenStatus<kCalendarStatus>);
     addFixedKeys(m, *sh.calendarKeys, config::startup_keys::kCalendar, "Failed to add Calendar Command  ");
     return true;
 }
@@ -77,7 +88,7 @@ bool createCalculator(pc::Machine& m, Shell& sh) {
         toolkit::consoleWriteLine(m, "Not enough memory to Init Calculator Window");
         return false;
     }
-    sh.calc->setErrorProc(&showError);
+    sh.calc->setErrorProc(&showErrorThenStatus<kCalculatorStatus>);
     addFixedKeys(m, *sh.calcKeys, config::startup_keys::kCalculator, "Failed to add Calculator Command  ");
     return true;
 }
@@ -96,7 +107,7 @@ bool createQuickRef(pc::Machine& m, Shell& sh) {
     q.setScrollBars(true, true);
     q.setHeader(toolkit::hpos::TopCentre, "Programmer's Quick Reference");
     q.setLimits(toolkit::Rect{3, 2, h - 3, w - 1});
-    q.setErrorProc(&showError);
+    q.setErrorProc(&showErrorThenStatus<kQuickRefStatus>);
     addFixedKeys(m, *sh.quickRefKeys, config::startup_keys::kQuickRef, "Failed to add Quick Ref. Command  ");
     return true;
 }
@@ -121,7 +132,7 @@ void releaseUtilityWindows(pc::Machine& m, Shell& sh) {
 void runCalculator(pc::Machine& m, Shell& sh) {
     utilities::CalcWin& w = *sh.calc;
     for (;;) {
-        showOnBottomRow(m, "<Alt M> Move,  <Esc> Close Window", true);
+        showOnBottomRow(m, kCalculatorStatus, true);
         if (w.process(m) != config::cmd::window::Move) break;
         moveWindow(m, w);
     }
@@ -131,7 +142,7 @@ void runCalculator(pc::Machine& m, Shell& sh) {
 void runCalendar(pc::Machine& m, Shell& sh) {
     utilities::CalendarWin& w = *sh.calendar;
     for (;;) {
-        showOnBottomRow(m, "<Alt M> Move,  <Esc> Close", true);
+        showOnBottomRow(m, kCalendarStatus, true);
         const uint8_t c = w.process(m);
         if (c == config::cmd::window::Move) moveWindow(m, w);
         else if (c != config::cmd::Select) break;  // Enter only ends one round
@@ -142,7 +153,7 @@ void runCalendar(pc::Machine& m, Shell& sh) {
 void runQuickRef(pc::Machine& m, Shell& sh) {
     utilities::QuickRefWin& w = *sh.quickRef;
     for (;;) {
-        showOnBottomRow(m, "<Alt M> Move,  <Alt R> Resize,  <Alt Z> Zoom,  <Esc> Close", true);
+        showOnBottomRow(m, kQuickRefStatus, true);
         const uint8_t c = w.process(m);
         if (c == config::cmd::window::Move) {
             moveWindow(m, w);

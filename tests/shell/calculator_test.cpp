@@ -166,6 +166,7 @@ TEST_F(CalculatorTest, ErrorsAreReportedAndClearTheCalculator) {
         then([&] { EXPECT_EQ(bottom().substr(0, std::string_view(c.message).size()), c.message) << c.script; });
         type(" ");  // any key
         then([&] {
+            EXPECT_NE(bottom().find("<Alt M> Move,  <Esc> Close Window"), std::string::npos) << bottom();
             EXPECT_EQ(row(1), "") << dump();
             EXPECT_EQ(row(2), "0") << dump();
             EXPECT_EQ(row(3), "") << dump();
