@@ -9,6 +9,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
+#include "pc/host/press_pairing.h"
 #include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
 
@@ -176,6 +177,19 @@ bool LiveHost::pump(Machine& m) {
             }
             --room;
             held_ = false;
+        }
+        if (in.kind == HostInput::Kind::Mouse) {
+            auto now = std::chrono::steady_clock::now();
+            if (!pairing_) pairing_ = true, pairingSince_ = now;
+            const HostInput* next = queued_.size() > 1 ? &queued_[1] : nullptr;
+            Pairing p = pairPress(mouseButtons_, in, next, now - pairingSince_);
+            if (p == Pairing::Wait) return gave;  // idle() polls again within 50 ms
+            pairing_ = false;
+            if (p == Pairing::Merge) {
+                queued_.pop_front();
+                continue;
+            }
+            mouseButtons_ = in.mouse.buttons;
         }
         inject(m, in);
         queued_.pop_front();

@@ -60,6 +60,9 @@ private:
     std::chrono::steady_clock::time_point escDeadline_{};
     bool escWaiting_ = false;
     std::deque<HostInput> queued_;  // decoded input the PC has not been given yet
+    uint8_t mouseButtons_ = 0;      // buttons held as the PC last got them
+    bool pairing_ = false;          // a lone press is kept back (press_pairing.h)
+    std::chrono::steady_clock::time_point pairingSince_{};
     std::chrono::steady_clock::time_point heldSince_{};
     bool held_ = false;
     std::chrono::steady_clock::time_point lastRender_{};
