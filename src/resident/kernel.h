@@ -48,7 +48,8 @@ bool handlersActive(pc::Machine& m, pc::Segment psp);
 // must be the current data segment.
 void runPopup(pc::Machine& m, KernelData& kd, uint8_t slot);
 
-// The far address of the kernel's entry `index` (an entry:: index or one of the pop-up's own).
+// The far address of the kernel's entry `index` (an entry:: index or one of the pop-up's own;
+// popup_entry::kExit is the exit routine a program uses while it pops up).
 pc::Far kernelEntry(pc::Segment psp, int index);
 
 // Indexes of the kernel's entries beyond the handler table of KernelData.
@@ -56,7 +57,8 @@ namespace popup_entry {
 constexpr int kInt24 = entry::kCount;  // the pop-up's critical-error handler
 constexpr int kInt21Filter = entry::kCount + 1;
 constexpr int kReturnPoint = entry::kCount + 2;  // continues the pop-up run after its procedure
-constexpr int kCount = entry::kCount + 3;
+constexpr int kExit = entry::kCount + 3;         // the program's exit routine while it pops up
+constexpr int kCount = entry::kCount + 4;
 }  // namespace popup_entry
 
 }  // namespace resident

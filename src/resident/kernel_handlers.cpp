@@ -15,6 +15,7 @@ void remoteRequest(pc::Machine& m, pc::Regs& r);
 void popupCriticalError(pc::Machine& m, pc::Regs& r);
 void popupInt21Filter(pc::Machine& m, pc::Regs& r);
 void popupReturnPoint(pc::Machine& m, pc::Regs& r);
+void popupExit(pc::Machine& m, pc::Regs& r);
 
 namespace {
 
@@ -186,7 +187,7 @@ uint16_t kernelProgram(pc::Machine& m) {
         busyWrapper<saved::kInt25, busy::kInt25>, busyWrapper<saved::kInt26, busy::kInt26>, dosIdle,
         busyWrapper<saved::kInt10, busy::kInt10>, busyWrapper<saved::kInt14, busy::kInt14>,
         busyWrapper<saved::kInt17, busy::kInt17>, doNothing, remoteRequest,
-        popupCriticalError, popupInt21Filter, popupReturnPoint,
+        popupCriticalError, popupInt21Filter, popupReturnPoint, popupExit,
     });
 }
 

@@ -103,6 +103,8 @@ void popupInt21Filter(pc::Machine& m, pc::Regs& r) {
 
 void popupReturnPoint(pc::Machine&, pc::Regs&) { throw PopupReturn{}; }
 
+void popupExit(pc::Machine& m, pc::Regs&) { exitInPopup(m, kernel(m)); }
+
 }  // namespace detail
 
 using detail::dos;

@@ -119,10 +119,11 @@ void releaseProgram(pc::Machine& m, KernelData& kd) {
 void exitInPopup(pc::Machine& m, KernelData& kd) {
     unlinkRecord(m, kd);
     disablePopups(kd);
-    if (kd.inPopup && unloadProcedure(m, kd)) {
-        pc::Regs r;
-        m.callFar(kd.returnAddress, r);  // continues the pop-up run: does not come back
-    }
+    if (!kd.inPopup) return;
+    // Refused (a vector hooked over): the copy stays, its handlers passing everything on.
+    unloadProcedure(m, kd);
+    pc::Regs r;
+    m.callFar(kd.returnAddress, r);  // continues the pop-up run: does not come back
 }
 
 void exitProcedure(pc::Machine& m, pc::Segment psp) {

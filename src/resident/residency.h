@@ -36,9 +36,9 @@ void remoteUnload(pc::Machine& m, KernelData& kd);
 // After an unloading pop-up: the environment, the swap medium and the program's block freed.
 void releaseProgram(pc::Machine& m, KernelData& kd);
 
-// The program ends inside one of its pop-ups: its record unlinked and pop-ups disabled; when
-// the unload procedure succeeds the pop-up continues at its return point (this does not
-// return), else the copy stays in memory with its handlers passing everything on.
+// The program ends inside one of its pop-ups: its record unlinked, pop-ups disabled, the
+// unload procedure run, and the pop-up continued at its return point (this does not return).
+// A refused unload leaves the copy in memory with its handlers passing everything on.
 void exitInPopup(pc::Machine& m, KernelData& kd);
 // The program ends outside a pop-up (run once, unloading, refused, or any fatal end before it
 // went resident): record unlinked, pop-ups disabled, handlers removed. Nothing after an unload.

@@ -6,10 +6,12 @@
 #include "config/records.h"
 #include "pc/bios/bios_data.h"
 #include "pc/dos/instance.h"
+#include "resident/kernel.h"
 #include "resident/residency.h"
 #include "shell/popup.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 
 namespace startup {
@@ -60,6 +62,18 @@ void giveMouseBack(pc::Machine& m, MorvaData& d) {
     toolkit::restoreMouseState(m, d.mouseState, d.mouseStateSize);
 }
 
+// The screen mode, the mouse and the program's own exit routine as they were before the editor.
+void giveBack(pc::Machine& m, MorvaData& d, bool mouse, pc::Far ownExit) {
+    toolkit::setExitRoutine(m, ownExit);
+    if (d.font8x8WasActive) {
+        toolkit::setFont8x8(m, true);
+        setCursorLines(m, d.savedCursorLines);
+        uint8_t& ega = pc::bda(m).egaControl;
+        ega = uint8_t((ega & ~0x01) | d.savedEmulationBit);
+    }
+    if (mouse) giveMouseBack(m, d);
+}
+
 }  // namespace
 
 pc::Far popupProcedureEntry(pc::Machine& m, MorvaData&) { return writeProcedure(m, offsetof(MorvaData, popupEntry), 0); }
@@ -83,14 +97,17 @@ void popUp(pc::Machine& m, MorvaData& d) {
     }
     bool mouse = d.mouseInUse && d.mouseStateSize;
     if (mouse) setUpMouse(m, d);
-    shell::popUpEditor(m, *d.shell);
-    if (d.font8x8WasActive) {
-        toolkit::setFont8x8(m, true);
-        setCursorLines(m, d.savedCursorLines);
-        uint8_t& ega = pc::bda(m).egaControl;
-        ega = uint8_t((ega & ~0x01) | d.savedEmulationBit);
+    // A fatal end inside the editor goes to the kernel, which completes the pop-up: the
+    // interrupted program goes on, with its screen and mouse given back here first.
+    pc::Far ownExit = toolkit::exitRoutine(m);
+    toolkit::setExitRoutine(m, resident::kernelEntry(pc::dos::Instance::psp(m), resident::popup_entry::kExit));
+    try {
+        shell::popUpEditor(m, *d.shell);
+    } catch (const resident::PopupReturn&) {
+        giveBack(m, d, mouse, ownExit);
+        throw;
     }
-    if (mouse) giveMouseBack(m, d);
+    giveBack(m, d, mouse, ownExit);
 }
 
 }  // namespace startup

@@ -14,6 +14,7 @@
 #include "resident/resident_part.h"
 #include "shell_fixture.h"
 #include "startup/morva.h"
+#include "toolkit/program_exit.h"
 
 namespace shell::test {
 namespace {
@@ -97,6 +98,22 @@ TEST_F(ResidentTest, PopsUpOverAForegroundProgramAndGivesItsMemoryBack) {
     foreground();
     EXPECT_TRUE(intact) << "the foreground's memory came back whole";
     EXPECT_TRUE(m.script().empty());
+}
+
+// A fatal error inside the editor ends MORVA through its exit routine: the kernel unloads the
+// copy and completes the pop-up, and the interrupted program goes on with its memory whole.
+TEST_F(ResidentTest, AFatalErrorInsideAPopupUnloadsAndTheInterruptedProgramGoesOn) {
+    goResident();
+    press(kAltTab);
+    type("lost");
+    then([&] { toolkit::exitProgram(m, 1); });
+    press(keys::Esc);
+    foreground();
+    EXPECT_TRUE(intact) << "the interrupted program's memory";
+    EXPECT_TRUE(m.script().empty()) << "the interrupted program read its Esc";
+    EXPECT_TRUE(resident::findInstalledCopy(m, startup::kResidentName).isNull());
+    EXPECT_EQ(pc::dos::arenaHeader(m, resident).owner, 0) << "the copy released its memory";
+    EXPECT_EQ(m.vector(0x09), pc::bios::rom::int09);
 }
 
 TEST_F(ResidentTest, ScreensTheEditorCannotUseGiveOnlyABell) {
