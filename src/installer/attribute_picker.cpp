@@ -20,6 +20,7 @@ constexpr uint8_t Tab = 32, ShTab = 33, UpLeft = 130, DownLeft = 131, UpRight = 
 
 // The picker's keys (a 200-byte area).
 constexpr uint16_t kArea = 200;
+constexpr uint8_t kScrollLock = 0x10;  // the picker's reader also returns when it changes
 constexpr uint8_t kTable[] = {
     3, 0x00, 0x4B, 10, 2, 0x13, 10, 2, 0x09, 32,       // Left ^S Tab
     3, 0x00, 0x4D, 11, 2, 0x04, 11, 3, 0x00, 0x0F, 33,  // Right ^D ShTab
@@ -47,7 +48,62 @@ int interiorCol(uint8_t a) { return 3 * (a >> 4) + 1; }
 uint8_t withForeground(uint8_t a, int fg) { return uint8_t((a & 0x70) | (fg & 0x0F)); }
 uint8_t withColumn(uint8_t a, int column) { return uint8_t((column & 7) << 4 | (a & 0x0F)); }
 
+// INT 33h: the mickey-to-pixel ratio, and the motion since the last call.
+void setMickeyRatio(pc::Machine& m, uint16_t horizontal, uint16_t vertical) {
+    pc::Regs r;
+    r.a = 0x000F;
+    r.c = horizontal;
+    r.d = vertical;
+    m.interrupt(0x33, r);
+}
+void readMotion(pc::Machine& m, int& dx, int& dy) {
+    pc::Regs r;
+    r.a = 0x000B;
+    m.interrupt(0x33, r);
+    dx = int16_t(r.cx());
+    dy = int16_t(r.dx());
+}
+
+// The key a mouse movement stands for: the larger distance decides; equal ones a diagonal.
+uint8_t motionScan(int dx, int dy) {
+    int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    if (ax > ay) return dx < 0 ? 0x4B : 0x4D;
+    if (ay > ax) return dy < 0 ? 0x48 : 0x50;
+    if (dy < 0) return dx < 0 ? 0xD0 : 0xD2;
+    return dx < 0 ? 0xD1 : 0xD3;
+}
+
 }  // namespace
+
+uint8_t AttributePicker::readPickerCommand(pc::Machine& m) {
+    config::KeyTableView table(own_->table(), own_->areaSize());
+    config::KeyMatcher matcher;
+    const bool mouse = morinstData(m).mouse;
+    const uint16_t options = own_->options();
+    const uint8_t lock = uint8_t(toolkit::shiftState(m) & kScrollLock);
+    int dx = 0, dy = 0;
+    if (mouse) readMotion(m, dx, dy);  // counts from now on
+    for (;;) {
+        if (toolkit::inputWaiting(m, mouse)) {
+            toolkit::Input in = toolkit::waitKeyOrMouse(m, mouse);
+            if (in.kind == toolkit::InputKind::Drag || in.kind == toolkit::InputKind::Repeat) continue;
+            config::KeyMatcher::Result r = matcher.feed(table, config::KeyWord(in.key), options);
+            if (r.status == config::KeyMatcher::Status::Pending) continue;
+            setLastKey(in.key, config::KeyWord(in.key).ch());
+            return r.command;
+        }
+        if (mouse && !matcher.pending()) {
+            readMotion(m, dx, dy);
+            if (dx || dy) {
+                config::KeyMatcher::Result r =
+                    matcher.feed(table, config::KeyWord::extended(motionScan(dx, dy)), options);
+                if (r.status == config::KeyMatcher::Status::Complete) return r.command;
+            }
+        }
+        if ((toolkit::shiftState(m) & kScrollLock) != lock) return toolkit::cmd::None;
+        m.idle();
+    }
+}
 
 uint8_t AttributePicker::step(uint8_t a, uint8_t c) {
     int fg = a & 0x0F, col = a >> 4;
@@ -121,6 +177,7 @@ bool AttributePicker::edit(pc::Machine& m, uint8_t* attribute) {
     const uint8_t opened = uint8_t(*attribute & kHighest);
     current_ = opened;
     bool mouse = morinstData(m).mouse;
+    if (mouse) setMickeyRatio(m, 64, 128);
     uint8_t command = 0;
     for (bool done = false; !done;) {
         char header[8];
@@ -130,7 +187,8 @@ bool AttributePicker::edit(pc::Machine& m, uint8_t* attribute) {
         else drawContents(m);
         select(m);
         if (mouse) toolkit::moveMouse(m, pc::Row(screenRow(interiorRow(current_))), pc::Col(screenCol(interiorCol(current_) + 1)));
-        command = readCommand(m);
+        command = readPickerCommand(m);
+        setLastCommand(command);
         switch (command) {
         case config::cmd::Select: case config::cmd::MouseSelect: done = true; break;
         case config::cmd::Quit: current_ = opened, done = true; break;

@@ -28,6 +28,9 @@ public:
 
 private:
     void drawBox(pc::Machine& m, uint8_t attribute);
+    // The next command: keys and clicks through the picker's table, mouse movement as the
+    // direction keys (diagonals 0xD0-0xD3), 0 when Scroll Lock changes.
+    uint8_t readPickerCommand(pc::Machine& m);
     toolkit::CommandProcessor* own_ = nullptr;
     uint8_t current_ = 0;
 };

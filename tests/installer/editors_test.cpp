@@ -198,6 +198,37 @@ TEST_F(EditorsTest, FieldsAreCheckedWhenLeft) {
     }
 }
 
+TEST_F(EditorsTest, ThePickerMovesOverTheGridAndAcceptsOrRestores) {
+    struct Case {
+        const char* name;
+        std::vector<pc::KeyPress> keys;
+        uint8_t expected;  // the editor window's Text colour, shipped as 1E
+    };
+    const Case cases[] = {
+        {"Right then Down", {keys::Right, keys::Down}, 0x2F},
+        {"Left twice wraps to the last column", {keys::Left, keys::Left}, 0x7E},
+        {"Up from yellow 15 times wraps in its column", std::vector<pc::KeyPress>(15, keys::Up), 0x1F},
+        {"Home, End", {keys::Home, keys::End}, 0x7E},
+        {"Esc restores", {keys::Right, keys::Esc}, 0x1E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeExe(standardImage());
+        openItem(6);
+        press(keys::Enter);
+        for (pc::KeyPress k : c.keys) press(k);
+        if (c.keys.back() != keys::Esc) press(keys::Enter);
+        press(keys::Esc);
+        if (c.expected == 0x1E) {
+            quit();  // unchanged: no question
+            EXPECT_EQ(run(), 0) << dump();
+        } else {
+            saveAndQuit();
+        }
+        EXPECT_EQ(blockIn(readExe(), BlockId::Colors)[0], c.expected);
+    }
+}
+
 TEST_F(EditorsTest, AnEighthCharacterCannotBeTypedIntoTheHotkeyString) {
     openItem(7);
     press(keys::Down);
