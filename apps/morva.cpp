@@ -1,11 +1,13 @@
 // morva: MORVA on the virtual PC. Outside a session it boots a PC on this terminal and runs
-// MORVA there; inside a session (VPC_SESSION set) the session's PC runs it.
+// MORVA there; when MORVA goes resident, the user's shell then runs in that PC as a session.
+// Inside a session (VPC_SESSION set) the session's PC runs it.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "pc/bios/bios_data.h"
 #include "pc/dos/environment.h"
 #include "pc/dos/exec.h"
 #include "pc/host/live_pc.h"
@@ -40,6 +42,25 @@ bool needsScreen(const std::vector<std::string>& args) {
     return r == Road::RunOnce || r == Road::Resident;
 }
 
+// The lines the PC's screen shows above the cursor (MORVA's banner), as terminal text.
+std::string linesAboveCursor(pc::Machine& m) {
+    const pc::BiosData& b = pc::bda(m);
+    const uint16_t seg = b.videoMode == 7 ? 0xB000 : 0xB800;
+    const int cols = b.columns ? b.columns : 80;
+    const int cursorRow = b.cursorPos[0] >> 8;
+    std::string text;
+    for (int row = 0; row < cursorRow; ++row) {
+        std::string line;
+        for (int col = 0; col < cols; ++col) {
+            auto ch = char(m.mem().read8(pc::Far(uint16_t((row * cols + col) * 2), seg)));
+            line += (ch >= 0x20 && ch < 0x7F) ? ch : ' ';
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\r\n";
+    }
+    return text;
+}
+
 int runHere(pc::host::LivePc& live, const std::string& tail) {
     pc::Machine& m = live.machine();
     startup::registerMorva(m);
@@ -51,6 +72,9 @@ int runHere(pc::host::LivePc& live, const std::string& tail) {
     live.host().render(m);
     if (!r.ok())
         throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    // Gone resident: DOS returns to the prompt, which here is the user's shell in a session
+    // of this PC; the session ends when the shell does.
+    if (r.how == pc::dos::Termination::Resident) return live.runShell(linesAboveCursor(m));
     return r.exitCode;
 }
 

@@ -23,7 +23,7 @@ LivePc::LivePc(const Settings& s)
     term_.enterRaw();
 }
 
-int LivePc::runShell() { return runShellSession(m_, settings_.shell); }
+int LivePc::runShell(std::string_view before) { return runShellSession(m_, settings_.shell, before); }
 
 int runLive(const char* program, const Settings& s, const std::function<int(LivePc&)>& body) {
     int signalled = 0;

@@ -3,6 +3,7 @@
 // process as a signal would have when one arrived.
 #pragma once
 #include <functional>
+#include <string_view>
 
 #include "pc/host/live_host.h"
 #include "pc/host/terminal.h"
@@ -23,7 +24,8 @@ public:
     Terminal& terminal() { return term_; }
     // Runs the user's shell as the foreground program until it ends; its exit status. The
     // shell runs in a session: programs of this project started in it run in this PC.
-    int runShell();
+    // `before`: console text already shown, kept above the shell's first prompt.
+    int runShell(std::string_view before = {});
 
 private:
     Settings settings_;

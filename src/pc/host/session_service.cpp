@@ -244,10 +244,11 @@ void SessionService::serve(Machine& m) {
     }
 }
 
-int runShellSession(Machine& m, const std::string& shell) {
+int runShellSession(Machine& m, const std::string& shell, std::string_view before) {
     SessionServer server;
     SessionService service(server);
     Foreground fg(m, shell);
+    if (!before.empty()) fg.feed(before);
     // The shell and everything it starts find the session through their environment.
     fg.setChildEnvironment(kSessionVariable, server.path());
     fg.addService(&service);

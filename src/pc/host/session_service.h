@@ -7,6 +7,7 @@
 #include "pc/host/foreground.h"
 #include "pc/host/session.h"
 #include <string>
+#include <string_view>
 
 namespace pc::host {
 
@@ -31,6 +32,8 @@ void handleSessionRequest(Machine& m, SessionPeer& peer);
 // The whole session: a socket named by VPC_SESSION in the shell's environment, the shell as
 // the foreground serving it. Returns the shell's exit status; socket and directory are gone
 // when it returns.
-int runShellSession(Machine& m, const std::string& shell);
+// `before`: text already on the PC's screen (console lines printed before the shell), shown
+// first so that it stays above the shell's prompt.
+int runShellSession(Machine& m, const std::string& shell, std::string_view before = {});
 
 }  // namespace pc::host
