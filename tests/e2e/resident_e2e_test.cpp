@@ -1,0 +1,125 @@
+// MORVA resident over the user's shell, as a new user meets it: `morva`, the banner, the
+// prompt, Alt+Tab, the editor over the prompt, leaving to exactly the same screen, the text
+// kept, `vpc mem`, `morva /U`; with EMS and with disk swapping, and over full-screen programs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "tmux_session.h"
+
+namespace {
+
+using e2e::shellQuote;
+using e2e::TmuxSession;
+
+const std::string kBin = MORVA_BIN_DIR;
+
+struct Road {
+    const char* name;
+    const char* env;   // PC settings
+    const char* args;  // MORVA's options
+    const char* banner;
+};
+
+class ResidentE2e : public ::testing::TestWithParam<Road> {
+protected:
+    void SetUp() override {
+        if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+        char tmpl[] = "/tmp/morva-e2e-XXXXXX";
+        work_ = mkdtemp(tmpl);
+        std::filesystem::create_directory(work_ + "/swap");
+        std::ofstream(work_ + "/notes.txt") << "line one of the notes\nline two\n";
+    }
+    void TearDown() override {
+        if (!work_.empty()) std::filesystem::remove_all(work_);
+    }
+    std::unique_ptr<TmuxSession> start(const Road& r) {
+        auto t = std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " +
+                                                   r.env + " " + shellQuote(kBin + "/morva") + " " + r.args +
+                                                   "; echo morva-rc=$?",
+                                               80, 25);
+        return t;
+    }
+    // Waits until the pane is exactly `screen` again.
+    static bool backTo(const TmuxSession& t, const std::string& screen) {
+        for (int i = 0; i < 160; ++i) {
+            if (t.screen() == screen) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    static void leave(const TmuxSession& t) {
+        t.keys("C-k C-q");
+        t.waitFor("Save it?", 1, 3000);
+        t.type("n");
+    }
+    std::string work_;
+};
+
+TEST_P(ResidentE2e, PopsUpOverTheShellAndLeavesItsScreenAsItWas) {
+    const Road& r = GetParam();
+    auto t = start(r);
+    ASSERT_TRUE(t->waitFor(r.banner)) << r.name << "\n" << t->screen();
+    ASSERT_TRUE(t->waitFor("Going Resident. Press <Alt+Tab> to Popup")) << t->screen();
+    ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string prompt = t->screen();
+
+    t->keys("M-Tab");
+    ASSERT_TRUE(t->waitFor("File  Block")) << r.name << "\n" << t->screen();
+    t->type("typed while resident");
+    ASSERT_TRUE(t->waitFor("typed while resident")) << t->screen();
+    leave(*t);
+    EXPECT_TRUE(backTo(*t, prompt)) << r.name << "\nbefore:\n" << prompt << "\nafter:\n" << t->screen();
+
+    t->keys("M-Tab");
+    EXPECT_TRUE(t->waitFor("typed while resident")) << r.name << "\n" << t->screen();
+    leave(*t);
+    EXPECT_TRUE(backTo(*t, prompt)) << r.name << "\n" << t->screen();
+
+    // Over a full-screen program: less, and vim when it is installed.
+    std::vector<std::string> viewers = {"less notes.txt"};
+    if (std::filesystem::exists("/usr/bin/vim")) viewers.push_back("vim -u NONE -N notes.txt");
+    for (const std::string& v : viewers) {
+        t->type(v);
+        t->keys("Enter");
+        ASSERT_TRUE(t->waitFor("line one of the notes")) << v << "\n" << t->screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string shown = t->screen();
+        t->keys("M-Tab");
+        ASSERT_TRUE(t->waitFor("typed while resident")) << v << "\n" << t->screen();
+        leave(*t);
+        EXPECT_TRUE(backTo(*t, shown)) << v << "\nbefore:\n" << shown << "\nafter:\n" << t->screen();
+        t->keys(v.rfind("vim", 0) == 0 ? "Escape : q ! Enter" : "q");
+        ASSERT_TRUE(t->waitFor("pc$", 1)) << v << "\n" << t->screen();
+    }
+
+    t->type("clear; " + shellQuote(kBin + "/vpc") + " mem");
+    t->keys("Enter");
+    std::string size = t->waitForMatch(std::regex(R"(([0-9,]+)  MORVA     program)"));
+    EXPECT_FALSE(size.empty()) << t->screen();
+    RecordProperty("resident_block_bytes", size);
+
+    t->type("clear; " + shellQuote(kBin + "/morva") + " /U");
+    t->keys("Enter");
+    EXPECT_TRUE(t->waitFor("MORVA unloaded")) << t->screen();
+    EXPECT_TRUE(t->waitFor("pc$")) << t->screen();
+    t->keys("M-Tab");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(t->screen().find("File  Block"), std::string::npos) << t->screen();
+    t->keys("C-u");
+    t->type("exit");
+    t->keys("Enter");
+    EXPECT_TRUE(t->waitForLine("morva-rc=0")) << t->screen();
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/swap/morswap1.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, ResidentE2e,
+    ::testing::Values(Road{"EMS", "VPC_EMS=2048", "", "Using EMS memory for swap"},
+                      Road{"disk", "VPC_EMS=0", "/PSWAP", "Swapping to SWAP\\MORSWAP1.$$$"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
