@@ -123,3 +123,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A disk exchange that fails (swap file 1 replaced by a directory): the fatal message on the
+// bottom row; Ctrl+Alt+Del (the PC escape key, then d) restarts the PC, which ends the session
+// with the terminal given back, a line saying so and status 1.
+TEST(ResidentFatalE2e, AFailedExchangeStopsThePcAndCtrlAltDelEndsTheSession) {
+    if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/morva-e2e-XXXXXX";
+    std::string work = mkdtemp(tmpl);
+    std::filesystem::create_directory(work + "/swap");
+    {
+        TmuxSession t("cd " + shellQuote(work) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh VPC_EMS=0 " +
+                          shellQuote(kBin + "/morva") + " /PSWAP; echo morva-rc=$?",
+                      80, 25);
+        ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+        const std::string swap1 = work + "/swap/morswap1.$$$";
+        ASSERT_TRUE(std::filesystem::remove(swap1));
+        std::filesystem::create_directory(swap1);
+        t.keys("M-Tab");
+        EXPECT_TRUE(t.waitFor("Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>."))
+            << t.screen();
+        t.keys("C-] d");
+        EXPECT_TRUE(t.waitForLine("morva: the PC was restarted after a fatal error")) << t.screen();
+        EXPECT_TRUE(t.waitForLine("morva-rc=1")) << t.screen();
+        EXPECT_FALSE(t.alternateOn());
+    }
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace
