@@ -27,15 +27,6 @@ public:
     uint8_t process(pc::Machine& m) override;
     void drawContents(pc::Machine& m) override;
 
-    // The editor's option set (the window's own options stay CommandWindow::options()).
-    using EdwinCore::options;
-    using EdwinCore::setOption;
-    using toolkit::CommandWindow::setOption;
-    using EdwinCore::width;
-    using EdwinCore::height;
-    using EdwinCore::cursorRow;
-    using EdwinCore::cursorCol;
-    using toolkit::CommandWindow::lastCommand;
     void reportError(pc::Machine& m, uint16_t code, std::string_view message) override;
 
 protected:

@@ -172,13 +172,13 @@ public:
     void ReadNewFile(pc::Machine& m);
 
     // --- options -----------------------------------------------------------------------
-    void setOption(uint32_t bits) { options_ |= bits & ~opt::InternalMask; }
+    void enableOption(uint32_t bits) { options_ |= bits & ~opt::InternalMask; }
     void clearOption(uint32_t bits) { options_ &= ~(bits & ~opt::InternalMask); }
     bool testOption(uint32_t bits) const { return options_ & bits; }
     // The window around the engine clears Modified after a save of its own and NameChanged
     // once its status line has taken the new name; no other internal bit is touched.
     void clearWindowState(uint32_t bits) { options_ &= ~(bits & (opt::Modified | opt::NameChanged)); }
-    uint32_t options() const { return options_; }
+    uint32_t editorOptions() const { return options_; }
 
     // --- text ----------------------------------------------------------------------------
     void clearText();
@@ -199,7 +199,6 @@ public:
     bool execute(pc::Machine& m, uint8_t command, uint8_t ch = 0);
     void updateView(pc::Machine& m);
     void requestRedraw() { redrawAll_ = true; }
-    uint8_t lastCommand() const { return lastCommand_; }
     uint8_t currentCommand() const { return currentCommand_; }
 
     // --- state, as the window around the engine and the tests read it ------------------
@@ -211,12 +210,12 @@ public:
     // The line the status line shows: the line being searched while a search runs.
     int32_t statusLineNo() const { return testOption(opt::Searching) ? searchLineNo_ : cursorLineNo(); }
     int32_t topLineNo() const { return topLineNo_; }
-    int cursorRow() const { return cursorRow_; }
-    int cursorCol() const { return cursorCol_; }  // window column, 1-based
+    int cursorViewRow() const { return cursorRow_; }  // in the text area, 0-based
+    int cursorViewCol() const { return cursorCol_; }  // window column, 1-based
     int hOffset() const { return hOffset_; }
     int col() const { return cursorCol_ + hOffset_; }  // absolute column
-    int width() const { return width_; }
-    int height() const { return lastRow_ + 1; }
+    int viewWidth() const { return width_; }  // of the text area
+    int viewHeight() const { return lastRow_ + 1; }
     int rightMargin() const { return rightMargin_; }
     void setRightMargin(int m) { rightMargin_ = int16_t(m); }
     int tabSize() const { return tabSize_; }

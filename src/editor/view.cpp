@@ -121,7 +121,7 @@ void EdwinCore::placeForJump(EdLine* l, int32_t lineNo) {
     topLine_ = cursorLine_ = l;
     topLineNo_ = lineNo;
     cursorRow_ = 0;
-    while (cursorRow_ < height() / 2 && topLine_->previous) {
+    while (cursorRow_ < viewHeight() / 2 && topLine_->previous) {
         topLine_ = topLine_->previous;
         --topLineNo_;
         ++cursorRow_;

@@ -53,7 +53,7 @@ public:
     using EdwinCore::text_;
 
     void place(int32_t line, int col) {
-        if (line <= height()) {
+        if (line <= viewHeight()) {
             topLine_ = text_->first;
             topLineNo_ = 1;
             cursorRow_ = int16_t(line - 1);
@@ -66,8 +66,8 @@ public:
 
 protected:
     void putRow(pc::Machine&, int row, const uint8_t* ch, const uint8_t* at) override {
-        s_->chars[size_t(row)] = std::string(reinterpret_cast<const char*>(ch), size_t(width()));
-        s_->attrs[size_t(row)].assign(at, at + width());
+        s_->chars[size_t(row)] = std::string(reinterpret_cast<const char*>(ch), size_t(viewWidth()));
+        s_->attrs[size_t(row)].assign(at, at + viewWidth());
         ++s_->rowsDrawn;
     }
     bool keyWaiting(pc::Machine&) override { return s_->keysWaiting > 0; }
@@ -242,8 +242,8 @@ public:
     void checkView() const {
         ASSERT_EQ(ed->text().indexOf(ed->topLine()), ed->topLineNo());
         ASSERT_EQ(ed->text().indexOf(ed->cursorLine()), ed->cursorLineNo());
-        ASSERT_GE(ed->cursorRow(), 0);
-        ASSERT_LE(ed->cursorRow(), ed->height() - 1);
+        ASSERT_GE(ed->cursorViewRow(), 0);
+        ASSERT_LE(ed->cursorViewRow(), ed->viewHeight() - 1);
     }
 
     pc::Machine m;
@@ -289,7 +289,7 @@ inline void runCases(const std::vector<EditCase>& cases) {
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         Ed e;
-        e.ed->setOption(c.setOpts);
+        e.ed->enableOption(c.setOpts);
         e.ed->clearOption(c.clearOpts);
         e.setLines(c.text);
         e.at(c.cursor.first, c.cursor.second);

@@ -72,7 +72,7 @@ TEST(Editing, Tabs) {
 TEST(Editing, ReadOnlyIgnoresChangesButMoves) {
     Ed e;
     e.setLines({"abc", "def"});
-    e.ed->setOption(opt::ReadOnly);
+    e.ed->enableOption(opt::ReadOnly);
     play(e, {"xyz", Select, DelLine, DelChar, Down, Right});
     EXPECT_EQ(e.lines(), (std::vector<std::string>{"abc", "def"}));
     EXPECT_EQ(e.cursor(), (std::pair<int32_t, int>{2, 2}));

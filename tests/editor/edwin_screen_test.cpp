@@ -85,7 +85,7 @@ TEST_F(EdwinTest, HorizontalScrollShiftsTheRows) {
     EXPECT_EQ(ed->col(), 101);
     EXPECT_EQ(ed->hOffset(), 23);
     EXPECT_EQ(row(0)[80 - 23 - 1 + 1], 'Z');
-    EXPECT_EQ(ed->cursorCol(), 78);
+    EXPECT_EQ(ed->cursorViewCol(), 78);
 }
 
 TEST_F(EdwinTest, ClickInTheTextMovesTheCursorAndOutsideEndsTheLoop) {

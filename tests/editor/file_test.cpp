@@ -736,7 +736,7 @@ TEST_F(FileTest, LoadAndSaveOptions) {
         SCOPED_TRACE(c.name);
         put("in.txt", c.file);
         Ed& x = ed();
-        x.ed->setOption(c.set);
+        x.ed->enableOption(c.set);
         x.ed->clearOption(c.clear | opt::MakeBackup);
         ASSERT_TRUE(x.ed->load(x.m, "D:\\IN.TXT", true));
         EXPECT_EQ(x.lines(), c.lines);

@@ -53,7 +53,7 @@ TEST(WordWrap, NoWrapWithoutWordWrapOrOnSpaces) {
     e.ed->setRightMargin(5);
     e.type("abcdefgh");
     EXPECT_EQ(e.lines(), Lines{"abcdefgh"});
-    e.ed->setOption(opt::WordWrap);
+    e.ed->enableOption(opt::WordWrap);
     e.run(LineEnd);
     e.type("   ");  // spaces never wrap
     EXPECT_EQ(e.lines(), Lines{"abcdefgh"});

@@ -150,7 +150,7 @@ TEST(Memory, EditsThatCannotBeStoredKeepTheOldText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Ed e(78, 19, 0x2000);
-        e.ed->setOption(c.setOpts);
+        e.ed->enableOption(c.setOpts);
         e.ed->setRightMargin(10);
         e.setLines(c.text);
         e.at(c.cursor.first, c.cursor.second);
@@ -287,12 +287,12 @@ TEST(Memory, EnterWithoutMemoryChangesNothing) {
 
 TEST(Options, SetAndClearLeaveTheInternalBits) {
     Ed e;
-    uint32_t before = e.ed->options();
+    uint32_t before = e.ed->editorOptions();
     EXPECT_TRUE(e.ed->testOption(opt::OwnsText));
     e.ed->clearOption(0xFFFFFFFF);
-    EXPECT_EQ(e.ed->options(), before & opt::InternalMask);
-    e.ed->setOption(0xFFFFFFFF);
-    EXPECT_EQ(e.ed->options(), (before & opt::InternalMask) | ~opt::InternalMask);
+    EXPECT_EQ(e.ed->editorOptions(), before & opt::InternalMask);
+    e.ed->enableOption(0xFFFFFFFF);
+    EXPECT_EQ(e.ed->editorOptions(), (before & opt::InternalMask) | ~opt::InternalMask);
     EXPECT_FALSE(e.ed->testOption(opt::Modified));
     EXPECT_TRUE(e.ed->testOption(opt::Modified | opt::InsertMode));
 }

@@ -39,10 +39,10 @@ TEST(Movement, RightScrollsTheViewOneColumnAtATimeAndStopsAt254) {
     Ed e;
     e.setLines({std::string(255, 'r')});
     for (int i = 1; i < 78; ++i) e.run(Right);
-    EXPECT_EQ(e.ed->cursorCol(), 78);
+    EXPECT_EQ(e.ed->cursorViewCol(), 78);
     EXPECT_EQ(e.ed->hOffset(), 0);
     e.run(Right);
-    EXPECT_EQ(e.ed->cursorCol(), 78);
+    EXPECT_EQ(e.ed->cursorViewCol(), 78);
     EXPECT_EQ(e.ed->hOffset(), 1);
     for (int i = 0; i < 300; ++i) e.run(Right);
     EXPECT_EQ(e.ed->col(), 254);
@@ -61,7 +61,7 @@ TEST(Movement, JumpToLinePlacesTheLineMidWindow) {
         e.script.strings = {std::to_string(c.target)};
         e.run(JumpLine);
         EXPECT_EQ(e.ed->topLineNo(), c.top);
-        EXPECT_EQ(e.ed->cursorRow(), c.row);
+        EXPECT_EQ(e.ed->cursorViewRow(), c.row);
         EXPECT_EQ(e.cursor(), (std::pair<int32_t, int>{c.target, 7}));
         EXPECT_EQ(e.script.prompts, std::vector<std::string>{"Jump to line: "});
         e.checkView();
@@ -107,7 +107,7 @@ TEST(Movement, ScreenAndPageMovesKeepTheViewConsistent) {
         play(e, c.steps);
         EXPECT_EQ(e.ed->cursorLineNo(), c.line);
         EXPECT_EQ(e.ed->topLineNo(), c.top);
-        EXPECT_EQ(e.ed->cursorRow(), c.row);
+        EXPECT_EQ(e.ed->cursorViewRow(), c.row);
         e.checkView();
     }
 }
@@ -117,10 +117,10 @@ TEST(Movement, ShortTextStopsAtItsLastLine) {
     e.setLines(numbered(5));
     e.runAll({ScreenBottom});
     EXPECT_EQ(e.ed->cursorLineNo(), 5);
-    EXPECT_EQ(e.ed->cursorRow(), 4);
+    EXPECT_EQ(e.ed->cursorViewRow(), 4);
     e.runAll({FileEnd});
     EXPECT_EQ(e.ed->topLineNo(), 1);
-    EXPECT_EQ(e.ed->cursorRow(), 4);
+    EXPECT_EQ(e.ed->cursorViewRow(), 4);
     e.checkView();
 }
 

@@ -162,7 +162,7 @@ TEST(View, MouseClicks) {
     h.value = 40;
     e.ed->mouseSelect(e.m, h);
     EXPECT_EQ(e.ed->cursorLineNo(), 40);
-    EXPECT_EQ(e.ed->cursorRow(), 9);
+    EXPECT_EQ(e.ed->cursorViewRow(), 9);
     h.value = 99;
     e.ed->mouseSelect(e.m, h);
     EXPECT_EQ(e.ed->cursorLineNo(), 60);
@@ -174,7 +174,7 @@ TEST(View, MouseClicks) {
     e.setLines({"a", "b"});
     e.ed->mouseSelect(e.m, h);
     EXPECT_EQ(e.ed->cursorLineNo(), 2);
-    EXPECT_EQ(e.ed->cursorRow(), 1);
+    EXPECT_EQ(e.ed->cursorViewRow(), 1);
     h.kind = MouseHit::ArrowRight;
     for (int i = 0; i < 300; ++i) e.ed->mouseSelect(e.m, h);
     EXPECT_EQ(e.ed->hOffset(), 255 - 78);
