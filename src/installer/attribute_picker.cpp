@@ -100,7 +100,7 @@ uint8_t AttributePicker::readPickerCommand(pc::Machine& m) {
                 if (r.status == config::KeyMatcher::Status::Complete) return r.command;
             }
         }
-        if ((toolkit::shiftState(m) & kScrollLock) != lock) return toolkit::cmd::None;
+        if ((toolkit::shiftState(m) & kScrollLock) != lock) return config::cmd::None;
         m.idle();
     }
 }
