@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "pc/data_segment.h"
+#include "pc/power_off.h"
 
 namespace pc {
 
@@ -163,7 +164,7 @@ void Machine::setLiveClock(bool live) {
 }
 
 void Machine::tick(int n) {
-    if (n > 0) pendingTicks_ += uint64_t(n);
+    if (n > 0) pendingTicks_ += uint64_t(n), clockTicks_ += uint64_t(n);
 }
 
 int Machine::msUntilNextTick() const {
@@ -179,6 +180,7 @@ void Machine::raiseDueTicks() {
         if (due > liveTicksCounted_) {
             // After a long stall (a suspended process) deliver a second's worth at most.
             pendingTicks_ += std::min<uint64_t>(due - liveTicksCounted_, 19);
+            clockTicks_ += due - liveTicksCounted_;
             liveTicksCounted_ = due;
         }
     }
@@ -236,6 +238,10 @@ void Machine::idle(std::span<const int> fds) {
     poll();
     host_->idle(*this, fds);
     poll();
+    if (powerOffDeadline_) {
+        raiseDueTicks();  // counts the live clock even while IF is clear
+        if (clockTicks_ >= *powerOffDeadline_) throw PowerOffTimeUp{};
+    }
 }
 
 void Machine::idleForInput(std::span<const int> fds) {

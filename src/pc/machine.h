@@ -153,6 +153,9 @@ public:
     bool liveClock() const { return liveClock_; }
     void tick(int n = 1);
     uint64_t ticksRaised() const { return ticksRaised_; }
+    // Ticks that came due (tick(n), or the host time passed on a live clock), delivered or
+    // not: the clock of waits that must end whatever the program does with IF.
+    uint64_t clockTicks() const { return clockTicks_; }
     // Host milliseconds until the next live tick is due (-1 when the clock is not live).
     int msUntilNextTick() const;
 
@@ -169,6 +172,12 @@ public:
     // interrupts with IF set and using no CPU between them, until it is restarted.
     [[noreturn]] void stop();
     bool stopped() const { return stopped_; }
+    // The power-off notice (power_off.h): while a deadline is set, a wait that ends at or
+    // past it throws PowerOffTimeUp.
+    bool inPowerOffNotice() const { return inPowerOff_; }
+    void setInPowerOffNotice(bool on) { inPowerOff_ = on; }
+    std::optional<uint64_t> powerOffDeadline() const { return powerOffDeadline_; }
+    void setPowerOffDeadline(std::optional<uint64_t> tick) { powerOffDeadline_ = tick; }
     Host& host() { return *host_; }
     void setHost(Host* h) { host_ = h ? h : &script_; }
     ScriptHost& script() { return script_; }
@@ -230,10 +239,13 @@ private:
     MouseSink mouseSink_;
 
     bool stopped_ = false;
+    bool inPowerOff_ = false;
+    std::optional<uint64_t> powerOffDeadline_;
     bool liveClock_ = false;
     bool inputOnlyWait_ = false;
     uint64_t pendingTicks_ = 0;
     uint64_t ticksRaised_ = 0;
+    uint64_t clockTicks_ = 0;
     int64_t liveStartUs_ = 0;
     uint64_t liveTicksCounted_ = 0;
     Segment ds_{};

@@ -10,6 +10,7 @@
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
 #include "pc/host/live_host.h"
+#include "pc/power_off.h"
 
 namespace pc::host {
 namespace {
@@ -122,6 +123,67 @@ TEST_F(PtyTest, APcStoppedByScribbledCodeGivesTheTerminalBack) {
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
+}
+
+// Each way the host sees the PC's end coming raises the power-off notice, without a terminal
+// to ask, before the signal ends the process. Run in a child: the signal is its own.
+TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
+    struct Case {
+        const char* what;
+        int sig;  // 0: the terminal is closed
+        PowerOffReason why;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, PowerOffReason::Terminated},
+        {"SIGHUP", SIGHUP, PowerOffReason::HangUp},
+        {"SIGINT", SIGINT, PowerOffReason::Interrupted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int master = -1, slave = -1, report[2];
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(pipe(report), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(master);
+            close(report[0]);
+            int status = 9;
+            try {
+                Terminal t(slave, slave);
+                LiveHost h(t, "xterm-256color");
+                t.enterRaw();
+                Machine m;
+                initBiosData(m, 25);
+                m.setHost(&h);
+                m.addEntry("test", Far(0x0000, 0x3000), [&](Machine&, Regs& r) {
+                    char line[2] = {char(r.al()), char(r.bl())};
+                    ssize_t n = write(report[1], line, 2);
+                    (void)n;
+                }, Segment());
+                m.setVector(kPowerOffVector, Far(0x0000, 0x3000));
+                if (c.sig) raise(c.sig);
+                for (int i = 0; i < 200; ++i) h.idle(m, {});
+            } catch (const HostSignalled& e) {
+                status = e.signal == (c.sig ? c.sig : SIGHUP) ? 0 : 8;
+            }
+            _exit(status);
+        }
+        close(slave);
+        close(report[1]);
+        if (!c.sig) close(master);
+        char line[2] = {0, 0};
+        pollfd p{report[0], POLLIN, 0};
+        if (poll(&p, 1, 5000) > 0) {
+            EXPECT_EQ(read(report[0], line, 2), 2);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(line[0], char(c.why));
+        EXPECT_EQ(line[1] & kPowerOffTerminal, 0);
+        close(report[0]);
+        if (c.sig) close(master);
+    }
 }
 
 // Mouse reports are asked from the terminal only while a PC program uses the mouse.

@@ -4,6 +4,7 @@
 #include "pc/bios/bios_data.h"
 #include "pc/bios/bios_internal.h"
 #include "pc/bios/keyboard.h"
+#include "pc/power_off.h"
 
 namespace pc::bios {
 
@@ -151,10 +152,18 @@ private:
             d_.kbdFlags2 &= uint8_t(~kf2::Pause);
             return;
         }
-        if (make == 0x53 && ctrl && alt) throw MachineRestart(m_.stopped());  // Ctrl+Alt+Del
+        if (make == 0x53 && ctrl && alt) return restart();
         if (make == 0x54 || (grey && make == 0x37 && alt)) return sysReq(true);
         if (grey && make == 0x37 && !ctrl) return printScreen();
         translate(make, grey);
+    }
+
+    // Ctrl+Alt+Del: the keyboard interrupt is acknowledged first so the notice's hooks can
+    // ask the user; the PC restarts unless one of them was told to keep it on.
+    void restart() {
+        acknowledge();
+        if (!m_.stopped() && raisePowerOff(m_, PowerOffReason::Restart, true) == PowerOffAnswer::KeptOn) return;
+        throw MachineRestart(m_.stopped());
     }
 
     void translate(uint8_t make, bool grey) {

@@ -12,6 +12,7 @@
 #include "pc/host/press_pairing.h"
 #include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
+#include "pc/power_off.h"
 
 namespace pc::host {
 
@@ -160,7 +161,7 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     if (p[0].revents & POLLIN) handleSignals(m);
     bool inputReady = readKeys && (p[1].revents & (POLLIN | POLLHUP | POLLERR));
     bool escDue = escWaiting_ && std::chrono::steady_clock::now() >= escDeadline_;
-    if (inputReady || escDue) readInput(escDue && !inputReady);
+    if (inputReady || escDue) readInput(m, escDue && !inputReady);
     pump(m);
 }
 
@@ -198,13 +199,18 @@ bool LiveHost::pump(Machine& m) {
     return gave;
 }
 
-void LiveHost::readInput(bool force) {
+void LiveHost::readInput(Machine& m, bool force) {
     if (!force) {
         char buf[4096];
         ssize_t n = read(term_.inFd(), buf, sizeof buf);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             inputClosed_ = true;
-            if (term_.inputIsTty()) throw HostSignalled{SIGHUP};  // the terminal went away
+            if (term_.inputIsTty()) {  // the terminal went away
+                bool nested = m.inPowerOffNotice();
+                raisePowerOff(m, PowerOffReason::TerminalClosed, false);
+                if (!nested) throw HostSignalled{SIGHUP};
+                return;
+            }
             return;  // input from a file or pipe has ended: no more keys
         }
         if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
@@ -282,6 +288,19 @@ void LiveHost::handleSignals(Machine& m) {
         }
         case SIGCONT:
             break;
+        case SIGTERM:
+        case SIGHUP:
+        case SIGINT: {
+            // A notice already running (the shell ended) only becomes timed; the PC goes
+            // off when it ends.
+            bool nested = m.inPowerOffNotice();
+            raisePowerOff(m, sig == SIGTERM ? PowerOffReason::Terminated
+                             : sig == SIGHUP ? PowerOffReason::HangUp
+                                             : PowerOffReason::Interrupted,
+                          false);
+            if (nested) break;
+            throw HostSignalled{sig};
+        }
         default:
             throw HostSignalled{sig};
         }

@@ -36,7 +36,7 @@ public:
     uint64_t bytesWritten() const { return written_; }
 
 private:
-    void readInput(bool force);
+    void readInput(Machine& m, bool force);
     void inject(Machine& m, const HostInput& in);
     // Hands queued input to the PC as fast as its keyboard buffer takes it; true if any.
     bool pump(Machine& m);

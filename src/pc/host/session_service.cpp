@@ -9,6 +9,7 @@
 #include "pc/dos/environment.h"
 #include "pc/dos/exec.h"
 #include "pc/host/pc_reports.h"
+#include "pc/power_off.h"
 
 namespace pc::host {
 
@@ -253,7 +254,9 @@ int runShellSession(Machine& m, const std::string& shell, std::string_view befor
     fg.setChildEnvironment(kSessionVariable, server.path());
     fg.addService(&service);
     fg.start();
-    return fg.run();
+    int rc = fg.run();
+    raisePowerOff(m, PowerOffReason::ShellEnded, true);
+    return rc;
 }
 
 }  // namespace pc::host

@@ -98,7 +98,7 @@ void restoreNow() {
 
 // The signals that end the PC. The main loop sees them through the self-pipe; should it be
 // held in a host call that does not return (a read or write that blocks), a watchdog ends
-// the process a second later with the terminal given back.
+// the process three seconds later (after the power-off notice's time) with the terminal given back.
 bool endsThePc(int sig) { return sig == SIGTERM || sig == SIGHUP || sig == SIGINT; }
 
 void onForwarded(int sig) {
@@ -108,7 +108,7 @@ void onForwarded(int sig) {
     (void)ignored;
     if (endsThePc(sig) && !g_restore.ending) {
         g_restore.ending = sig;
-        alarm(1);
+        alarm(3);  // past the power-off notice's two seconds
     }
     errno = saved;
 }

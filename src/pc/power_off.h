@@ -1,0 +1,39 @@
+// The PC's power-off notice: before the PC goes off for a reason it can see coming, it raises
+// INT 65h with AH=00h, AL = the reason and BL bit 0 set when a terminal is still there to ask
+// the user. Programs hook the vector and chain it like any other; the default is the ROM IRET.
+// A hook that asked the user and was told to stay (a restart the user took back) sets BH bit 0
+// and leaves the rest of BH as it found it.
+// Without a terminal the chain has about two seconds (kPowerOffTicks of the PC's clock, which
+// follows the host clock on a live PC): a wait past that ends the notice and the PC goes off.
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+class Machine;
+
+constexpr uint8_t kPowerOffVector = 0x65;
+constexpr uint8_t kPowerOffNotice = 0x00;   // AH
+constexpr uint8_t kPowerOffTerminal = 0x01;  // BL bit: a terminal is there to ask the user
+constexpr uint8_t kPowerOffKeepOn = 0x01;    // BH bit on return: the user keeps the PC on
+constexpr uint64_t kPowerOffTicks = 37;      // about two seconds at 18.2 ticks a second
+
+enum class PowerOffReason : uint8_t {
+    ShellEnded = 1,      // the foreground shell ended
+    HangUp = 2,          // SIGHUP
+    Terminated = 3,      // SIGTERM
+    Interrupted = 4,     // SIGINT from outside
+    TerminalClosed = 5,  // the terminal's input went away
+    Restart = 6,         // Ctrl+Alt+Del
+};
+
+// Thrown out of a wait inside the notice once its time is up; raisePowerOff catches it.
+struct PowerOffTimeUp {};
+
+enum class PowerOffAnswer : uint8_t { Off, TimedOut, KeptOn };
+
+// Raises the notice. KeptOn only with a terminal. A second notice raised while one runs (a
+// signal during the question) does nothing but start the clock on the one running (Off).
+PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal);
+
+}  // namespace pc
