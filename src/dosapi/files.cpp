@@ -5,6 +5,7 @@
 
 #include "dosapi/call.h"
 #include "dosapi/dos_calls.h"
+#include "pc/bytes.h"
 
 namespace dosapi {
 
@@ -13,7 +14,7 @@ using namespace detail;
 namespace {
 void copyZ(char* dst, size_t room, std::string_view s) {
     size_t n = std::min(s.size(), room - 1);
-    std::memcpy(dst, s.data(), n);
+    pc::copyBytes(dst, s.data(), n);
     dst[n] = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/edwin_core.h"
 #include "editor/text_util.h"
+#include "pc/bytes.h"
 
 namespace editor {
 
@@ -256,7 +257,7 @@ void EdwinCore::copyBlock(pc::Machine& m) {
     uint8_t* p = flat;
     auto put = [&](std::string_view s) {
         *p++ = uint8_t(s.size());
-        std::memcpy(p, s.data(), s.size());
+        pc::copyBytes(p, s.data(), s.size());
         p += s.size();
     };
     if (count == 1) {

@@ -197,25 +197,27 @@ void EdwinCore::splitAnchors(EdLine* l, int c, EdLine* to, int delta) {
 }
 
 void EdwinCore::mapAnchors(const ColumnMap& mp) {
-    auto place = [&](int pos, int lowest, EdLine*& line) {
+    // Anchors are packed: the line is set through the anchor, never through a reference to
+    // its (unaligned) pointer field.
+    auto place = [&](Anchor& a, int pos, int lowest) {
         if (pos <= mp.split) {
-            line = mp.first;
+            a.line = mp.first;
             return std::max(lowest, pos + mp.firstDelta);
         }
-        line = mp.rest;
+        a.line = mp.rest;
         return std::max(lowest, pos + mp.restDelta);
     };
     bool moved = false;
     if (blockBegin_.line == mp.from) {
-        blockBegin_.col = int16_t(place(blockBegin_.col, 1, blockBegin_.line));
+        blockBegin_.col = int16_t(place(blockBegin_, blockBegin_.col, 1));
         moved = true;
     }
     if (blockEnd_.line == mp.from) {
-        blockEnd_.col = int16_t(place(blockEnd_.col, 0, blockEnd_.line));
+        blockEnd_.col = int16_t(place(blockEnd_, blockEnd_.col, 0));
         moved = true;
     }
     for (auto& mk : markers_)
-        if (mk.line == mp.from) mk.col = int16_t(place(mk.col + 1, 1, mk.line) - 1);
+        if (mk.line == mp.from) mk.col = int16_t(place(mk, mk.col + 1, 1) - 1);
     if (moved) {
         workOutBlock();
         reflagBlock();

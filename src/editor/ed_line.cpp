@@ -1,4 +1,5 @@
 #include "editor/ed_line.h"
+#include "pc/bytes.h"
 
 #include <cstring>
 #include <new>
@@ -79,7 +80,7 @@ EdLine* LineStore::create(std::string_view s, uint32_t keep) {
         return nullptr;
     }
     text[0] = uint8_t(s.size());
-    std::memcpy(text + 1, s.data(), s.size());
+    pc::copyBytes(text + 1, s.data(), s.size());
     l->next = l->previous = nullptr;
     l->text = text;
     l->granules = granulesFor(unsigned(s.size()));
@@ -94,7 +95,7 @@ bool LineStore::setText(EdLine* l, std::string_view s, uint32_t keep) {
     uint8_t g = granulesFor(len);
     if (g == l->granules) {
         l->text[0] = uint8_t(len);
-        std::memmove(l->text + 1, s.data(), len);
+        pc::copyBytes(l->text + 1, s.data(), len);
         l->flags &= uint8_t(~lineflag::Refused);
         return true;
     }
@@ -115,7 +116,7 @@ bool LineStore::setText(EdLine* l, std::string_view s, uint32_t keep) {
         uint8_t oldLen = l->text[0];
         std::memcpy(saved, l->text, oldLen + 1u);
         char copy[kMaxLine];
-        std::memcpy(copy, s.data(), len);
+        pc::copyBytes(copy, s.data(), len);
         heap_.release(l->text, l->granules * 8u);
         fresh = static_cast<uint8_t*>(heap_.allocate(g * 8u));
         if (!fresh) {
@@ -128,7 +129,7 @@ bool LineStore::setText(EdLine* l, std::string_view s, uint32_t keep) {
         std::memcpy(fresh + 1, copy, len);
     } else {
         fresh[0] = uint8_t(len);
-        std::memcpy(fresh + 1, s.data(), len);
+        pc::copyBytes(fresh + 1, s.data(), len);
         heap_.release(l->text, l->granules * 8u);
     }
     l->text = fresh;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dosapi/dos_calls.h"
+#include "pc/bytes.h"
 
 namespace editor {
 
@@ -78,7 +79,7 @@ TextReader::Status TextReader::next(Counted<255>& line, bool& cut) {
 void TextWriter::put(std::string_view s) {
     while (!s.empty() && !error_) {
         size_t n = std::min<size_t>(s.size(), size_ - used_);
-        std::memcpy(buf_ + used_, s.data(), n);
+        pc::copyBytes(buf_ + used_, s.data(), n);
         used_ += uint32_t(n);
         s.remove_prefix(n);
         if (used_ == size_) flush();

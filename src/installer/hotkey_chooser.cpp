@@ -69,16 +69,15 @@ int pick(pc::Machine& m, toolkit::Rect area, std::string_view header, int count,
 
 }  // namespace
 
-bool chooseHotKey(pc::Machine& m, uint16_t& hotKey) {
+std::optional<uint16_t> chooseHotKey(pc::Machine& m, uint16_t hotKey) {
     int current = hotKey >> 8;
     int shift = pick(m, toolkit::Rect{5, 28, 19, 53}, " Shift Flags ", kShiftItems, 26,
                      current <= kShiftItems ? current : 0, shiftItem);
-    if (shift == 0) return false;
+    if (shift == 0) return std::nullopt;
     int scan = pick(m, toolkit::Rect{7, 8, 22, 72}, " Scan Codes ", kScanItems, 9, itemOfScan(uint8_t(hotKey)), scanItem);
-    if (scan == 0) return false;
-    hotKey = uint16_t(shift << 8 | scanOfItem(scan));
+    if (scan == 0) return std::nullopt;
     morinstData(m).changed = 1;
-    return true;
+    return uint16_t(shift << 8 | scanOfItem(scan));
 }
 
 }  // namespace installer

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "config/key_table.h"
+#include "pc/bytes.h"
 
 namespace installer {
 
@@ -18,7 +19,7 @@ void unpack(KeyAssignments& a, std::span<const uint8_t> table, uint16_t area) {
             KeyRecord& r = a.at(e.command, col);
             if (r.keys.len != 0) continue;
             r.keys.len = uint8_t(e.keys.size());
-            std::memcpy(r.keys.chars, e.keys.data(), e.keys.size());
+            pc::copyBytes(r.keys.chars, e.keys.data(), e.keys.size());
             break;
         }
     }

@@ -146,7 +146,10 @@ void editOptions(pc::Machine& m) {
         uint8_t c = s->process(m);
         if (c == kDone || c == config::cmd::Error) break;
         if (c == kChooseHotKey && s->currentField() && s->currentField()->number() == 0) {
-            if (chooseHotKey(m, d.config.HotKey)) s->reload(m);
+            if (auto key = chooseHotKey(m, d.config.HotKey)) {
+                d.config.HotKey = *key;
+                s->reload(m);
+            }
             s->select(m);
         }
     }

@@ -5,14 +5,16 @@
 
 namespace pc {
 
-struct Segment {
+// These types lie inside the packed structs of guest memory and images, at any address: they
+// are packed themselves (alignment 1), so that constructing or reading one there is defined.
+struct __attribute__((packed)) Segment {
     uint16_t value = 0;
     constexpr Segment() = default;
     constexpr explicit Segment(uint16_t v) : value(v) {}
     constexpr auto operator<=>(const Segment&) const = default;
 };
 
-struct Offset {
+struct __attribute__((packed)) Offset {
     uint16_t value = 0;
     constexpr Offset() = default;
     constexpr explicit Offset(uint16_t v) : value(v) {}
@@ -20,7 +22,7 @@ struct Offset {
 };
 
 // A far pointer as DOS stores it: offset word first, then segment word.
-struct Far {
+struct __attribute__((packed)) Far {
     uint16_t off = 0;
     uint16_t seg = 0;
     constexpr Far() = default;
@@ -34,7 +36,7 @@ struct Far {
     constexpr bool isNull() const { return off == 0 && seg == 0; }
     constexpr bool operator==(const Far&) const = default;
 };
-static_assert(sizeof(Far) == 4);
+static_assert(sizeof(Far) == 4 && alignof(Far) == 1);
 
 struct Row {
     int value = 0;

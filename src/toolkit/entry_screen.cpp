@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "toolkit/entry_screen.h"
+#include "pc/bytes.h"
 #include "toolkit/string_utils.h"
 #include "toolkit/toolkit_data.h"
 
@@ -215,7 +216,7 @@ void EntryScreen::store(EntryField& f) {
         std::string_view t = f.text().substr(0, f.capacity_);
         std::string_view old(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], f.capacity_));
         f.modified_ = t != old;
-        std::memcpy(p + 1, t.data(), t.size());
+        pc::copyBytes(p + 1, t.data(), t.size());
         std::memset(p + 1 + t.size(), 0, f.capacity_ - t.size());
         p[0] = uint8_t(t.size());
         break;

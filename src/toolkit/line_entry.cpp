@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "pc/bytes.h"
 #include "toolkit/mouse.h"
 #include "toolkit/toolkit_data.h"
 
@@ -181,7 +182,7 @@ uint8_t LineEntry::editBuffer(pc::Machine& m, char* chars, uint8_t& len, int max
             size_t e = s.find_last_not_of(' ');
             s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
         }
-        std::memcpy(chars, s.data(), s.size());
+        pc::copyBytes(chars, s.data(), s.size());
         len = uint8_t(s.size());
     }
     setLastCommand(c);

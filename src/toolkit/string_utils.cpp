@@ -1,3 +1,4 @@
+#include "pc/bytes.h"
 #include "toolkit/string_utils.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@ namespace toolkit {
 
 bool StrBuf::assign(std::string_view s) {
     size_t n = std::min(s.size(), cap_);
-    std::memmove(chars_, s.data(), n);
+    pc::copyBytes(chars_, s.data(), n);
     *len_ = uint8_t(n);
     return n == s.size();
 }
@@ -17,7 +18,7 @@ bool StrBuf::assign(std::string_view s) {
 bool StrBuf::append(std::string_view s) {
     size_t have = size();
     size_t n = std::min(s.size(), cap_ - have);
-    std::memmove(chars_ + have, s.data(), n);
+    pc::copyBytes(chars_ + have, s.data(), n);
     *len_ = uint8_t(have + n);
     return n == s.size();
 }

@@ -215,7 +215,6 @@ TEST(KeyTableTest, AdditionErrorsLeaveTheTableUnchanged) {
         EXPECT_EQ(ed, before);
     }
     // The stored longer sequence still works and still blocks the start-up F1 addition.
-    KeyMatcher m;
     EXPECT_EQ(feedAll(t, {ext(0x3B), ctl('A')}, kEditorOptions).command, 99);
     EXPECT_EQ(addStartupKeys(t, startup_keys::kEditor), key_error::Prefix);
 }

@@ -234,6 +234,11 @@ TEST_F(VpcE2e, WithoutATerminalOnBothSidesItSaysSoAndExits1) {
 TEST_F(VpcE2e, APtyThatCannotBeCreatedIsReportedAndTheTerminalRestored) {
     bool ptyRefused = false, ran = false;
     const std::regex outcome(R"(pc\$|^rc=\d+)", std::regex::ECMAScript | std::regex::multiline);
+#ifdef MORVA_SANITIZED
+    // The sanitizers' runtime needs descriptors of its own (its dynamic-type check probes
+    // memory through a pipe) and reports false faults without them; the plain build runs this.
+    GTEST_SKIP() << "descriptor starvation breaks the sanitizer runtime itself";
+#endif
     for (int fds = 4; fds <= 24 && !ran; ++fds) {
         SCOPED_TRACE(fds);
         auto t = start("", "", "prlimit --nofile=" + std::to_string(fds) + " --");

@@ -35,7 +35,7 @@ TEST_F(VideoTest, BootsInColourTextModeWithTheBiosDataFilledIn) {
     EXPECT_EQ(bios::screenColumns(m), 80);
     EXPECT_EQ(bios::screenRows(m), 25);
     EXPECT_EQ(d().pageSize, 0x1000);
-    EXPECT_EQ(d().charHeight, 16);
+    EXPECT_EQ(uint16_t(d().charHeight), 16);
     EXPECT_EQ(readCell(m, Row(24), Col(79)), (Cell{' ', 0x07}));
     Regs r = call(0x10, 0x0F00);
     EXPECT_EQ(r.ax(), 0x5003);
@@ -46,7 +46,7 @@ TEST_F(VideoTest, BootsInColourTextModeWithTheBiosDataFilledIn) {
 TEST_F(VideoTest, EightByEightFontGivesFiftyRowsOnVgaAndBiosDataFollows) {
     call(0x10, 0x1112);
     EXPECT_EQ(d().rowsMinus1, 49);
-    EXPECT_EQ(d().charHeight, 8);
+    EXPECT_EQ(uint16_t(d().charHeight), 8);
     EXPECT_EQ(bios::screenRows(m), 50);
     EXPECT_GE(d().pageSize, 80 * 50 * 2);
     Regs r = call(0x10, 0x1130);
@@ -65,7 +65,7 @@ TEST_F(VideoTest, EightByEightFontGivesFiftyRowsOnVgaAndBiosDataFollows) {
     call(0x10, 0x1112);
     call(0x10, 0x0003);
     EXPECT_EQ(d().rowsMinus1, 24) << "a mode set goes back to 25 rows";
-    EXPECT_EQ(d().charHeight, 16);
+    EXPECT_EQ(uint16_t(d().charHeight), 16);
 }
 
 TEST_F(VideoTest, RowSettingsAndAdaptersGiveTheirScreens) {
@@ -87,7 +87,7 @@ TEST_F(VideoTest, RowSettingsAndAdaptersGiveTheirScreens) {
         s.rows = c.rows;
         reboot(s);
         EXPECT_EQ(bios::screenRows(m), c.expectRows);
-        EXPECT_EQ(d().charHeight, c.expectHeight);
+        EXPECT_EQ(uint16_t(d().charHeight), c.expectHeight);
         EXPECT_EQ(d().videoMode, c.mode);
         EXPECT_EQ(bios::videoSegment(m), Segment(c.segment));
         EXPECT_EQ(d().equipment & 0x30, c.mode == 7 ? 0x30 : 0x20);
@@ -258,7 +258,7 @@ TEST_F(VideoTest, ModeNumbersAndDisplayCombination) {
     EXPECT_EQ(d().pageSize, 0x0800);
     call(0x10, 0x0007);
     EXPECT_EQ(bios::videoSegment(m), Segment(0xB000));
-    EXPECT_EQ(d().crtcPort, 0x3B4);
+    EXPECT_EQ(uint16_t(d().crtcPort), 0x3B4);
     EXPECT_EQ(call(0x10, 0x1200, 0x0010).bh(), 1) << "mono addressing";
     call(0x10, 0x0013);
     EXPECT_EQ(call(0x10, 0x0F00).ax(), 0x2813);

@@ -61,7 +61,8 @@ TEST_F(ArenaTest, BootLeavesTheCommandInterpreterAndNearly600KFree) {
     EXPECT_EQ(map.blocks[1].kind, dos::BlockKind::Environment);
     EXPECT_EQ(map.blocks[1].owner, root.value);
     EXPECT_EQ(map.blocks[2].kind, dos::BlockKind::Free);
-    const auto& last = dos::walkArena(m).blocks.back();
+    const auto walk = dos::walkArena(m);
+    const auto& last = walk.blocks.back();
     EXPECT_EQ(last.type, 'Z');
     EXPECT_EQ(last.header.value + last.paragraphs + 1, 0xA000);  // ends at 640 KB
     EXPECT_EQ(map.conventionalBytes, 640u * 1024);
@@ -131,7 +132,7 @@ TEST_F(ArenaTest, ErrorCodesAsDosGivesThem) {
     EXPECT_TRUE(grow.cf());
     EXPECT_EQ(grow.ax(), 8);
     EXPECT_EQ(grow.bx(), total);
-    EXPECT_EQ(dos::arenaHeader(m, Segment(a.ax())).size, total);
+    EXPECT_EQ(uint16_t(dos::arenaHeader(m, Segment(a.ax())).size), total);
     EXPECT_FALSE(resize(a.ax(), 0x100).cf());
 
     // A header overwritten by a stray program: the next walk reports the arena trashed.
@@ -154,7 +155,7 @@ TEST_F(ArenaTest, ResizeGivesTheBlockToTheCurrentProcess) {
     Regs r = resize(a.ax(), 0x80);
     ASSERT_FALSE(r.cf());
     EXPECT_EQ(r.ax(), a.ax()) << "AX = ES on success";
-    EXPECT_EQ(dos::arenaHeader(m, Segment(a.ax())).owner, dos::currentPsp(m).value);
+    EXPECT_EQ(uint16_t(dos::arenaHeader(m, Segment(a.ax())).owner), dos::currentPsp(m).value);
 }
 
 TEST_F(ArenaTest, BestAndLastFitStrategies) {

@@ -245,10 +245,10 @@ TEST_F(ExecTest, ResidentProgramKeepsExactlyWhatItAsked) {
     EXPECT_EQ(res.exitCode, 7);
     EXPECT_EQ(int21(0x4D).ax(), 0x0307);
     const dos::ArenaHeader& h = dos::arenaHeader(m, tsr);
-    EXPECT_EQ(h.size, 0x40);
-    EXPECT_EQ(h.owner, tsr.value);
-    EXPECT_EQ(dos::arenaHeader(m, extra).owner, tsr.value) << "other blocks stay allocated";
-    EXPECT_EQ(dos::arenaHeader(m, Segment(dos::pspAt(m, tsr).environment)).owner, tsr.value);
+    EXPECT_EQ(uint16_t(h.size), 0x40);
+    EXPECT_EQ(uint16_t(h.owner), tsr.value);
+    EXPECT_EQ(uint16_t(dos::arenaHeader(m, extra).owner), tsr.value) << "other blocks stay allocated";
+    EXPECT_EQ(uint16_t(dos::arenaHeader(m, Segment(dos::pspAt(m, tsr).environment)).owner), tsr.value);
     EXPECT_TRUE(m.hasEntry(inside));
     EXPECT_TRUE(m.hasEntry(outside)) << "freed memory keeps its bytes until it is reused";
 

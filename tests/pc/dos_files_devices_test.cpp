@@ -181,7 +181,7 @@ TEST_F(DosDeviceTest, IoctlOnFilesAndDrives) {
         ASSERT_FALSE(dos(r).cf());
         const DeviceParameters& p = m.mem().at<DeviceParameters>(Far(0x500, kBuf));
         EXPECT_EQ(p.deviceType, d.deviceType);
-        EXPECT_EQ(p.bpb.bytesPerSector, 512);
+        EXPECT_EQ(uint16_t(p.bpb.bytesPerSector), 512);
         EXPECT_EQ(p.bpb.sectorsPerTrack, d.sectorsPerTrack);
         EXPECT_EQ(p.bpb.fats, d.fats);
     }

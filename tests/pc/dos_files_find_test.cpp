@@ -100,12 +100,12 @@ TEST_F(DosFindTest, ResultFieldsOfTheDataBlock) {
     ASSERT_FALSE(withPath(0x4E, "A.TXT", 0, 0).cf());
     const FindData& fd = m.mem().at<FindData>(dta());
     EXPECT_EQ(fd.attr, 0x20);
-    EXPECT_EQ(fd.size, 4u);
-    EXPECT_EQ(fd.time, stamp.time);
-    EXPECT_EQ(fd.date, stamp.date);
+    EXPECT_EQ(uint32_t(fd.size), 4u);
+    EXPECT_EQ(uint16_t(fd.time), stamp.time);
+    EXPECT_EQ(uint16_t(fd.date), stamp.date);
     ASSERT_FALSE(withPath(0x4E, "SUB", 0, 0x10).cf());
     EXPECT_EQ(fd.attr, 0x10);
-    EXPECT_EQ(fd.size, 0u);
+    EXPECT_EQ(uint32_t(fd.size), 0u);
     EXPECT_STREQ(fd.name, "SUB");
 }
 

@@ -43,7 +43,7 @@ TEST(KernelLayoutTest, KernelDataFollowsThePspAndTheSwappedRegionFollowsTheKerne
     KernelData& kd = kernelData(m, psp);
     EXPECT_EQ(kd.messageAttribute, 0x70);
     EXPECT_EQ(kd.messageRow, 24);
-    EXPECT_EQ(kd.countdownStart, 36);
+    EXPECT_EQ(uint16_t(kd.countdownStart), 36);
     EXPECT_EQ(kd.swapFileAttribute, 6);
     EXPECT_EQ(kd.fatalText.view(), kFatalSwapText);
     // The kernel's data lies at the first byte after the PSP, as other copies read it.

@@ -89,14 +89,20 @@ TEST_F(ProcessorTest, StreamedCommandsComeFirstInOrder) {
     EXPECT_FALSE(cp->pushCommand(99));
 }
 
-// A window that records the commands its loop acts on.
+// A window that records the commands its loop acts on. It lives in the image heap, as every
+// window does, so its record is plain bytes in the object rather than a host container.
 class RecordingWindow : public CommandWindow {
 public:
     bool handleCommand(pc::Machine& m, uint8_t c) override {
-        handled.push_back(c);
+        if (count_ < sizeof seen_) seen_[count_++] = c;
         return CommandWindow::handleCommand(m, c);
     }
-    std::vector<uint8_t> handled;
+    std::vector<uint8_t> handled() const { return {seen_, seen_ + count_}; }
+    void forget() { count_ = 0; }
+
+private:
+    uint8_t seen_[16] = {};
+    uint8_t count_ = 0;
 };
 
 TEST_F(ProcessorTest, ProcessHandsBackHighCommandsAndEndsOnExitCommands) {
@@ -107,15 +113,15 @@ TEST_F(ProcessorTest, ProcessHandsBackHighCommandsAndEndsOnExitCommands) {
     for (uint8_t c : {12, 13, 199, 201, 14}) cp->pushCommand(c);
     EXPECT_EQ(w->process(m), 201);
     EXPECT_EQ(w->lastCommand(), 201);
-    EXPECT_EQ(w->handled, (std::vector<uint8_t>{12, 13, 199}));
+    EXPECT_EQ(w->handled(), (std::vector<uint8_t>{12, 13, 199}));
     EXPECT_EQ(cp->streamCount(), 1);  // 14 stays for the next loop
 
     cp->clearStream();
-    w->handled.clear();
+    w->forget();
     w->addExitCommand(13);
     for (uint8_t c : {12, 13, 11}) cp->pushCommand(c);
     EXPECT_EQ(w->process(m), 13);
-    EXPECT_EQ(w->handled, (std::vector<uint8_t>{12}));
+    EXPECT_EQ(w->handled(), (std::vector<uint8_t>{12}));
 
     cp->clearStream();
     for (uint8_t c : {4, 11}) cp->pushCommand(c);

@@ -127,7 +127,7 @@ TEST_F(EntryScreenTest, NumberOutOfRangeIsRefusedAndTheCursorStaysInTheField) {
     EXPECT_EQ(g_errors[1].message, "Invalid number");
     EXPECT_EQ(s->pendingError(), 0) << "refusals do not stay pending on the screen";
     EXPECT_EQ(g_events, (std::vector<std::string>{"enter 0", "leave 0 changed", "enter 1", "leave 1"}));
-    EXPECT_EQ(rec->hotKey, 0x080F);
+    EXPECT_EQ(uint16_t(rec->hotKey), 0x080F);
 }
 
 TEST_F(EntryScreenTest, FieldsOfEveryKindStoreWhenLeftAndScrollIntoView) {
@@ -152,7 +152,7 @@ TEST_F(EntryScreenTest, FieldsOfEveryKindStoreWhenLeftAndScrollIntoView) {
     keys::type(m, "-");  // every step goes forwards: Auto, Color, Mono
     keys::press(m, keys::CtrlEnter);
     EXPECT_EQ(s->process(m), cmd::Done);
-    EXPECT_EQ(rec->hotKey, 0x0F44);
+    EXPECT_EQ(uint16_t(rec->hotKey), 0x0F44);
     EXPECT_EQ(rec->name, "TMP.X");
     EXPECT_EQ(rec->mode, 2);
     EXPECT_EQ(text(9, 30, 34), "Mono ");
@@ -182,7 +182,7 @@ TEST_F(EntryScreenTest, ValidationProcedureRefusesWithItsOwnMessage) {
     EXPECT_EQ(s->process(m), cmd::Done);
     ASSERT_EQ(g_errors.size(), 1u);
     EXPECT_EQ(g_errors[0].message, "High byte must be $01-$0F");
-    EXPECT_EQ(rec->hotKey, 0x0844);
+    EXPECT_EQ(uint16_t(rec->hotKey), 0x0844);
     EXPECT_TRUE(s->field(1)->modified());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/bytes.h"
 #include "pc/dos/dos_data.h"
 
 namespace pc::dos {
@@ -172,7 +173,7 @@ void setArenaName(Machine& m, Segment block, std::string_view name) {
     if (dosData(m).vars.versionMajor < 4) return;
     ArenaHeader& h = arenaHeader(m, block);
     std::memset(h.name, 0, sizeof h.name);
-    std::memcpy(h.name, name.data(), std::min(name.size(), sizeof h.name));
+    pc::copyBytes(h.name, name.data(), std::min(name.size(), sizeof h.name));
 }
 
 ArenaWalk walkArena(const Machine& m) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/bytes.h"
 #include "pc/dos/dos_files.h"
 #include "pc/dos/dos_time.h"
 #include "pc/dos/file_attributes.h"
@@ -30,7 +31,7 @@ FcbName labelFcb(const std::string& label) {
 
 void putName(FindData& fd, const std::string& name) {
     std::memset(fd.name, 0, sizeof fd.name);
-    std::memcpy(fd.name, name.data(), std::min<size_t>(name.size(), 12));
+    pc::copyBytes(fd.name, name.data(), std::min<size_t>(name.size(), 12));
 }
 
 // A mask that asks for the volume label alone: the read-only, archive and device bits do

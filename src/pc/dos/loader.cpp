@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/bytes.h"
 #include "pc/dos/arena.h"
 #include "pc/dos/dos_data.h"
 #include "pc/dos/dos_state.h"
@@ -225,7 +226,7 @@ void setCommandTail(Machine& m, Segment psp, std::string_view tail) {
     Psp& p = pspAt(m, psp);
     size_t n = std::min(tail.size(), kMaxTail);
     p.tail[0] = uint8_t(n);
-    std::memcpy(p.tail + 1, tail.data(), n);
+    pc::copyBytes(p.tail + 1, tail.data(), n);
     p.tail[n + 1] = 0x0D;
 }
 

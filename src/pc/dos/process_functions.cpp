@@ -52,9 +52,9 @@ void execFunction(Machine& m, Regs& r) {
 
 void returnCode(Machine& m, Regs& r) {
     // The code can be fetched once; DOS clears it on reading.
-    uint16_t& code = dosData(m).sda.returnCode;
-    r.a = code;
-    code = 0;
+    auto& sda = dosData(m).sda;  // packed: the field is read and written in place
+    r.a = sda.returnCode;
+    sda.returnCode = 0;
 }
 
 void stayResident(Machine& m, Regs& r) {
