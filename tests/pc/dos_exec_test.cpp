@@ -274,7 +274,7 @@ TEST_F(ExecTest, ResidentProgramKeepsExactlyWhatItAsked) {
         return 0;
     });
     ASSERT_TRUE(dos::exec(m, "TINY.EXE", "").ok());
-    EXPECT_EQ(dos::arenaHeader(m, tiny).size, 6);
+    EXPECT_EQ(uint16_t(dos::arenaHeader(m, tiny).size), 6);
 }
 
 TEST_F(ExecTest, FileHooksSeeEveryProcessStartAndEnd) {

@@ -44,7 +44,7 @@ TEST(KernelLayoutTest, KernelDataFollowsThePspAndTheSwappedRegionFollowsTheKerne
     EXPECT_EQ(kd.messageAttribute, 0x70);
     EXPECT_EQ(kd.messageRow, 24);
     EXPECT_EQ(uint16_t(kd.countdownStart), 36);
-    EXPECT_EQ(kd.swapFileAttribute, 6);
+    EXPECT_EQ(uint16_t(kd.swapFileAttribute), 6);
     EXPECT_EQ(kd.fatalText.view(), kFatalSwapText);
     // The kernel's data lies at the first byte after the PSP, as other copies read it.
     EXPECT_EQ(m.mem().read8(pc::Far(offsetof(KernelData, messageAttribute), uint16_t(psp.value + 0x10))), 0x70);
