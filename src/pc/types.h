@@ -5,23 +5,23 @@
 
 namespace pc {
 
-// These types lie inside the packed structs of guest memory and images, at any address: they
-// are packed themselves (alignment 1), so that constructing or reading one there is defined.
-struct __attribute__((packed)) Segment {
+struct Segment {
     uint16_t value = 0;
     constexpr Segment() = default;
     constexpr explicit Segment(uint16_t v) : value(v) {}
     constexpr auto operator<=>(const Segment&) const = default;
 };
 
-struct __attribute__((packed)) Offset {
+struct Offset {
     uint16_t value = 0;
     constexpr Offset() = default;
     constexpr explicit Offset(uint16_t v) : value(v) {}
     constexpr auto operator<=>(const Offset&) const = default;
 };
 
-// A far pointer as DOS stores it: offset word first, then segment word.
+// A far pointer as DOS stores it: offset word first, then segment word. Far pointers lie
+// inside the packed records of guest memory and images at any address, so the type is packed
+// itself (alignment 1): constructing or copying one there is defined.
 struct __attribute__((packed)) Far {
     uint16_t off = 0;
     uint16_t seg = 0;

@@ -37,7 +37,7 @@ bool exchangeEms(pc::Machine& m, KernelData& kd) {
             kd.swapErrorCode = kSwapEmsMapFailed;
             break;
         }
-        uint32_t n = std::min(kEmsPage, kd.bytesLeft);
+        uint32_t n = std::min(kEmsPage, uint32_t(kd.bytesLeft));
         uint8_t* here = m.mem().ptr(region + page * kEmsPage);
         std::swap_ranges(here, here + n, frame);
         kd.bytesLeft -= n;
@@ -53,7 +53,7 @@ bool exchangeEms(pc::Machine& m, KernelData& kd) {
 bool transfer(pc::Machine& m, KernelData& kd, bool write) {
     uint16_t seg = regionSegment(kd);
     for (kd.bytesLeft = kd.imageSize; kd.bytesLeft > 0;) {
-        auto n = uint16_t(std::min<uint32_t>(kDiskPiece, kd.bytesLeft));
+        auto n = uint16_t(std::min<uint32_t>(kDiskPiece, uint32_t(kd.bytesLeft)));
         Answer a = write ? dosWrite(m, kd.fileHandle, pc::Far(0, seg), n) : dosRead(m, kd.fileHandle, pc::Far(0, seg), n);
         if (!a.ok || a.value != n) return false;
         kd.bytesLeft -= n;

@@ -51,7 +51,7 @@ bool copyIntoEms(pc::Machine& m, KernelData& kd) {
             ok = false;
             break;
         }
-        uint32_t n = std::min(kEmsPage, kd.bytesLeft);
+        uint32_t n = std::min(kEmsPage, uint32_t(kd.bytesLeft));
         std::memmove(m.mem().ptr(uint32_t(kd.emsPageFrame) << 4), m.mem().ptr(region + page * kEmsPage), n);
         kd.bytesLeft -= n;
     }
@@ -70,7 +70,7 @@ bool writeFirstSwapFile(pc::Machine& m, KernelData& kd) {
     bool ok = true;
     uint16_t seg = regionSegment(kd);
     for (kd.bytesLeft = kd.imageSize; kd.bytesLeft > 0 && ok;) {
-        auto n = uint16_t(std::min<uint32_t>(kDiskPiece, kd.bytesLeft));
+        auto n = uint16_t(std::min<uint32_t>(kDiskPiece, uint32_t(kd.bytesLeft)));
         Answer w = dosWrite(m, kd.fileHandle, pc::Far(0, seg), n);
         ok = w.ok && w.value == n;
         kd.bytesLeft -= n;

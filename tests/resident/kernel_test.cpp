@@ -35,7 +35,7 @@ TEST_F(KernelTest, OnlyTheExactShiftMaskPopsUpAndAWaitingProgramNeedsNoSecondKey
                 got.push_back(r.ax());
             }
             if (!seen.empty()) {
-                EXPECT_EQ(seen[0].psp, psp.value) << "the resident program's PSP during its pop-up";
+                EXPECT_EQ(uint16_t(seen[0].psp), psp.value) << "the resident program's PSP during its pop-up";
                 EXPECT_TRUE(seen[0].ownDataSegment);
                 EXPECT_NE(seen[0].busyWord & busy::kPopup, 0);
             }
@@ -46,7 +46,7 @@ TEST_F(KernelTest, OnlyTheExactShiftMaskPopsUpAndAWaitingProgramNeedsNoSecondKey
             EXPECT_EQ(got.size(), 1u) << "the hotkey never reaches the program";
         }
         EXPECT_TRUE(host.empty());
-        EXPECT_EQ(kd().busyWord, 0);
+        EXPECT_EQ(uint16_t(kd().busyWord), 0);
         EXPECT_EQ(kd().popupsEnabled, 1);
     }
 }
@@ -61,7 +61,7 @@ TEST_F(KernelTest, AHotkeyWhileDosIsBusyWaitsForDosToReturnOrCallIdle) {
         host.ticks(100);
         idleUntil([&] { return host.empty(); });
         EXPECT_TRUE(seen.empty());
-        EXPECT_EQ(kd().pendingCountdown, kCountdownTicks);
+        EXPECT_EQ(uint16_t(kd().pendingCountdown), kCountdownTicks);
         // DOS waiting for console input calls INT 28h: the pop-up starts there.
         pc::Regs r;
         mm.interrupt(0x28, r);
@@ -97,7 +97,7 @@ TEST_F(KernelTest, AHotkeyMeetingABusyDiskIsDroppedAfter36Ticks) {
             idleUntil([&] { return host.empty(); });
         });
         EXPECT_EQ(seen.size(), busyTicks < kCountdownTicks ? 1u : 0u);
-        EXPECT_EQ(kd().pendingCountdown, 0);
+        EXPECT_EQ(uint16_t(kd().pendingCountdown), 0);
         EXPECT_EQ(kd().pendingFlags[0], 0) << "a dropped request leaves the slot free";
     }
 }
@@ -122,7 +122,7 @@ TEST_F(KernelTest, ACopyThatNoLongerOwnsItsVectorsIsNotUnloaded) {
         EXPECT_EQ(unloadResidentCopy(mm, kName, nullptr), UnloadResult::NotInstalled);
     });
     EXPECT_EQ(vectorsIntoFreeMemory(), "") << "vectors left pointing into freed memory";
-    EXPECT_EQ(pc::dos::arenaHeader(m, psp).owner, 0) << "the resident block is free";
+    EXPECT_EQ(uint16_t(pc::dos::arenaHeader(m, psp).owner), 0) << "the resident block is free";
     EXPECT_EQ(m.vector(0x09), pc::bios::rom::int09);
     EXPECT_EQ(m.vector(0x08), pc::bios::rom::int08);
     EXPECT_EQ(m.vector(0x16), pc::bios::rom::int16);
@@ -144,7 +144,7 @@ TEST_F(KernelTest, AProgramEndingInsideItsPopupUnloadsAndTheInterruptedProgramGo
     });
     EXPECT_TRUE(goesOn);
     EXPECT_EQ(seen.size(), 1u);
-    EXPECT_EQ(pc::dos::arenaHeader(m, psp).owner, 0) << "the copy released its memory";
+    EXPECT_EQ(uint16_t(pc::dos::arenaHeader(m, psp).owner), 0) << "the copy released its memory";
     EXPECT_EQ(vectorsIntoFreeMemory(), "");
     EXPECT_TRUE(findInstalledCopy(m, kName).isNull());
 }

@@ -34,7 +34,7 @@ TEST_P(ExchangeTest, ForegroundAndImageBothSurvive) {
     const ExchangeCase& c = GetParam();
     ASSERT_TRUE(goResident()) << c.name;
     ASSERT_EQ(kd().emsMode, c.ems ? 1 : 0) << c.name;
-    ASSERT_EQ(kd().imageSize, c.bytes) << c.name;
+    ASSERT_EQ(uint32_t(kd().imageSize), c.bytes) << c.name;
     const pc::Far residentVector60 = kd().savedVectorTable[0x60];
     auto& mouse = m.component<pc::drivers::Mouse>();
 
@@ -58,14 +58,14 @@ TEST_P(ExchangeTest, ForegroundAndImageBothSurvive) {
             asResident([&] { swapIn(mm, kd()); });
             EXPECT_EQ(firstMismatch(expected), -1) << c.name << " image " << int(expected);
             EXPECT_EQ(arena.type, 0x5A) << c.name;
-            EXPECT_EQ(arena.size, kd().blockSize) << c.name;
+            EXPECT_EQ(uint16_t(arena.size), uint16_t(kd().blockSize)) << c.name;
             EXPECT_EQ(mm.vector(0x60), residentVector60) << c.name;
             EXPECT_TRUE(mouse.state().handler.isNull()) << c.name;
             fillImage(kChanged);  // the editor's text changed during the pop-up
             asResident([&] { swapOut(mm, kd()); });
             EXPECT_EQ(firstDifference(region(), foreground), -1) << c.name;
             EXPECT_EQ(arena.type, arenaType) << c.name;
-            EXPECT_EQ(arena.size, arenaSize) << c.name;
+            EXPECT_EQ(uint16_t(arena.size), arenaSize) << c.name;
             EXPECT_EQ(mm.vector(0x60), pc::Far(0x5678, 0x1234)) << c.name;
             EXPECT_EQ(mouse.state().handler, pc::Far(0x0010, 0x4321)) << c.name;
             EXPECT_EQ(mouse.state().eventMask, 0x001F) << c.name;

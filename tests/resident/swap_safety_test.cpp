@@ -103,7 +103,7 @@ TEST_P(SwapPlantTest, AnExchangeMeetingAPlantedNameStopsThePc) {
     EXPECT_TRUE(m.stopped()) << c.name;
     EXPECT_EQ(screenRow(m, 24).substr(2, sizeof kFatalSwapText - 1), kFatalSwapText) << c.name;
     EXPECT_EQ(m.mem().read8(pc::Far(uint16_t((24 * 80 + 2) * 2 + 1), 0xB800)), 0x70) << c.name;
-    EXPECT_EQ(kd().swapErrorCode, kSwapFileFailed) << c.name;
+    EXPECT_EQ(uint16_t(kd().swapErrorCode), kSwapFileFailed) << c.name;
     EXPECT_EQ(readFile(victim()), "the user's own file\n") << c.name;
 }
 

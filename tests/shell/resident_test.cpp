@@ -84,7 +84,7 @@ TEST_F(ResidentTest, PopsUpOverAForegroundProgramAndGivesItsMemoryBack) {
     goResident();
     EXPECT_TRUE(screenHas("Using EMS memory for swap")) << dump();
     EXPECT_TRUE(screenHas("MORVA 2.0 Going Resident. Press <Alt+Tab> to Popup")) << dump();
-    EXPECT_EQ(pc::dos::arenaHeader(m, resident).size, resident::kKeptParagraphs);
+    EXPECT_EQ(uint16_t(pc::dos::arenaHeader(m, resident).size), resident::kKeptParagraphs);
     paintScreen();
     press(kAltTab);
     type("kept text");
@@ -188,7 +188,7 @@ TEST_F(ResidentTest, ASecondStartFindsTheResidentCopyAndUnloadRemovesIt) {
     EXPECT_EQ(u.exitCode, 0);
     EXPECT_TRUE(screenHas("Unloading MORVA...")) << dump();
     EXPECT_TRUE(screenHas("MORVA unloaded")) << dump();
-    EXPECT_EQ(pc::dos::arenaHeader(m, resident).owner, 0);
+    EXPECT_EQ(uint16_t(pc::dos::arenaHeader(m, resident).owner), 0);
     EXPECT_EQ(m.vector(0x09), pc::bios::rom::int09);
     EXPECT_EQ(m.vector(0x16), pc::bios::rom::int16);
 
@@ -210,7 +210,7 @@ TEST_F(ResidentTest, UnloadIsRefusedWhileAProgramSitsInFrontOfTheKeyboard) {
     pc::dos::ExecResult u = runMorva(" /U");
     EXPECT_EQ(u.exitCode, 0);
     EXPECT_TRUE(screenHas("Unable to unload MORVA")) << dump();
-    EXPECT_EQ(pc::dos::arenaHeader(m, resident).owner, resident.value) << "still resident";
+    EXPECT_EQ(uint16_t(pc::dos::arenaHeader(m, resident).owner), resident.value) << "still resident";
     // The /U instance left nothing behind: no vector leads into memory DOS has free.
     for (const pc::dos::ArenaBlock& b : pc::dos::walkArena(m).blocks) {
         if (b.owner) continue;
