@@ -112,7 +112,7 @@ TEST_F(ResidentTest, AFatalErrorInsideAPopupUnloadsAndTheInterruptedProgramGoesO
     EXPECT_TRUE(intact) << "the interrupted program's memory";
     EXPECT_TRUE(m.script().empty()) << "the interrupted program read its Esc";
     EXPECT_TRUE(resident::findInstalledCopy(m, startup::kResidentName).isNull());
-    EXPECT_EQ(pc::dos::arenaHeader(m, resident).owner, 0) << "the copy released its memory";
+    EXPECT_EQ(uint16_t(pc::dos::arenaHeader(m, resident).owner), 0) << "the copy released its memory";
     EXPECT_EQ(m.vector(0x09), pc::bios::rom::int09);
 }
 
