@@ -156,9 +156,9 @@ void PrinterPort::close() {
     };
     if (!exited(kCloseWaitMs)) {
         kill(-child_, SIGTERM);
-        if (!exited(500)) {
+        if (!exited(200)) {
             kill(-child_, SIGKILL);
-            exited(5000);
+            exited(200);
         }
     }
     child_ = -1;

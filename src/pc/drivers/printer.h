@@ -45,8 +45,9 @@ public:
     PrinterPort& operator=(const PrinterPort&) = delete;
 
     static constexpr int kNotReadyMs = 2000;
-    // How long closing waits for a command to finish its input before ending it.
-    static constexpr int kCloseWaitMs = 2000;
+    // How long closing waits for a command to finish its input before ending it: short, so
+    // that a PC ended by a signal still ends its printer commands within its second.
+    static constexpr int kCloseWaitMs = 500;
 
     uint8_t write(uint8_t byte);  // status after the byte
     uint8_t status() const;
