@@ -1,9 +1,9 @@
 // morinst: MORINST on the virtual PC. Outside a session it boots a PC on this terminal and
 // runs MORINST there; inside a session (VPC_SESSION set) the session's PC runs it.
+#include <unistd.h>
 #include <climits>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "installer/morinst.h"
 #include "pc/dos/environment.h"
@@ -40,8 +40,7 @@ int runHere(pc::host::LivePc& live, const std::string& tail) {
     std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + installer::kProgramFile;
     pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
     live.host().render(m);
-    if (!r.ok())
-        throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    if (!r.ok()) throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
     return r.exitCode;
 }
 

@@ -1,11 +1,11 @@
 // morva: MORVA on the virtual PC. Outside a session it boots a PC on this terminal and runs
 // MORVA there; when MORVA goes resident, the user's shell then runs in that PC as a session.
 // Inside a session (VPC_SESSION set) the session's PC runs it.
+#include <unistd.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "pc/bios/bios_data.h"
 #include "pc/dos/environment.h"
@@ -70,8 +70,7 @@ int runHere(pc::host::LivePc& live, const std::string& tail) {
     std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + startup::kProgramFile;
     pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
     live.host().render(m);
-    if (!r.ok())
-        throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    if (!r.ok()) throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
     // Gone resident: DOS returns to the prompt, which here is the user's shell in a session
     // of this PC; the session ends when the shell does.
     if (r.how == pc::dos::Termination::Resident) return live.runShell(linesAboveCursor(m));

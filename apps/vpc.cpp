@@ -1,8 +1,8 @@
 // vpc: the virtual PC on the host terminal.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "installer/morinst.h"
@@ -45,17 +45,13 @@ int runSession(pc::host::LivePc& pc) {
 }
 
 int runKeys(pc::host::LivePc& pc) {
-    pc::dos::ExecResult r =
-        pc::dos::exec(pc.machine(), std::string("C:\\") + pc::host::kKeyViewerFile, "");
-    if (!r.ok())
-        throw std::runtime_error("cannot run the key viewer (DOS error " +
-                                 std::to_string(int(r.error)) + ")");
+    pc::dos::ExecResult r = pc::dos::exec(pc.machine(), std::string("C:\\") + pc::host::kKeyViewerFile, "");
+    if (!r.ok()) throw std::runtime_error("cannot run the key viewer (DOS error " + std::to_string(int(r.error)) + ")");
     return r.exitCode;
 }
 
 // A listing: the session's PC answers it when there is one; else a PC booted for it.
-int listing(pc::host::SessionRequest::Kind kind, const pc::Settings& s,
-            const std::vector<std::string>& args) {
+int listing(pc::host::SessionRequest::Kind kind, const pc::Settings& s, const std::vector<std::string>& args) {
     pc::host::SessionRequest r;
     r.kind = kind;
     r.args = args;
@@ -114,8 +110,7 @@ int main(int argc, char** argv) {
         if (name == c.name) cmd = &c;
     if (!cmd) return fail("unknown command '" + name + "' (try vpc --help)", 2);
     std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
-    if (args.size() > cmd->maxArgs)
-        return fail("unexpected argument '" + args[cmd->maxArgs] + "' (try vpc --help)", 2);
+    if (args.size() > cmd->maxArgs) return fail("unexpected argument '" + args[cmd->maxArgs] + "' (try vpc --help)", 2);
 
     std::string error;
     auto settings = pc::Settings::fromEnvironment(error);

@@ -22,9 +22,9 @@ constexpr uint32_t kHeapEnd = 0xF0000;
 // Paragraphs of words in lines of at most `width` characters, a blank line after every
 // eighth, with CR LF line ends: kTextBytes in all.
 inline std::string sampleText(size_t width = 70) {
-    static const char* words[] = {"editor", "line", "block", "marker", "search", "text",
-                                  "window", "memory", "the", "of", "and", "a", "to", "in",
-                                  "paragraph", "reformat", "cursor", "column", "file", "save"};
+    static const char* words[] = {"editor",    "line",     "block",  "marker", "search", "text", "window",
+                                  "memory",    "the",      "of",     "and",    "a",      "to",   "in",
+                                  "paragraph", "reformat", "cursor", "column", "file",   "save"};
     std::string out, line;
     uint32_t seed = 12345;
     int lines = 0;

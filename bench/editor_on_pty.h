@@ -2,20 +2,20 @@
 // own, with a terminal emulator reading its output, so benchmarks can time what a user sees:
 // from the start to the first frame, from a key to the frame that shows it.
 #pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "pc/host/vterm_screen.h"

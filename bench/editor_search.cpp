@@ -10,8 +10,7 @@ namespace {
 using namespace editor;
 using namespace editor::bench;
 
-bool answer(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, uint8_t, uint8_t,
-            Counted<255>& text) {
+bool answer(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, uint8_t, uint8_t, Counted<255>& text) {
     text = prompt == "Search for: " ? std::string_view("zebra crossing") : std::string_view("");
     return true;
 }
@@ -20,8 +19,7 @@ double plainSearchNs(const std::vector<std::string>& lines, int rounds) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
         size_t hits = 0;
-        for (const std::string& l : lines)
-            hits += std::string_view(l).find("zebra crossing") != std::string_view::npos;
+        for (const std::string& l : lines) hits += std::string_view(l).find("zebra crossing") != std::string_view::npos;
         benchmark::DoNotOptimize(hits);
     }
     return nsSince(t0) / rounds;
@@ -90,8 +88,7 @@ void BM_PlainFind400K(benchmark::State& state) {
     std::vector<std::string> lines = splitLines(sampleText());
     for (auto _ : state) {
         size_t hits = 0;
-        for (const std::string& l : lines)
-            hits += std::string_view(l).find("zebra crossing") != std::string_view::npos;
+        for (const std::string& l : lines) hits += std::string_view(l).find("zebra crossing") != std::string_view::npos;
         benchmark::DoNotOptimize(hits);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kTextBytes));

@@ -3,11 +3,11 @@
 // of 600 KB in the same run (goal: x_memcpy within 3).
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
-#include <immintrin.h>
 
 #include "pc/boot.h"
 #include "pc/drivers/ems.h"

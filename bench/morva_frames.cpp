@@ -18,15 +18,13 @@ const std::string kFirstLine = "first line of the text";
 
 struct Editor {
     const char* name;
-    std::vector<std::string> argv;  // each opens NONAME in the current directory
-    std::string ready;               // shown with the text once the first frame is up
+    std::vector<std::string> argv;    // each opens NONAME in the current directory
+    std::string ready;                // shown with the text once the first frame is up
     std::string toInsert, inserting;  // keys that make typed letters go into the text, and the sign
     std::string quit;                 // leaves an unchanged text
 };
 
-Editor morva() {
-    return {"morva", {std::string(MORVA_BIN_DIR) + "/morva", "/N"}, "Line:", "", "", "\x1bx"};
-}
+Editor morva() { return {"morva", {std::string(MORVA_BIN_DIR) + "/morva", "/N"}, "Line:", "", "", "\x1bx"}; }
 const Editor kOthers[] = {
     {"vi", {"vi", "NONAME"}, "\"NONAME\"", "i", "-- INSERT --", ":q\r"},
     {"nano", {"nano", "NONAME"}, "^G Help", "", "", "\x18"},
@@ -53,8 +51,8 @@ public:
         dir_ = mkdtemp(tmpl);
         std::ofstream out(dir_ + "/NONAME", std::ios::binary);
         out << kFirstLine << "\r\n";
-        static const char* words[] = {"editor", "line", "block", "marker", "search", "text", "window",
-                                      "memory", "the", "of", "and", "a", "to", "in", "paragraph"};
+        static const char* words[] = {"editor", "line", "block", "marker", "search", "text", "window",   "memory",
+                                      "the",    "of",   "and",   "a",      "to",     "in",   "paragraph"};
         uint32_t seed = 7;
         for (int l = 1; l < 2000; ++l) {
             std::string line;
@@ -206,8 +204,14 @@ void BM_KeyToFrame(benchmark::State& state, const Editor* other) {
 }
 
 BENCHMARK_CAPTURE(BM_StartToFirstFrame, morva, nullptr)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, vi, &kOthers[0])->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstFrame, nano, &kOthers[1])->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, vi, &kOthers[0])
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstFrame, nano, &kOthers[1])
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeyToFrame, morva, nullptr)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeyToFrame, vi, &kOthers[0])->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeyToFrame, nano, &kOthers[1])->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);

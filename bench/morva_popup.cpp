@@ -51,10 +51,12 @@ double plainWriteRead(const std::string& dir) {
     std::string path = dir + "/plain.bin";
     auto start = std::chrono::steady_clock::now();
     FILE* f = std::fopen(path.c_str(), "wb");
-    for (size_t at = 0; at < buf.size(); at += 32768) std::fwrite(buf.data() + at, 1, std::min<size_t>(32768, buf.size() - at), f);
+    for (size_t at = 0; at < buf.size(); at += 32768)
+        std::fwrite(buf.data() + at, 1, std::min<size_t>(32768, buf.size() - at), f);
     std::fclose(f);
     f = std::fopen(path.c_str(), "rb");
-    for (size_t at = 0; at < buf.size(); at += 32768) (void)!std::fread(buf.data() + at, 1, std::min<size_t>(32768, buf.size() - at), f);
+    for (size_t at = 0; at < buf.size(); at += 32768)
+        (void)!std::fread(buf.data() + at, 1, std::min<size_t>(32768, buf.size() - at), f);
     std::fclose(f);
     return seconds(start, std::chrono::steady_clock::now());
 }
@@ -68,7 +70,8 @@ struct Session {
         std::filesystem::create_directory(dir + "/swap");
         std::filesystem::current_path(dir);
         setenv("VPC_EMS", disk ? "0" : "4096", 1);
-        pty = std::make_unique<VpcOnPty>(25, 80, "morva", disk ? std::vector<std::string>{"/PSWAP"} : std::vector<std::string>{});
+        pty = std::make_unique<VpcOnPty>(25, 80, "morva",
+                                         disk ? std::vector<std::string>{"/PSWAP"} : std::vector<std::string>{});
     }
     ~Session() {
         pty.reset();

@@ -1,17 +1,17 @@
 // Runs the built vpc on a pseudo-terminal of its own, as a user's terminal would, so
 // benchmarks can measure what it costs and what it writes.
 #pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <pty.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 class VpcOnPty {

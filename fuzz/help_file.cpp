@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint16_t t : topics) {
             if (w->showTopic(p.m, t) != 0) continue;
             p.cp->clearStream();
-            for (uint8_t c : {config::cmd::PageDown, config::cmd::PageDown, config::cmd::PageUp,
-                              config::cmd::Quit})
+            for (uint8_t c : {config::cmd::PageDown, config::cmd::PageDown, config::cmd::PageUp, config::cmd::Quit})
                 p.cp->pushCommand(c);
             w->process(p.m);
         }

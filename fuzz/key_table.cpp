@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     config::KeyTable table(bytes, area);
     for (const config::KeyEntry& e : table) {
-        if (e.keys.data() < bytes.data() || e.keys.data() + e.keys.size() > bytes.data() + bytes.size())
-            std::abort();
+        if (e.keys.data() < bytes.data() || e.keys.data() + e.keys.size() > bytes.data() + bytes.size()) std::abort();
     }
     // Additions: a length byte (1..4), that many key bytes, a command.
     size_t i = 0;

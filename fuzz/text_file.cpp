@@ -34,9 +34,7 @@ struct Drive {
         ed.reset();
         std::filesystem::remove_all(root);
     }
-    void put(const std::string& bytes) {
-        std::ofstream(root + "/in.txt", std::ios::binary | std::ios::trunc) << bytes;
-    }
+    void put(const std::string& bytes) { std::ofstream(root + "/in.txt", std::ios::binary | std::ios::trunc) << bytes; }
     std::string saved() {
         std::ifstream in(root + "/out.txt", std::ios::binary);
         std::stringstream ss;
@@ -67,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string first = d.roundTrip(std::string(reinterpret_cast<const char*>(data), size));
     const std::string second = d.roundTrip(first);
     if (second != first) {
-        std::fprintf(stderr, "saving what was saved changed it: %zu bytes became %zu\n",
-                     first.size(), second.size());
+        std::fprintf(stderr, "saving what was saved changed it: %zu bytes became %zu\n", first.size(), second.size());
         std::abort();
     }
     return 0;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything out of source in build/ and runs every test;
+# Installs what the build needs, checks that every C++ source is formatted (clang-format, as
+# .clang-format says), builds everything out of source in build/ and runs every test;
 # then builds the same suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang) in
 # build-asan/, with the fuzz targets, and runs it there too: the end-to-end tests drive that
 # tree's sanitized programs, and every fuzz target runs briefly from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+./scripts/check-format.sh
 jobs="$(nproc)"
 cmake -S . -B build -DMORVA_WERROR=ON
 cmake --build build -j"$jobs"

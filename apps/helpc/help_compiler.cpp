@@ -56,8 +56,7 @@ public:
                 }
                 continue;
             }
-            if (c == '{' && i + 2 < line.size() && line[i + 1] >= '1' && line[i + 1] <= '3' &&
-                line[i + 2] == ':') {
+            if (c == '{' && i + 2 < line.size() && line[i + 1] >= '1' && line[i + 1] <= '3' && line[i + 2] == ':') {
                 uint8_t sw = uint8_t(line[i + 1] - '0');
                 if (std::count(open_.begin(), open_.end(), 's') >= 4)
                     return fail(error, "more than 4 nested attribute switches");
@@ -294,8 +293,14 @@ std::vector<uint8_t> compile(const Source& src) {
         size_t col = 0;
         for (size_t i = 0; i < t.text.size(); ++i) {
             uint8_t b = t.text[i];
-            if (b == hf::code::RefStart) { i += 2; continue; }
-            if (b == hf::code::EndOfLine || b == hf::code::PageBreak || b == hf::code::End) { col = 0; continue; }
+            if (b == hf::code::RefStart) {
+                i += 2;
+                continue;
+            }
+            if (b == hf::code::EndOfLine || b == hf::code::PageBreak || b == hf::code::End) {
+                col = 0;
+                continue;
+            }
             if (b <= hf::code::RefEnd) continue;
             widest = std::max(widest, ++col);
         }

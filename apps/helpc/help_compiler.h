@@ -20,7 +20,7 @@ namespace helpc {
 
 struct Topic {
     int number = 0;
-    std::string name;  // empty: no name
+    std::string name;           // empty: no name
     std::vector<uint8_t> text;  // expanded form, ending with the end-of-topic byte
 };
 

@@ -30,12 +30,10 @@ consteval Ident<M - 1> ident(const char (&s)[M]) {
 
 consteval ColorSet colorSet(AttrPair text, AttrPair frame) {
     ColorSet s{{
-        {0x1E, 0x0F}, {0x1C, 0x07}, {0x13, 0x07}, {0x3F, 0x70}, {0x08, 0x70}, {0x4F, 0x70},
-        {0x30, 0x07}, {0x30, 0x07}, {0x30, 0x07}, {0x31, 0x0F}, {0x31, 0x0F}, {0x17, 0x07},
-        {0x13, 0x07}, {0x13, 0x0F}, {0x30, 0x70}, {0x3E, 0x70}, {0x5F, 0x70}, {0x31, 0x0F},
-        {0x31, 0x0F}, {0x31, 0x0F}, {0x3E, 0x70}, {0x17, 0x07}, {0x1F, 0x0F}, {0x1F, 0x0F},
-        {0x3F, 0x70}, {0x1F, 0x0F}, {0x1F, 0x0F}, {0x1B, 0x70}, {0x1E, 0x09}, {0x5F, 0x70},
-        {0x4F, 0x70},
+        {0x1E, 0x0F}, {0x1C, 0x07}, {0x13, 0x07}, {0x3F, 0x70}, {0x08, 0x70}, {0x4F, 0x70}, {0x30, 0x07}, {0x30, 0x07},
+        {0x30, 0x07}, {0x31, 0x0F}, {0x31, 0x0F}, {0x17, 0x07}, {0x13, 0x07}, {0x13, 0x0F}, {0x30, 0x70}, {0x3E, 0x70},
+        {0x5F, 0x70}, {0x31, 0x0F}, {0x31, 0x0F}, {0x31, 0x0F}, {0x3E, 0x70}, {0x17, 0x07}, {0x1F, 0x0F}, {0x1F, 0x0F},
+        {0x3F, 0x70}, {0x1F, 0x0F}, {0x1F, 0x0F}, {0x1B, 0x70}, {0x1E, 0x09}, {0x5F, 0x70}, {0x4F, 0x70},
     }};
     s[PairText] = text;
     s[PairFrame] = frame;
@@ -116,16 +114,26 @@ static_assert(alignof(ShippedBlocks) == 1);
 
 // Writable initialised data: the bytes of the executable file, never folded into code.
 [[gnu::used]] constinit ShippedBlocks gShippedBlocks{
-    ident("MORVA 2.0 Config Data"), shippedConfig(),
-    ident("MorUI Config Data"),     shippedColors(),
-    ident("mvcal keys"),            shipped::calendarKeys(),
-    ident("mvcalc keys"),           shipped::calculatorKeys(),
-    ident("mvbiged key array"),     shipped::editorKeys(),
-    ident("mvqkref keys"),          shipped::quickRefKeys(),
-    ident("mvpick keys"),           shipped::pickKeys(),
-    ident("mvmenu key array"),      shipped::menuKeys(),
-    ident("mvhelp key array"),      shipped::helpKeys(),
-    ident("mvedit keys 1.0"),       shipped::entryKeys(),
+    ident("MORVA 2.0 Config Data"),
+    shippedConfig(),
+    ident("MorUI Config Data"),
+    shippedColors(),
+    ident("mvcal keys"),
+    shipped::calendarKeys(),
+    ident("mvcalc keys"),
+    shipped::calculatorKeys(),
+    ident("mvbiged key array"),
+    shipped::editorKeys(),
+    ident("mvqkref keys"),
+    shipped::quickRefKeys(),
+    ident("mvpick keys"),
+    shipped::pickKeys(),
+    ident("mvmenu key array"),
+    shipped::menuKeys(),
+    ident("mvhelp key array"),
+    shipped::helpKeys(),
+    ident("mvedit keys 1.0"),
+    shipped::entryKeys(),
 };
 
 // Every read goes through this pointer: the compiler cannot know what it points at, so the
@@ -140,12 +148,9 @@ const detail::ShippedBlocks& shippedBlocks() { return *detail::gShippedAddress; 
 
 template <class Id, class Data>
 BlockInfo info(BlockId id, const Id& ident, const Data& data, uint16_t area, bool installable) {
-    return BlockInfo{id,
-                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&ident),
-                                              sizeof(Id)),
-                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&data),
-                                              sizeof(Data)),
-                     area, installable};
+    return BlockInfo{id, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&ident), sizeof(Id)),
+                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&data), sizeof(Data)), area,
+                     installable};
 }
 
 std::array<BlockInfo, kBlockCount> makeInfos() {

@@ -37,8 +37,7 @@ struct BlockInfo {
     bool installable;                // one of the six blocks MORINST edits
 
     std::string_view identText() const {
-        return std::string_view(reinterpret_cast<const char*>(ident.data()) + 1,
-                                ident.size() - 1);
+        return std::string_view(reinterpret_cast<const char*>(ident.data()) + 1, ident.size() - 1);
     }
 };
 
@@ -53,9 +52,8 @@ KeyTableView keyTable(BlockId id);  // a key-table block
 
 // The six blocks MORINST edits, in the order it finds them: configuration record, calendar,
 // calculator, editor and quick-reference keys, colour record.
-constexpr BlockId kInstallOrder[6] = {BlockId::Config,         BlockId::CalendarKeys,
-                                      BlockId::CalculatorKeys, BlockId::EditorKeys,
-                                      BlockId::QuickRefKeys,   BlockId::Colors};
+constexpr BlockId kInstallOrder[6] = {BlockId::Config,     BlockId::CalendarKeys, BlockId::CalculatorKeys,
+                                      BlockId::EditorKeys, BlockId::QuickRefKeys, BlockId::Colors};
 
 // Occurrences of a block's identification string (length byte included) in a file image,
 // and the offset of the data after the first one (meaningful when count > 0).

@@ -22,10 +22,10 @@ std::span<const Command> commandList(KeyWindow w);
 // The key-table block of an installable window.
 constexpr BlockId keyBlock(KeyWindow w) {
     switch (w) {
-        case KeyWindow::Editor: return BlockId::EditorKeys;
-        case KeyWindow::Calculator: return BlockId::CalculatorKeys;
-        case KeyWindow::Calendar: return BlockId::CalendarKeys;
-        case KeyWindow::QuickRef: return BlockId::QuickRefKeys;
+    case KeyWindow::Editor: return BlockId::EditorKeys;
+    case KeyWindow::Calculator: return BlockId::CalculatorKeys;
+    case KeyWindow::Calendar: return BlockId::CalendarKeys;
+    case KeyWindow::QuickRef: return BlockId::QuickRefKeys;
     }
     return BlockId::EditorKeys;
 }

@@ -26,58 +26,51 @@ constexpr Names kExtended = makeNames({
     {0x00, {"^Break", "AltEsc"}},
     {0x03, {"^@"}},
     {0x0E, {"AltBksp", "ShTab"}},
-    {0x10, {"AltQ", "AltW", "AltE", "AltR", "AltT", "AltY", "AltU", "AltI", "AltO", "AltP",
-            "Alt[", "Alt]", "AltEnter"}},
-    {0x1E, {"AltA", "AltS", "AltD", "AltF", "AltG", "AltH", "AltJ", "AltK", "AltL", "Alt;",
-            "Alt'", "Alt`"}},
-    {0x2B, {"Alt\\", "AltZ", "AltX", "AltC", "AltV", "AltB", "AltN", "AltM", "Alt,", "Alt.",
-            "Alt/"}},
+    {0x10,
+     {"AltQ", "AltW", "AltE", "AltR", "AltT", "AltY", "AltU", "AltI", "AltO", "AltP", "Alt[", "Alt]", "AltEnter"}},
+    {0x1E, {"AltA", "AltS", "AltD", "AltF", "AltG", "AltH", "AltJ", "AltK", "AltL", "Alt;", "Alt'", "Alt`"}},
+    {0x2B, {"Alt\\", "AltZ", "AltX", "AltC", "AltV", "AltB", "AltN", "AltM", "Alt,", "Alt.", "Alt/"}},
     {0x3B, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"}},
     {0x47, {"Home", "Up", "PgUp"}},
     {0x4B, {"Left", "Center", "Right"}},
     {0x4F, {"End", "Down", "PgDn", "Ins", "Del"}},
     {0x54, {"ShF1", "ShF2", "ShF3", "ShF4", "ShF5", "ShF6", "ShF7", "ShF8", "ShF9", "ShF10"}},
     {0x5E, {"^F1", "^F2", "^F3", "^F4", "^F5", "^F6", "^F7", "^F8", "^F9", "^F10"}},
-    {0x68, {"AltF1", "AltF2", "AltF3", "AltF4", "AltF5", "AltF6", "AltF7", "AltF8", "AltF9",
-            "AltF10"}},
+    {0x68, {"AltF1", "AltF2", "AltF3", "AltF4", "AltF5", "AltF6", "AltF7", "AltF8", "AltF9", "AltF10"}},
     {0x72, {"^PrtSc", "^Left", "^Right", "^End", "^PgDn", "^Home"}},
-    {0x78, {"Alt1", "Alt2", "Alt3", "Alt4", "Alt5", "Alt6", "Alt7", "Alt8", "Alt9", "Alt0",
-            "Alt-", "Alt=", "^PgUp"}},
+    {0x78, {"Alt1", "Alt2", "Alt3", "Alt4", "Alt5", "Alt6", "Alt7", "Alt8", "Alt9", "Alt0", "Alt-", "Alt=", "^PgUp"}},
     {0x85, {"F11", "F12", "ShF11", "ShF12", "^F11", "^F12", "AltF11", "AltF12"}},
     {0x8D, {"^Up", "^Minus", "^Center", "^Plus", "^Down", "^Ins", "^Del", "^Tab"}},
     {0x97, {"AltHome", "AltUp", "AltPgUp"}},
     {0x9B, {"AltLeft", "AltCenter", "AltRight"}},
     {0x9F, {"AltEnd", "AltDown", "AltPgDn", "AltIns", "AltDel"}},
     {0xA5, {"AltTab"}},
-    {0xE9, {"ClkThree", "ClkRtCtr", "ClkLtCtr", "ClkCenter", "ClkBoth", "ClkRight",
-            "ClkLeft"}},
+    {0xE9, {"ClkThree", "ClkRtCtr", "ClkLtCtr", "ClkCenter", "ClkBoth", "ClkRight", "ClkLeft"}},
 });
 
 constexpr Names kKeyCaps = makeNames({
     {0x01, {"Esc", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "Bksp", "Tab"}},
     {0x10, {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "Enter", "Ctrl"}},
     {0x1E, {"A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'", "`", "LtShift", "\\"}},
-    {0x2C, {"Z", "X", "C", "V", "B", "N", "M", ",", ".", "/", "RtShift", "PrtSc", "Alt",
-            "Space", "CapLock"}},
-    {0x3B, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "NumLock",
-            "ScrLock"}},
-    {0x47, {"Home", "Up", "PgUp", "Minus", "Left", "Center", "Right", "Plus", "End", "Down",
-            "PgDn", "Ins", "Del", "SysReq"}},
+    {0x2C, {"Z", "X", "C", "V", "B", "N", "M", ",", ".", "/", "RtShift", "PrtSc", "Alt", "Space", "CapLock"}},
+    {0x3B, {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "NumLock", "ScrLock"}},
+    {0x47,
+     {"Home", "Up", "PgUp", "Minus", "Left", "Center", "Right", "Plus", "End", "Down", "PgDn", "Ins", "Del", "SysReq"}},
     {0x57, {"F11", "F12"}},
 });
 
 // The name of a lone character key byte.
 std::string_view singleByteName(uint8_t c) {
     switch (c) {
-        case 0x08: return "BkSp";
-        case 0x09: return "Tab";
-        case 0x0A: return "^Enter";
-        case 0x0D: return "Enter";
-        case 0x1B: return "Esc";
-        case 0x20: return "Space";
-        case 0x7F: return "^BkSp";
-        case 0xFF: return "#255";
-        default: return {};
+    case 0x08: return "BkSp";
+    case 0x09: return "Tab";
+    case 0x0A: return "^Enter";
+    case 0x0D: return "Enter";
+    case 0x1B: return "Esc";
+    case 0x20: return "Space";
+    case 0x7F: return "^BkSp";
+    case 0xFF: return "#255";
+    default: return {};
     }
 }
 

@@ -19,8 +19,7 @@ int keystrokeCount(std::span<const uint8_t> keys) {
 
 // --- KeyTableView ------------------------------------------------------------------------
 
-KeyTableView::KeyTableView(std::span<const uint8_t> bytes, uint16_t area)
-    : bytes_(bytes), area_(area) {
+KeyTableView::KeyTableView(std::span<const uint8_t> bytes, uint16_t area) : bytes_(bytes), area_(area) {
     // The terminator must fit after the area: too few bytes shrink the area to fit them.
     if (bytes_.size() <= area_) area_ = bytes_.empty() ? 0 : uint16_t(bytes_.size() - 1);
     end_ = endOfEntries();
@@ -53,9 +52,7 @@ KeyTableView::Iterator& KeyTableView::Iterator::operator++() {
     return *this;
 }
 
-size_t KeyTableView::entryCount() const {
-    return size_t(std::distance(begin(), end()));
-}
+size_t KeyTableView::entryCount() const { return size_t(std::distance(begin(), end())); }
 
 KeyTableView::Lookup KeyTableView::lookup(std::span<const uint8_t> keys) const {
     for (KeyEntry e : *this) {
@@ -178,8 +175,7 @@ KeyMatcher::Result KeyMatcher::feed(const KeyTableView& table, KeyWord key, uint
     const KeyTableView::Lookup found = table.lookup(collected());
     if (found.pending) return Result{Status::Pending, kNoCommand};
     Result r{Status::Complete, found.command};
-    if (r.command == kNoCommand && keys_ == 1 && !key.isExtended() && printable(key.ch()))
-        r.command = kCharacter;
+    if (r.command == kNoCommand && keys_ == 1 && !key.isExtended() && printable(key.ch())) r.command = kCharacter;
     reset();
     return r;
 }

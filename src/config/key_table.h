@@ -158,7 +158,10 @@ public:
 
     bool pending() const { return size_ != 0; }
     std::span<const uint8_t> collected() const { return {bytes_, size_}; }
-    void reset() { size_ = 0; keys_ = 0; }
+    void reset() {
+        size_ = 0;
+        keys_ = 0;
+    }
 
 private:
     uint8_t bytes_[kMaxKeyBytes] = {};

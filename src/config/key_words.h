@@ -14,9 +14,7 @@ struct KeyWord {
     constexpr KeyWord() = default;
     constexpr explicit KeyWord(uint16_t v) : value(v) {}
     static constexpr KeyWord extended(uint8_t scan) { return KeyWord(uint16_t(scan << 8)); }
-    static constexpr KeyWord character(uint8_t ch, uint8_t scan = 0) {
-        return KeyWord(uint16_t(scan << 8 | ch));
-    }
+    static constexpr KeyWord character(uint8_t ch, uint8_t scan = 0) { return KeyWord(uint16_t(scan << 8 | ch)); }
     constexpr uint8_t scan() const { return uint8_t(value >> 8); }
     constexpr uint8_t ch() const { return uint8_t(value); }
     // Enhanced-keyboard grey keys report character 0xE0 with their scan code; they count as
@@ -57,8 +55,6 @@ constexpr KeyWord SpaceKey{0x3920};
 
 }  // namespace keys
 
-constexpr bool KeyWord::isMouse() const {
-    return isExtended() && scan() >= keys::ClkThree && scan() <= keys::ClkLeft;
-}
+constexpr bool KeyWord::isMouse() const { return isExtended() && scan() >= keys::ClkThree && scan() <= keys::ClkLeft; }
 
 }  // namespace config

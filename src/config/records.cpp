@@ -27,9 +27,7 @@ pc::CountedString<79> defaultFileSpec(const ConfigRecord& c) {
     return spec;
 }
 
-uint8_t printerPort(const ConfigRecord& c) {
-    return c.PrinterPort >= 1 && c.PrinterPort <= 3 ? c.PrinterPort : 1;
-}
+uint8_t printerPort(const ConfigRecord& c) { return c.PrinterPort >= 1 && c.PrinterPort <= 3 ? c.PrinterPort : 1; }
 
 bool validHotKey(uint16_t hotKey) {
     const uint8_t shift = uint8_t(hotKey >> 8), scan = uint8_t(hotKey);
@@ -44,18 +42,18 @@ uint8_t monoOf(uint8_t colorAttr) {
     const uint8_t base = fg & 0x07;
     const bool bright = (fg & 0x08) && fg != 0x08;  // dark grey reads as normal text
 
-    if (fg == bg) return blink;                            // invisible stays invisible
-    const bool lightBg = bg == 2 || bg == 3 || bg == 6 || bg == 7;  // green cyan brown grey
+    if (fg == bg) return blink;                                           // invisible stays invisible
+    const bool lightBg = bg == 2 || bg == 3 || bg == 6 || bg == 7;        // green cyan brown grey
     if (lightBg || (bg != 0 && base == 0)) return uint8_t(blink | 0x70);  // reverse video
-    if (base == 1) return uint8_t(blink | (bright ? 0x09 : 0x01));       // blue: underline
+    if (base == 1) return uint8_t(blink | (bright ? 0x09 : 0x01));        // blue: underline
     return uint8_t(blink | (bright ? 0x0F : 0x07));
 }
 
 bool useMono(uint8_t colorChoice, uint8_t videoMode) {
     switch (ColorChoice(colorChoice)) {
-        case ColorChoice::Color: return false;
-        case ColorChoice::Mono: return true;
-        default: return videoMode == 0 || videoMode == 2 || videoMode == 7;
+    case ColorChoice::Color: return false;
+    case ColorChoice::Mono: return true;
+    default: return videoMode == 0 || videoMode == 2 || videoMode == 7;
     }
 }
 

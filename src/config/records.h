@@ -9,8 +9,7 @@
 
 namespace config {
 
-static_assert(std::endian::native == std::endian::little,
-              "block words are stored low byte first and read in place");
+static_assert(std::endian::native == std::endian::little, "block words are stored low byte first and read in place");
 
 // ColorChoice values: which byte of each attribute pair the windows use.
 enum class ColorChoice : uint8_t { Auto = 0, Color = 1, Mono = 2 };

@@ -94,24 +94,24 @@ constexpr uint8_t DenyWrite = 0x20;  // sharing mode bits, DOS 3.0 and later
 pc::Far putName(pc::Machine& m, char* dst, std::string_view name);
 
 // Files and handles.
-Result open(pc::Machine& m, pc::Far name, uint8_t openMode);                  // 3Dh -> handle
-Result create(pc::Machine& m, pc::Far name, uint16_t attributes = 0);        // 3Ch -> handle
+Result open(pc::Machine& m, pc::Far name, uint8_t openMode);                    // 3Dh -> handle
+Result create(pc::Machine& m, pc::Far name, uint16_t attributes = 0);           // 3Ch -> handle
 Result read(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);   // 3Fh -> bytes
 Result write(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);  // 40h -> bytes
 // Writes `count` bytes; fewer stored is error DiskFull.
 Result writeAll(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);
 Result seek(pc::Machine& m, uint16_t handle, uint32_t offset, uint8_t origin = 0);  // 42h
-Result seekEnd(pc::Machine& m, uint16_t handle);                             // 42h, 02h: file size
-Result close(pc::Machine& m, uint16_t handle);                               // 3Eh
+Result seekEnd(pc::Machine& m, uint16_t handle);                                    // 42h, 02h: file size
+Result close(pc::Machine& m, uint16_t handle);                                      // 3Eh
 // Reads exactly `count` bytes at `offset`; a short read is error ReadFault.
 Result readAt(pc::Machine& m, uint16_t handle, uint32_t offset, pc::Far buffer, uint16_t count);
 // Writes exactly `count` bytes at `offset`; a short write is error WriteFault.
 Result writeAt(pc::Machine& m, uint16_t handle, uint32_t offset, pc::Far buffer, uint16_t count);
-Result remove(pc::Machine& m, pc::Far name);                                 // 41h
-Result rename(pc::Machine& m, pc::Far from, pc::Far to);                     // 56h
-Result attributes(pc::Machine& m, pc::Far name);                             // 4300h -> CX
-Result setAttributes(pc::Machine& m, pc::Far name, uint16_t attributes);     // 4301h
-Result deviceInfo(pc::Machine& m, uint16_t handle);                          // 4400h -> DX
+Result remove(pc::Machine& m, pc::Far name);                              // 41h
+Result rename(pc::Machine& m, pc::Far from, pc::Far to);                  // 56h
+Result attributes(pc::Machine& m, pc::Far name);                          // 4300h -> CX
+Result setAttributes(pc::Machine& m, pc::Far name, uint16_t attributes);  // 4301h
+Result deviceInfo(pc::Machine& m, uint16_t handle);                       // 4400h -> DX
 // A file's date and time (5700h): value = date << 16 | time, as DOS packs them.
 Result fileStamp(pc::Machine& m, uint16_t handle);
 Result setFileStamp(pc::Machine& m, uint16_t handle, uint16_t date, uint16_t time);  // 5701h
@@ -121,28 +121,28 @@ bool isConsole(pc::Machine& m, uint16_t handle);
 bool exists(pc::Machine& m, pc::Far name);
 
 // Finding files.
-pc::Far dta(pc::Machine& m);                                                 // 2Fh
-void setDta(pc::Machine& m, pc::Far d);                                      // 1Ah
-Result findFirst(pc::Machine& m, pc::Far spec, uint16_t attributes);         // 4Eh
-Result findNext(pc::Machine& m);                                             // 4Fh
+pc::Far dta(pc::Machine& m);                                          // 2Fh
+void setDta(pc::Machine& m, pc::Far d);                               // 1Ah
+Result findFirst(pc::Machine& m, pc::Far spec, uint16_t attributes);  // 4Eh
+Result findNext(pc::Machine& m);                                      // 4Fh
 // The 8.3 name (or alias) under which DOS lists the file `name` (hidden, system and
 // read-only files too), found through `findBuffer`, sizeof(FindData) bytes of PC memory;
 // the program's DTA is put back. Empty when there is none.
 std::string listedName(pc::Machine& m, pc::Far name, void* findBuffer);
 
 // Drives and directories.
-uint8_t currentDrive(pc::Machine& m);                                        // 19h, 0 = A:
-uint8_t selectDrive(pc::Machine& m, uint8_t drive);                          // 0Eh -> drive count
+uint8_t currentDrive(pc::Machine& m);                // 19h, 0 = A:
+uint8_t selectDrive(pc::Machine& m, uint8_t drive);  // 0Eh -> drive count
 // Current directory of a drive (0 = default, 1 = A:) without drive and leading '\'.
-Result currentDirectory(pc::Machine& m, uint8_t drive, pc::Far buffer64);    // 47h
-Result changeDirectory(pc::Machine& m, pc::Far path);                        // 3Bh
+Result currentDirectory(pc::Machine& m, uint8_t drive, pc::Far buffer64);  // 47h
+Result changeDirectory(pc::Machine& m, pc::Far path);                      // 3Bh
 // Free space (36h): AX sectors per cluster (0xFFFF = invalid drive), BX free clusters,
 // CX bytes per sector, DX clusters.
 pc::Regs freeSpace(pc::Machine& m, uint8_t drive);
 // The same as bytes free; error InvalidDrive for a drive DOS does not know.
 Result freeBytes(pc::Machine& m, uint8_t drive);
-Result ioctlFixed(pc::Machine& m, uint8_t drive);                            // 4408h -> 1 fixed
-Result ioctlDriveAttributes(pc::Machine& m, uint8_t drive);                  // 4409h -> DX
+Result ioctlFixed(pc::Machine& m, uint8_t drive);                             // 4408h -> 1 fixed
+Result ioctlDriveAttributes(pc::Machine& m, uint8_t drive);                   // 4409h -> DX
 Result ioctlDeviceParameters(pc::Machine& m, uint8_t drive, pc::Far params);  // 440Dh/0860h
 
 // The system.
@@ -150,8 +150,8 @@ struct Version {
     uint8_t major = 0, minor = 0;
     bool atLeast(uint8_t maj, uint8_t min = 0) const { return major > maj || (major == maj && minor >= min); }
 };
-Version version(pc::Machine& m);                                             // 30h
-pc::Segment currentPsp(pc::Machine& m);                                      // 62h
+Version version(pc::Machine& m);         // 30h
+pc::Segment currentPsp(pc::Machine& m);  // 62h
 // Ends the running program with a return code (4Ch); returns only when no DOS took the call.
 void terminate(pc::Machine& m, uint8_t code);
 struct Date {
@@ -160,7 +160,7 @@ struct Date {
     // The date packed as a file's date word: (year - 1980) << 9 | month << 5 | day.
     uint16_t packed() const { return uint16_t((year - 1980) << 9 | month << 5 | day); }
 };
-Date today(pc::Machine& m);                                                  // 2Ah
+Date today(pc::Machine& m);  // 2Ah
 
 // Words for a DOS error code, as the messages show them.
 std::string_view errorText(uint16_t code);

@@ -288,46 +288,28 @@ bool EdwinCore::blockCommand(pc::Machine& m, uint8_t c) {
         options_ ^= opt::MarkersShown;
         redrawAll_ = 1;
         break;
-    case cmd::BlockBegin:
-        markBegin();
-        break;
-    case cmd::BlockEnd:
-        markEnd();
-        break;
+    case cmd::BlockBegin: markBegin(); break;
+    case cmd::BlockEnd: markEnd(); break;
     case cmd::ToggleBlock:
         options_ ^= opt::BlockShown;
         redrawAll_ = 1;
         break;
-    case cmd::CopyBlock:
-        copyBlock(m);
-        break;
-    case cmd::MoveBlock:
-        moveBlock(m);
-        break;
-    case cmd::DeleteBlock:
-        deleteBlock(m);
-        break;
-    case cmd::MarkWord:
-        markWord();
-        break;
+    case cmd::CopyBlock: copyBlock(m); break;
+    case cmd::MoveBlock: moveBlock(m); break;
+    case cmd::DeleteBlock: deleteBlock(m); break;
+    case cmd::MarkWord: markWord(); break;
     case cmd::UpperBlock:
     case cmd::LowerBlock:
-    case cmd::ToggleCaseBlock:
-        changeCase(m, c);
-        break;
+    case cmd::ToggleCaseBlock: changeCase(m, c); break;
     case cmd::IndentBlock:
-    case cmd::UnindentBlock:
-        indentBlock(m, c == cmd::IndentBlock);
-        break;
+    case cmd::UnindentBlock: indentBlock(m, c == cmd::IndentBlock); break;
     case cmd::IndentLevel: {
         int32_t n = shared_->blockIndent;
         if (ReadNumber(m, 0, "Indentation level: ", n, 1, 10)) shared_->blockIndent = uint8_t(n);
         break;
     }
     case cmd::JumpBlockBegin:
-    case cmd::JumpBlockEnd:
-        jumpBlock(m, c == cmd::JumpBlockEnd);
-        break;
+    case cmd::JumpBlockEnd: jumpBlock(m, c == cmd::JumpBlockEnd); break;
     case cmd::clip::Copy:
         if (copyBlockToList(m, *shared_->clipboard)) {
             options_ &= ~opt::BlockShown;
@@ -340,8 +322,7 @@ bool EdwinCore::blockCommand(pc::Machine& m, uint8_t c) {
     case cmd::clip::Paste:
         if (!shared_->clipboard->empty()) pasteList(m, *shared_->clipboard);
         break;
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }

@@ -141,7 +141,8 @@ void EdwinCore::deleteBlock(pc::Machine& m) {
             int p = mk.col + 1;
             if (mk.line == lb && p >= cb) mk = Anchor{lb, int16_t(base - 1)};
             else if (mk.line == le && p <= ce) mk = joined ? Anchor{lb, int16_t(base - 1)} : Anchor{le, 0};
-            else if (mk.line == le) mk = joined ? Anchor{lb, int16_t(base + p - ce - 2)} : Anchor{le, int16_t(p - ce - 1)};
+            else if (mk.line == le)
+                mk = joined ? Anchor{lb, int16_t(base + p - ce - 2)} : Anchor{le, int16_t(p - ce - 1)};
         }
         if (joined && !store().setText(lb, concat(bRest, eRest))) joined = false;
         if (!joined) {
@@ -212,8 +213,7 @@ void EdwinCore::indentBlock(pc::Machine& m, bool indent) {
         uint32_t growth = 0;
         for (EdLine* l = lb;; l = l->next) {
             unsigned len = l->length();
-            bool grows = len > 0 && (l != le || blockEnd_.col > 0) &&
-                         (l != lb || blockBegin_.col <= int(len));
+            bool grows = len > 0 && (l != le || blockEnd_.col > 0) && (l != lb || blockBegin_.col <= int(len));
             if (grows) {
                 if (len + n > kMaxLine) {
                     tooLong(m);
@@ -259,7 +259,8 @@ void EdwinCore::indentBlock(pc::Machine& m, bool indent) {
         if (l == le) break;
     }
     if (indent) moveRight(n);
-    else for (int i = 0; i < n; ++i) cursorLeft();
+    else
+        for (int i = 0; i < n; ++i) cursorLeft();
     workOutBlock();
     reflagBlock();
     modified();

@@ -23,9 +23,8 @@ uint8_t lowCase(uint8_t c) { return uint8_t(toolkit::str::lower(char(c))); }
 
 EdwinCore::~EdwinCore() = default;
 
-bool EdwinCore::initCore(pc::ImageHeap& heap, EdShared& shared, int width, int height,
-                         uint32_t options, const EdColours& colours, uint8_t tabSize,
-                         std::string_view defaultExtension) {
+bool EdwinCore::initCore(pc::ImageHeap& heap, EdShared& shared, int width, int height, uint32_t options,
+                         const EdColours& colours, uint8_t tabSize, std::string_view defaultExtension) {
     heap_ = &heap;
     shared_ = &shared;
     LineStore st(heap);
@@ -82,8 +81,7 @@ void EdwinCore::doneCore() {
 
 void EdwinCore::setFileName(std::string_view name) {
     fileName_ = name;
-    for (unsigned i = 0; i < fileName_.len; ++i)
-        fileName_.chars[i] = char(upCase(uint8_t(fileName_.chars[i])));
+    for (unsigned i = 0; i < fileName_.len; ++i) fileName_.chars[i] = char(upCase(uint8_t(fileName_.chars[i])));
 }
 
 void EdwinCore::setSearch(std::string_view s, std::string_view r, std::string_view o) {

@@ -68,8 +68,7 @@ static_assert(sizeof(EdLine) == 14);
 constexpr uint8_t granulesFor(unsigned len) { return uint8_t(len / 8 + 1); }
 // Heap bytes one line of length len occupies: its record and its text block, headers included.
 inline uint32_t lineCost(unsigned len) {
-    return pc::ImageHeap::blockSize(sizeof(EdLine)) +
-           pc::ImageHeap::blockSize(granulesFor(len) * 8u);
+    return pc::ImageHeap::blockSize(sizeof(EdLine)) + pc::ImageHeap::blockSize(granulesFor(len) * 8u);
 }
 
 // A doubly linked list of lines with a count.

@@ -7,7 +7,6 @@
 
 namespace editor {
 
-
 void EdwinCore::typeChar(pc::Machine& m, uint8_t ch) {
     int x = col();
     if (x > kMaxCursorCol) return;
@@ -205,9 +204,7 @@ void EdwinCore::deleteLine(pc::Machine& m) {
 
 bool EdwinCore::editCommand(pc::Machine& m, uint8_t command, uint8_t ch) {
     switch (command) {
-    case cmd::Char:
-        typeChar(m, ch);
-        break;
+    case cmd::Char: typeChar(m, ch); break;
     case cmd::Select:
     case cmd::InsertLine:
         if (testOption(opt::InsertMode)) {
@@ -217,15 +214,9 @@ bool EdwinCore::editCommand(pc::Machine& m, uint8_t command, uint8_t ch) {
             setCol(1);
         }
         break;
-    case cmd::Tab:
-        insertTab(m);
-        break;
-    case cmd::DelPrev:
-        deletePrev(m);
-        break;
-    case cmd::DelChar:
-        deleteChar(m);
-        break;
+    case cmd::Tab: insertTab(m); break;
+    case cmd::DelPrev: deletePrev(m); break;
+    case cmd::DelChar: deleteChar(m); break;
     case cmd::DelEol: {
         int x = col(), len = lineBuf_.len;
         if (x <= len) {
@@ -237,31 +228,18 @@ bool EdwinCore::editCommand(pc::Machine& m, uint8_t command, uint8_t ch) {
         }
         break;
     }
-    case cmd::DelLine:
-        deleteLine(m);
-        break;
-    case cmd::DelWord:
-        deleteWord(m);
-        break;
-    case cmd::ToggleInsert:
-        options_ ^= opt::InsertMode;
-        break;
-    case cmd::ToggleIndent:
-        options_ ^= opt::AutoIndent;
-        break;
-    case cmd::ToggleWrap:
-        options_ ^= opt::WordWrap;
-        break;
-    case cmd::ToggleTabs:
-        options_ ^= opt::SmartTabs;
-        break;
+    case cmd::DelLine: deleteLine(m); break;
+    case cmd::DelWord: deleteWord(m); break;
+    case cmd::ToggleInsert: options_ ^= opt::InsertMode; break;
+    case cmd::ToggleIndent: options_ ^= opt::AutoIndent; break;
+    case cmd::ToggleWrap: options_ ^= opt::WordWrap; break;
+    case cmd::ToggleTabs: options_ ^= opt::SmartTabs; break;
     case cmd::TabSize: {
         int32_t n = tabSize_;
         if (ReadNumber(m, 0, "Tab size: ", n, 1, 10)) tabSize_ = int16_t(n);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }

@@ -6,9 +6,9 @@
 #include "toolkit/console.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
-#include "toolkit/program_exit.h"
 
 namespace editor {
 
@@ -16,9 +16,9 @@ using toolkit::ClickArea;
 
 Edwin::~Edwin() = default;
 
-Edwin* Edwin::init(pc::Machine& m, toolkit::Rect textArea, const toolkit::ColorSet& colors,
-                   uint16_t windowOptions, uint32_t options, toolkit::CommandProcessor* processor,
-                   EdShared& shared, uint8_t tabSize, std::string_view defaultExtension) {
+Edwin* Edwin::init(pc::Machine& m, toolkit::Rect textArea, const toolkit::ColorSet& colors, uint16_t windowOptions,
+                   uint32_t options, toolkit::CommandProcessor* processor, EdShared& shared, uint8_t tabSize,
+                   std::string_view defaultExtension) {
     auto* e = toolkit::make<Edwin>(m);
     if (!e) {
         toolkit::consoleWriteLine(m, "Error 8 initing CommandWindow");
@@ -35,8 +35,8 @@ Edwin* Edwin::init(pc::Machine& m, toolkit::Rect textArea, const toolkit::ColorS
     c.highlight = colors[toolkit::pair::Highlight];
     c.block = colors[toolkit::pair::Marked];
     c.marker = colors[toolkit::pair::Marker];
-    if (!e->initCore(toolkit::imageHeap(m), shared, textArea.width(), textArea.height(), options,
-                     c, tabSize, defaultExtension)) {
+    if (!e->initCore(toolkit::imageHeap(m), shared, textArea.width(), textArea.height(), options, c, tabSize,
+                     defaultExtension)) {
         e->CommandWindow::release(m);
         delete e;
         return nullptr;

@@ -18,9 +18,9 @@ public:
     // `options` (plus OwnsText), the configured tab size and default extension. When the
     // command window cannot be created it writes "Error <code> initing CommandWindow" to
     // the console; nullptr on any failure.
-    static Edwin* init(pc::Machine& m, toolkit::Rect textArea, const toolkit::ColorSet& colors,
-                       uint16_t windowOptions, uint32_t options, toolkit::CommandProcessor* processor,
-                       EdShared& shared, uint8_t tabSize, std::string_view defaultExtension);
+    static Edwin* init(pc::Machine& m, toolkit::Rect textArea, const toolkit::ColorSet& colors, uint16_t windowOptions,
+                       uint32_t options, toolkit::CommandProcessor* processor, EdShared& shared, uint8_t tabSize,
+                       std::string_view defaultExtension);
     // Done: releases the scratch list, the text when owned, then the window.
     void release(pc::Machine& m) override;
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/commands.h"
+#include "config/records.h"
 #include "editor/counted.h"
 #include "editor/ed_line.h"
 #include "editor/options.h"
-#include "config/commands.h"
-#include "config/records.h"
 #include "pc/image_heap.h"
 #include "pc/types.h"
 
@@ -78,9 +78,7 @@ constexpr uint8_t Backward = 0x01, Global = 0x02, Local = 0x04, NoAsk = 0x08, Ig
 
 // What a mouse click hit, as the window evaluates it.
 struct MouseHit {
-    enum Kind : uint8_t {
-        Text, ArrowUp, ArrowDown, ArrowLeft, ArrowRight, VTrack, HTrack, Frame, Outside
-    };
+    enum Kind : uint8_t { Text, ArrowUp, ArrowDown, ArrowLeft, ArrowRight, VTrack, HTrack, Frame, Outside };
     Kind kind = Outside;
     int row = 0, col = 0;  // Text: 0-based row and 1-based column in the text area
     int32_t value = 0;     // tracks: the clicked position in the bar's range
@@ -120,23 +118,20 @@ uint8_t upCase(uint8_t c);
 uint8_t lowCase(uint8_t c);
 
 // R = free heap - reserve; true when the low-memory warning is due for R.
-constexpr bool lowMemoryWarningDue(int32_t r) {
-    return (r < 4096 && r % 64 == 0) || (r < 1024 && r % 16 == 0);
-}
+constexpr bool lowMemoryWarningDue(int32_t r) { return (r < 4096 && r % 64 == 0) || (r < 1024 && r % 16 == 0); }
 
 class EdwinCore {
 public:
     using PostRedrawHook = void (*)(pc::Machine&, EdwinCore&);
     using MessageHook = void (*)(pc::Machine&, EdwinCore&, std::string_view);
-    using StringHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt,
-                                uint8_t flags, uint8_t maxLen, Counted<255>& text);
-    using NumberHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt,
-                                int32_t& value, int32_t lowest, int32_t highest);
-    using FileNameHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help,
-                                  std::string_view prompt, bool mustNotExist, bool mustExist,
-                                  Counted<79>& name);
-    using YesNoHook = uint8_t (*)(pc::Machine&, EdwinCore&, uint16_t help,
-                                  std::string_view prompt, bool defaultYes, bool allowAll);
+    using StringHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt, uint8_t flags,
+                                uint8_t maxLen, Counted<255>& text);
+    using NumberHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt, int32_t& value,
+                                int32_t lowest, int32_t highest);
+    using FileNameHook = bool (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt, bool mustNotExist,
+                                  bool mustExist, Counted<79>& name);
+    using YesNoHook = uint8_t (*)(pc::Machine&, EdwinCore&, uint16_t help, std::string_view prompt, bool defaultYes,
+                                  bool allowAll);
     enum Answer : uint8_t { No = 0, Yes = 1, QuitAnswer = 2, All = 3 };
 
     EdwinCore() = default;
@@ -146,9 +141,8 @@ public:
 
     // Creates the text and scratch lists (false when memory is short). The window's text
     // area is width x height cells.
-    bool initCore(pc::ImageHeap& heap, EdShared& shared, int width, int height,
-                  uint32_t options, const EdColours& colours, uint8_t tabSize,
-                  std::string_view defaultExtension);
+    bool initCore(pc::ImageHeap& heap, EdShared& shared, int width, int height, uint32_t options,
+                  const EdColours& colours, uint8_t tabSize, std::string_view defaultExtension);
     void doneCore();
 
     // --- hooks -------------------------------------------------------------------------
@@ -161,14 +155,13 @@ public:
 
     // --- prompts: answered from the command stream, else by the hooks above --------------
     void ShowMessage(pc::Machine& m, std::string_view text);
-    bool ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
-                    uint8_t flags, uint8_t maxLen, Counted<255>& text);
-    bool ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt,
-                    int32_t& value, int32_t lowest, int32_t highest);
-    uint8_t AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
-                     bool defaultYes, bool allowAll);
-    bool ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
-                      bool mustNotExist, bool mustExist, Counted<79>& name);
+    bool ReadString(pc::Machine& m, uint16_t help, std::string_view prompt, uint8_t flags, uint8_t maxLen,
+                    Counted<255>& text);
+    bool ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt, int32_t& value, int32_t lowest,
+                    int32_t highest);
+    uint8_t AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt, bool defaultYes, bool allowAll);
+    bool ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt, bool mustNotExist, bool mustExist,
+                      Counted<79>& name);
     void ReadNewFile(pc::Machine& m);
 
     // --- options -----------------------------------------------------------------------
@@ -214,7 +207,7 @@ public:
     int cursorViewCol() const { return cursorCol_; }  // window column, 1-based
     int hOffset() const { return hOffset_; }
     int col() const { return cursorCol_ + hOffset_; }  // absolute column
-    int viewWidth() const { return width_; }  // of the text area
+    int viewWidth() const { return width_; }           // of the text area
     int viewHeight() const { return lastRow_ + 1; }
     int rightMargin() const { return rightMargin_; }
     void setRightMargin(int m) { rightMargin_ = int16_t(m); }
@@ -243,8 +236,7 @@ public:
 
 protected:
     // --- what the window supplies (defaults suit a window that is not on screen) --------
-    virtual void putRow(pc::Machine&, int /*row*/, const uint8_t* /*chars*/,
-                        const uint8_t* /*attrs*/) {}
+    virtual void putRow(pc::Machine&, int /*row*/, const uint8_t* /*chars*/, const uint8_t* /*attrs*/) {}
     virtual bool keyWaiting(pc::Machine&) { return false; }
     virtual uint8_t readCommand(pc::Machine&, uint8_t& ch) {
         ch = 0;
@@ -277,7 +269,7 @@ protected:
     void warnIfLow(pc::Machine& m);
     void outOfMemory(pc::Machine& m) { reportError(m, err::Memory, "Out of memory"); }
     void tooLong(pc::Machine& m) { reportError(m, err::LineTooLong, "Line too long"); }
-    void removeLine(EdLine* l);    // unlink and free, anchors follow; never the only line
+    void removeLine(EdLine* l);  // unlink and free, anchors follow; never the only line
     EdLine* newLineAfter(EdLine* at, std::string_view s);
     void shiftAnchors(EdLine* l, int c, int s);
     void splitAnchors(EdLine* l, int c, EdLine* to, int delta);
@@ -285,7 +277,7 @@ protected:
     void mapAnchors(const ColumnMap& map);
     void shiftMarkers(EdLine* l, int c, int s);
     void lineGoing(EdLine* l);
-    bool workOutBlock();           // sets or clears BlockValid; hides an invalid block
+    bool workOutBlock();  // sets or clears BlockValid; hides an invalid block
     void reflagBlock();
     void clearLineFlags();
     bool blockReady() const { return testOption(opt::BlockValid) && testOption(opt::BlockShown); }
@@ -297,7 +289,7 @@ protected:
     void cursorLeft();
     void placeForJump(EdLine* l, int32_t lineNo);
     void realign(int32_t cursorNo, int row);  // cursor line by number, wanted row
-    void keepCursorVisible();      // cursor line set, its row maybe outside the window
+    void keepCursorVisible();                 // cursor line set, its row maybe outside the window
     void drawRow(pc::Machine& m, int row, EdLine* l);
 
     // loop.cpp: dispatching a command to its group.
@@ -408,11 +400,11 @@ protected:
     // engine bookkeeping
     pc::ImageHeap* heap_ = nullptr;
     EdShared* shared_ = nullptr;
-    int16_t matchCol_ = 0;        // first column of the shown search match
+    int16_t matchCol_ = 0;  // first column of the shown search match
     int32_t searchLineNo_ = 0;
     uint8_t lastCommand_ = 0;
     uint8_t currentCommand_ = 0;
-    bool unixLineEnds_ = false;   // the text was loaded with bare LF line ends
+    bool unixLineEnds_ = false;  // the text was loaded with bare LF line ends
     // The file this text was loaded from when the load lost something (a partial load, cut
     // lines): saving over it asks first, and its existing backup is never replaced.
     Counted<79> notWhole_;

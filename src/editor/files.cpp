@@ -24,8 +24,7 @@ Name upper(std::string_view s) {
 
 // A file buffer in the heap, or the window's small one when the heap has no room.
 struct FileBuffer {
-    FileBuffer(pc::ImageHeap& heap, uint8_t* small, uint32_t smallSize, bool leaveRoom)
-        : heap_(heap) {
+    FileBuffer(pc::ImageHeap& heap, uint8_t* small, uint32_t smallSize, bool leaveRoom) : heap_(heap) {
         uint32_t largest = heap.largestFree();
         if (largest >= kFileBuffer + kReserve) size = kFileBuffer;
         else if (largest > 6144) size = (leaveRoom ? largest / 2 : largest) & ~7u;
@@ -56,8 +55,8 @@ std::string_view lineEnd(bool unix) { return unix ? "\n" : "\r\n"; }
 namespace {
 // A line read from a file as it goes into the text: a lone blank is an empty line, the high
 // bits are stripped and tabs expanded as the options ask; `cut` is set when expanding cut it.
-std::string_view loadedLine(Counted<255>& raw, Counted<255>& expanded, bool stripHigh, bool detab,
-                            int tabSize, bool& cut) {
+std::string_view loadedLine(Counted<255>& raw, Counted<255>& expanded, bool stripHigh, bool detab, int tabSize,
+                            bool& cut) {
     if (raw.len == 1 && raw.chars[0] == ' ') raw.len = 0;
     if (stripHigh)
         for (unsigned i = 0; i < raw.len; ++i) raw.chars[i] &= 0x7F;
@@ -88,8 +87,8 @@ bool EdwinCore::readLines(pc::Machine& m, TextReader& rd, const Counted<79>& nam
             unixLineEnds_ = rd.lineFeedEnds();
             return false;
         }
-        std::string_view text = loadedLine(raw, line, testOption(opt::StripHighBit),
-                                           testOption(opt::DetabOnLoad), tabSize_, cut);
+        std::string_view text =
+            loadedLine(raw, line, testOption(opt::StripHighBit), testOption(opt::DetabOnLoad), tabSize_, cut);
         if (cut) ++cutLines;
         if (EdLine* l = st.create(text, kReserve + 1)) {
             text_->insertBefore(text_->last, l);
@@ -108,8 +107,7 @@ bool EdwinCore::readLines(pc::Machine& m, TextReader& rd, const Counted<79>& nam
     }
 }
 
-bool EdwinCore::loadFile(pc::Machine& m, uint16_t handle, const Counted<79>& name, uint8_t* buffer,
-                         uint32_t size) {
+bool EdwinCore::loadFile(pc::Machine& m, uint16_t handle, const Counted<79>& name, uint8_t* buffer, uint32_t size) {
     char msg[120];
     std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);
     ShowMessage(m, msg);
@@ -119,10 +117,8 @@ bool EdwinCore::loadFile(pc::Machine& m, uint16_t handle, const Counted<79>& nam
     dosapi::close(m, handle);
     if (cutLines && result) notWhole_ = name;
     if (cutLines && text_->count > 1) {
-        if (cutLines == 1)
-            std::snprintf(msg, sizeof msg, "A line longer than 255 characters was cut");
-        else
-            std::snprintf(msg, sizeof msg, "%d lines longer than 255 characters were cut", int(cutLines));
+        if (cutLines == 1) std::snprintf(msg, sizeof msg, "A line longer than 255 characters was cut");
+        else std::snprintf(msg, sizeof msg, "%d lines longer than 255 characters were cut", int(cutLines));
         reportError(m, err::LinesCut, msg);
     }
     return result;
@@ -137,8 +133,8 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
     dosapi::Result r = dosapi::open(m, dosapi::putName(m, dosName_[0], name), 0x00);
     if (!r.ok() && r.error != 2) {
         std::string_view why = dosapi::errorText(r.error);
-        std::snprintf(msg, sizeof msg, "Error reading %.*s (%.*s)", int(name.len), name.chars,
-                      int(why.size()), why.data());
+        std::snprintf(msg, sizeof msg, "Error reading %.*s (%.*s)", int(name.len), name.chars, int(why.size()),
+                      why.data());
         reportError(m, err::Reading, msg);
         return false;
     }
@@ -210,8 +206,7 @@ uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32
 // The backup is a copy, so that the file itself keeps its host entry (mode, owner, case,
 // long name, links) when it is then written in place.
 bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
-    if (fileName_.empty() || !dosapi::exists(m, dosapi::putName(m, dosName_[0], fileName_)))
-        return true;
+    if (fileName_.empty() || !dosapi::exists(m, dosapi::putName(m, dosName_[0], fileName_))) return true;
     std::string_view base = baseName(name);
     size_t dot = base.rfind('.');
     size_t keep = name.size() - base.size() + (dot == base.npos ? base.size() : dot);
@@ -241,8 +236,8 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     if (!error) return true;
     char msg[140];
     std::string_view why = dosapi::errorText(error);
-    std::snprintf(msg, sizeof msg, "Unable to make backup %.*s: %.*s", int(bak.len), bak.chars,
-                  int(why.size()), why.data());
+    std::snprintf(msg, sizeof msg, "Unable to make backup %.*s: %.*s", int(bak.len), bak.chars, int(why.size()),
+                  why.data());
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
     return false;
 }
@@ -251,8 +246,8 @@ namespace {
 
 // Writes every line of the text but an empty final line behind others; a final line that
 // holds text is written with its line end, so typed text is never lost.
-uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf,
-                    uint32_t size, bool entab, unsigned tabSize, bool unix) {
+uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf, uint32_t size, bool entab,
+                    unsigned tabSize, bool unix) {
     TextWriter w(m, handle, buf, size);
     Counted<255> packed;
     for (const EdLine* l = text.first; l && !w.failed(); l = l->next) {
@@ -312,8 +307,7 @@ bool EdwinCore::save(pc::Machine& m, std::string_view nameIn) {
     if (!error) return true;
     char msg[140];
     std::string_view why = dosapi::errorText(error);
-    std::snprintf(msg, sizeof msg, "Error saving %.*s: %.*s", int(name.len), name.chars,
-                  int(why.size()), why.data());
+    std::snprintf(msg, sizeof msg, "Error saving %.*s: %.*s", int(name.len), name.chars, int(why.size()), why.data());
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
     return false;
 }
@@ -324,8 +318,7 @@ bool EdwinCore::print(pc::Machine& m) {
     if (!error) return true;
     char msg[80];
     std::string_view why = dosapi::errorText(error);
-    std::snprintf(msg, sizeof msg, "Unable to print on %s: %.*s", device, int(why.size()),
-                  why.data());
+    std::snprintf(msg, sizeof msg, "Unable to print on %s: %.*s", device, int(why.size()), why.data());
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
     return false;
 }
@@ -469,30 +462,17 @@ void EdwinCore::saveAs(pc::Machine& m) {
 
 bool EdwinCore::fileCommand(pc::Machine& m, uint8_t c) {
     switch (c) {
-    case cmd::ReadBlock:
-        readBlock(m);
-        break;
-    case cmd::WriteBlock:
-        writeBlock(m, false);
-        break;
-    case cmd::PrintBlock:
-        writeBlock(m, true);
-        break;
-    case cmd::ReadNewFile:
-        ReadNewFile(m);
-        break;
-    case cmd::Save:
-        saveFile(m);
-        break;
-    case cmd::SaveAs:
-        saveAs(m);
-        break;
+    case cmd::ReadBlock: readBlock(m); break;
+    case cmd::WriteBlock: writeBlock(m, false); break;
+    case cmd::PrintBlock: writeBlock(m, true); break;
+    case cmd::ReadNewFile: ReadNewFile(m); break;
+    case cmd::Save: saveFile(m); break;
+    case cmd::SaveAs: saveAs(m); break;
     case cmd::SaveSwitch:
         saveFile(m);
         ReadNewFile(m);
         break;
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }

@@ -186,8 +186,7 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
         if (nl || flowed) {
             mp.split = sp.first;
             mp.rest = nl ? nl : next;
-            mp.restDelta = int(restText.len) - int(rest.size()) - sp.restStart -
-                           leadingBlanks(restRaw) + 1;
+            mp.restDelta = int(restText.len) - int(rest.size()) - sp.restStart - leadingBlanks(restRaw) + 1;
         }
         mapAnchors(mp);
         l = nl ? nl : l->next;
@@ -262,28 +261,22 @@ void EdwinCore::centerLine(pc::Machine& m) {
     mapAnchors(mp);
     if (d > 0) moveRight(d);
     else if (x <= -d) setCol(1);
-    else for (int i = 0; i < -d; ++i) cursorLeft();
+    else
+        for (int i = 0; i < -d; ++i) cursorLeft();
     modified();
 }
 
 bool EdwinCore::formatCommand(pc::Machine& m, uint8_t c) {
     switch (c) {
-    case cmd::Reformat:
-        reformatParagraph(m);
-        break;
-    case cmd::GlobalReformat:
-        globalReformat(m);
-        break;
-    case cmd::Center:
-        centerLine(m);
-        break;
+    case cmd::Reformat: reformatParagraph(m); break;
+    case cmd::GlobalReformat: globalReformat(m); break;
+    case cmd::Center: centerLine(m); break;
     case cmd::Margin: {
         int32_t n = rightMargin_;
         if (ReadNumber(m, 0, "Right margin: ", n, 1, 127)) rightMargin_ = int16_t(n);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }

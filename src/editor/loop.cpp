@@ -12,27 +12,45 @@ namespace {
 // Commands that change the text, ignored while ReadOnly is set.
 bool changesText(uint8_t c) {
     switch (c) {
-    case cmd::Char: case cmd::InsertControl: case cmd::Select: case cmd::Restore:
-    case cmd::DelPrev: case cmd::DelChar: case cmd::DelEol: case cmd::DelLine: case cmd::DelWord:
-    case cmd::ToggleInsert: case cmd::Tab: case cmd::ToggleIndent: case cmd::ToggleWrap:
-    case cmd::Reformat: case cmd::GlobalReformat: case cmd::InsertLine:
+    case cmd::Char:
+    case cmd::InsertControl:
+    case cmd::Select:
+    case cmd::Restore:
+    case cmd::DelPrev:
+    case cmd::DelChar:
+    case cmd::DelEol:
+    case cmd::DelLine:
+    case cmd::DelWord:
+    case cmd::ToggleInsert:
+    case cmd::Tab:
+    case cmd::ToggleIndent:
+    case cmd::ToggleWrap:
+    case cmd::Reformat:
+    case cmd::GlobalReformat:
+    case cmd::InsertLine:
     // block, clipboard and formatting commands change the text as well
-    case cmd::ReadBlock: case cmd::CopyBlock: case cmd::MoveBlock: case cmd::DeleteBlock:
-    case cmd::UpperBlock: case cmd::LowerBlock: case cmd::ToggleCaseBlock: case cmd::IndentBlock:
-    case cmd::UnindentBlock: case cmd::Center: case cmd::Replace: case cmd::clip::Paste:
-    case cmd::clip::Cut:
-        return true;
-    default:
-        return false;
+    case cmd::ReadBlock:
+    case cmd::CopyBlock:
+    case cmd::MoveBlock:
+    case cmd::DeleteBlock:
+    case cmd::UpperBlock:
+    case cmd::LowerBlock:
+    case cmd::ToggleCaseBlock:
+    case cmd::IndentBlock:
+    case cmd::UnindentBlock:
+    case cmd::Center:
+    case cmd::Replace:
+    case cmd::clip::Paste:
+    case cmd::clip::Cut: return true;
+    default: return false;
     }
 }
 
 // Commands the loop reads and passes over.
 bool ignored(uint8_t c) {
-    return c == cmd::None || c == cmd::Restore || c == cmd::DelBol || c == cmd::Help ||
-           c == cmd::PrevTab || (c >= cmd::Increment && c < cmd::SetMarker0) ||
-           c == cmd::BlockEndBottom || c == cmd::PrevPosition || c == cmd::ToggleHex ||
-           c == cmd::ToggleTabExpand || c == cmd::ToggleStripHigh || c == cmd::SaveExit ||
+    return c == cmd::None || c == cmd::Restore || c == cmd::DelBol || c == cmd::Help || c == cmd::PrevTab ||
+           (c >= cmd::Increment && c < cmd::SetMarker0) || c == cmd::BlockEndBottom || c == cmd::PrevPosition ||
+           c == cmd::ToggleHex || c == cmd::ToggleTabExpand || c == cmd::ToggleStripHigh || c == cmd::SaveExit ||
            (c >= cmd::ToggleItem && c < cmd::FirstHandedBack);
 }
 
@@ -91,8 +109,7 @@ bool EdwinCore::dispatch(pc::Machine& m, uint8_t c, uint8_t ch) {
         search(m, c != cmd::SearchAgain, c == cmd::Replace);
         return true;
     }
-    if (moveCommand(m, c) || editCommand(m, c, ch) || blockCommand(m, c) ||
-        fileCommand(m, c) || formatCommand(m, c))
+    if (moveCommand(m, c) || editCommand(m, c, ch) || blockCommand(m, c) || fileCommand(m, c) || formatCommand(m, c))
         return true;
     return false;  // 4 Quit, 5 and the commands for the caller (200 and above)
 }
@@ -103,8 +120,8 @@ void EdwinCore::ShowMessage(pc::Machine& m, std::string_view text) {
     if (message_) message_(m, *this, text);
 }
 
-bool EdwinCore::ReadString(pc::Machine& m, uint16_t help, std::string_view prompt,
-                           uint8_t flags, uint8_t maxLen, Counted<255>& text) {
+bool EdwinCore::ReadString(pc::Machine& m, uint16_t help, std::string_view prompt, uint8_t flags, uint8_t maxLen,
+                           Counted<255>& text) {
     if (takeStreamText(m, work_)) {
         text = work_.view().substr(0, maxLen);
         return true;
@@ -113,8 +130,8 @@ bool EdwinCore::ReadString(pc::Machine& m, uint16_t help, std::string_view promp
     return stringInput_(m, *this, help, prompt, flags, maxLen, text);
 }
 
-bool EdwinCore::ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt,
-                           int32_t& value, int32_t lowest, int32_t highest) {
+bool EdwinCore::ReadNumber(pc::Machine& m, uint16_t help, std::string_view prompt, int32_t& value, int32_t lowest,
+                           int32_t highest) {
     if (numberInput_) return numberInput_(m, *this, help, prompt, value, lowest, highest);
     for (;;) {
         Counted<255> t;
@@ -131,8 +148,7 @@ bool EdwinCore::ReadNumber(pc::Machine& m, uint16_t help, std::string_view promp
     }
 }
 
-uint8_t EdwinCore::AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt,
-                            bool defaultYes, bool allowAll) {
+uint8_t EdwinCore::AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt, bool defaultYes, bool allowAll) {
     if (takeStreamText(m, work_)) {
         char c = work_.empty() ? 0 : char(upCase(uint8_t(work_.chars[0])));
         if (c == 'Y') return Yes;
@@ -145,8 +161,8 @@ uint8_t EdwinCore::AskYesNo(pc::Machine& m, uint16_t help, std::string_view prom
     return yesNo_(m, *this, help, prompt, defaultYes, allowAll);
 }
 
-bool EdwinCore::ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt,
-                             bool mustNotExist, bool mustExist, Counted<79>& name) {
+bool EdwinCore::ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt, bool mustNotExist, bool mustExist,
+                             Counted<79>& name) {
     if (takeStreamText(m, work_)) {
         name = work_.view();
         std::string_view ext = defaultExt_;

@@ -109,12 +109,8 @@ void EdwinCore::wordRight() {
 
 bool EdwinCore::moveCommand(pc::Machine& m, uint8_t command) {
     switch (command) {
-    case cmd::LineStart:
-        setCol(1);
-        break;
-    case cmd::LineEnd:
-        setCol(int(cursorLine_->length()) + 1);
-        break;
+    case cmd::LineStart: setCol(1); break;
+    case cmd::LineEnd: setCol(int(cursorLine_->length()) + 1); break;
     case cmd::Left:
         if (col() > 1 || hOffset_ > 0) {
             cursorLeft();
@@ -123,27 +119,13 @@ bool EdwinCore::moveCommand(pc::Machine& m, uint8_t command) {
             setCol(int(cursorLine_->length()) + 1);
         }
         break;
-    case cmd::Right:
-        moveRight(1);
-        break;
-    case cmd::Up:
-        cmdUp();
-        break;
-    case cmd::Down:
-        cmdDown();
-        break;
-    case cmd::ScrollUp:
-        scrollUp();
-        break;
-    case cmd::ScrollDown:
-        scrollDown();
-        break;
-    case cmd::WordLeft:
-        wordLeft();
-        break;
-    case cmd::WordRight:
-        wordRight();
-        break;
+    case cmd::Right: moveRight(1); break;
+    case cmd::Up: cmdUp(); break;
+    case cmd::Down: cmdDown(); break;
+    case cmd::ScrollUp: scrollUp(); break;
+    case cmd::ScrollDown: scrollDown(); break;
+    case cmd::WordLeft: wordLeft(); break;
+    case cmd::WordRight: wordRight(); break;
     case cmd::PageUp:
         if (!topLine_->previous) {
             fileTop();
@@ -163,12 +145,8 @@ bool EdwinCore::moveCommand(pc::Machine& m, uint8_t command) {
         cursorRow_ = 0;
         for (int i = 0; i <= lastRow_; ++i) cmdDown();
         break;
-    case cmd::FileTop:
-        fileTop();
-        break;
-    case cmd::FileEnd:
-        fileEnd();
-        break;
+    case cmd::FileTop: fileTop(); break;
+    case cmd::FileEnd: fileEnd(); break;
     case cmd::JumpLine: {
         int32_t n = cursorLineNo();
         if (ReadNumber(m, 0, "Jump to line: ", n, 1, text_->count)) {
@@ -179,8 +157,7 @@ bool EdwinCore::moveCommand(pc::Machine& m, uint8_t command) {
         }
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }

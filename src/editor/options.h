@@ -35,12 +35,12 @@ constexpr uint32_t BlockShown = 0x80000000;
 
 // Bits the set-option and clear-option operations leave alone.
 constexpr uint32_t InternalMask = 0x32E83020;
-static_assert((Modified | NameChanged | BlockValid | OwnsText | InProcess | Searching |
-               MatchShown | SearchForward | Reformatting | Spare200000) == InternalMask);
+static_assert((Modified | NameChanged | BlockValid | OwnsText | InProcess | Searching | MatchShown | SearchForward |
+               Reformatting | Spare200000) == InternalMask);
 
 // The program's built-in option set before the configuration is applied.
 constexpr uint32_t Initial = 0x01108D83;
-static_assert((InsertMode | AutoIndent | ScrollArrowPage | DetabOnLoad | ShowControls |
-               MakeBackup | KeepPartial | HighlightCursorLine | SmartTabs) == Initial);
+static_assert((InsertMode | AutoIndent | ScrollArrowPage | DetabOnLoad | ShowControls | MakeBackup | KeepPartial |
+               HighlightCursorLine | SmartTabs) == Initial);
 
 }  // namespace editor::opt

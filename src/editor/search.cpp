@@ -116,8 +116,7 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
     else options_ &= ~opt::SearchForward;
     Counted<30> pattern = searchStr_;
     if (ignoreCase)
-        for (unsigned i = 0; i < pattern.len; ++i)
-            pattern.chars[i] = char(upCase(uint8_t(pattern.chars[i])));
+        for (unsigned i = 0; i < pattern.len; ++i) pattern.chars[i] = char(upCase(uint8_t(pattern.chars[i])));
     int plen = pattern.len;
     int rlen = replace ? replaceStr_.len : 0;
 
@@ -129,8 +128,7 @@ void EdwinCore::search(pc::Machine& m, bool ask, bool replace) {
     bool noAsk = switches & sw::NoAsk;
     for (;;) {
         SearchHit hit = findMatch(m, at, pattern, forward, ignoreCase);
-        if (!hit.line || ((switches & sw::Local) &&
-                          !(testOption(opt::BlockValid) && hit.line->inBlock()))) {
+        if (!hit.line || ((switches & sw::Local) && !(testOption(opt::BlockValid) && hit.line->inBlock()))) {
             reportError(m, err::NoMatch, "No match found");
             break;
         }

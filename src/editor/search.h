@@ -23,8 +23,7 @@ inline int findIn(std::string_view text, std::string_view pattern, int start, bo
         if (start < 1) start = 1;
         const char* base = text.data();
         for (int p = start; p <= lastStart;) {
-            auto* hit = static_cast<const char*>(
-                std::memchr(base + p - 1, pattern[0], size_t(lastStart - p + 1)));
+            auto* hit = static_cast<const char*>(std::memchr(base + p - 1, pattern[0], size_t(lastStart - p + 1)));
             if (!hit) return 0;
             p = int(hit - base) + 1;
             if (std::memcmp(hit, pattern.data(), size_t(plen)) == 0) return p;
@@ -33,8 +32,7 @@ inline int findIn(std::string_view text, std::string_view pattern, int start, bo
         return 0;
     }
     for (int p = std::min(start, lastStart); p > 0; --p)
-        if (text[size_t(p - 1)] == pattern[0] &&
-            std::memcmp(text.data() + p - 1, pattern.data(), size_t(plen)) == 0)
+        if (text[size_t(p - 1)] == pattern[0] && std::memcmp(text.data() + p - 1, pattern.data(), size_t(plen)) == 0)
             return p;
     return 0;
 }

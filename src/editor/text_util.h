@@ -27,9 +27,7 @@ inline std::string_view baseName(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-inline bool hasExtension(std::string_view path) {
-    return baseName(path).find('.') != std::string_view::npos;
-}
+inline bool hasExtension(std::string_view path) { return baseName(path).find('.') != std::string_view::npos; }
 
 // Columns lo..hi (1-based, inclusive) of s, clipped to its length.
 inline std::string_view columns(std::string_view s, int lo, int hi) {

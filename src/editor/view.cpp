@@ -208,8 +208,7 @@ void EdwinCore::mouseSelect(pc::Machine&, const MouseHit& hit) {
         hOffset_ = int16_t(std::clamp<int32_t>(hit.value, 0, int(kMaxLine) - width_));
         redrawAll_ = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

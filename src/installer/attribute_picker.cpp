@@ -22,23 +22,22 @@ constexpr uint8_t Tab = 32, ShTab = 33, UpLeft = 130, DownLeft = 131, UpRight = 
 constexpr uint16_t kArea = 200;
 constexpr uint8_t kScrollLock = 0x10;  // the picker's reader also returns when it changes
 constexpr uint8_t kTable[] = {
-    3, 0x00, 0x4B, 10, 2, 0x13, 10, 2, 0x09, 32,       // Left ^S Tab
-    3, 0x00, 0x4D, 11, 2, 0x04, 11, 3, 0x00, 0x0F, 33,  // Right ^D ShTab
-    3, 0x00, 0x48, 12, 2, 0x05, 12, 2, 0x17, 12,       // Up ^E ^W
-    3, 0x00, 0x50, 13, 2, 0x18, 13, 2, 0x1A, 13,       // Down ^X ^Z
-    3, 0x00, 0xD0, 130, 3, 0x00, 0xD1, 131, 3, 0x00, 0xD2, 132, 3, 0x00, 0xD3, 133,
-    3, 0x00, 0x47, 8, 3, 0x11, 0x13, 8,                // Home ^Q^S
-    3, 0x00, 0x4F, 9, 3, 0x11, 0x04, 9,                // End ^Q^D
-    3, 0x00, 0x49, 18, 2, 0x12, 18,                    // PgUp ^R
-    3, 0x00, 0x51, 19, 2, 0x03, 19,                    // PgDn ^C
-    2, 0x0D, 3, 3, 0x00, 0xEF, 6,                      // Enter ClkLeft
-    3, 0x00, 0x2E, 220, 3, 0x00, 0x23, 221, 3, 0x00, 0x2F, 222,  // AltC AltH AltV
-    2, 0x1B, 4, 3, 0x00, 0xEE, 4,                      // Esc ClkRight
-    3, 0x00, 0x3B, 31, 3, 0x00, 0xED, 31,              // F1 ClkBoth
-    3, 0x00, 0x73, 16, 2, 0x01, 16, 3, 0x00, 0x74, 17, 2, 0x06, 17,
-    3, 0x00, 0x77, 20, 3, 0x11, 0x05, 20, 3, 0x00, 0x75, 21, 3, 0x11, 0x18, 21,
-    3, 0x00, 0x84, 22, 3, 0x11, 0x12, 22, 3, 0x00, 0x76, 23, 3, 0x11, 0x03, 23,
-    0,
+    3,    0x00, 0x4B, 10,   2,    0x13, 10,   2,    0x09, 32,        // Left ^S Tab
+    3,    0x00, 0x4D, 11,   2,    0x04, 11,   3,    0x00, 0x0F, 33,  // Right ^D ShTab
+    3,    0x00, 0x48, 12,   2,    0x05, 12,   2,    0x17, 12,        // Up ^E ^W
+    3,    0x00, 0x50, 13,   2,    0x18, 13,   2,    0x1A, 13,        // Down ^X ^Z
+    3,    0x00, 0xD0, 130,  3,    0x00, 0xD1, 131,  3,    0x00, 0xD2, 132,  3,    0x00, 0xD3, 133,
+    3,    0x00, 0x47, 8,    3,    0x11, 0x13, 8,                            // Home ^Q^S
+    3,    0x00, 0x4F, 9,    3,    0x11, 0x04, 9,                            // End ^Q^D
+    3,    0x00, 0x49, 18,   2,    0x12, 18,                                 // PgUp ^R
+    3,    0x00, 0x51, 19,   2,    0x03, 19,                                 // PgDn ^C
+    2,    0x0D, 3,    3,    0x00, 0xEF, 6,                                  // Enter ClkLeft
+    3,    0x00, 0x2E, 220,  3,    0x00, 0x23, 221,  3,    0x00, 0x2F, 222,  // AltC AltH AltV
+    2,    0x1B, 4,    3,    0x00, 0xEE, 4,                                  // Esc ClkRight
+    3,    0x00, 0x3B, 31,   3,    0x00, 0xED, 31,                           // F1 ClkBoth
+    3,    0x00, 0x73, 16,   2,    0x01, 16,   3,    0x00, 0x74, 17,   2,    0x06, 17,   3,    0x00,
+    0x77, 20,   3,    0x11, 0x05, 20,   3,    0x00, 0x75, 21,   3,    0x11, 0x18, 21,   3,    0x00,
+    0x84, 22,   3,    0x11, 0x12, 22,   3,    0x00, 0x76, 23,   3,    0x11, 0x03, 23,   0,
 };
 static_assert(sizeof kTable <= kArea + 1);
 
@@ -108,15 +107,20 @@ uint8_t AttributePicker::readPickerCommand(pc::Machine& m) {
 uint8_t AttributePicker::step(uint8_t a, uint8_t c) {
     int fg = a & 0x0F, col = a >> 4;
     switch (c) {
-    case pcmd::Left: case pcmd::Tab: return withColumn(a, (col + 7) % 8);
-    case pcmd::Right: case pcmd::ShTab: return withColumn(a, (col + 1) % 8);
+    case pcmd::Left:
+    case pcmd::Tab: return withColumn(a, (col + 7) % 8);
+    case pcmd::Right:
+    case pcmd::ShTab: return withColumn(a, (col + 1) % 8);
     case pcmd::Up: return withForeground(a, (fg + 15) % 16);
     case pcmd::Down: return withForeground(a, (fg + 1) % 16);
     case pcmd::Home: return withColumn(a, 0);
     case pcmd::End: return withColumn(a, 7);
     case pcmd::PgUp: return withForeground(a, 0);
     case pcmd::PgDn: return withForeground(a, 15);
-    case pcmd::UpLeft: case pcmd::DownLeft: case pcmd::UpRight: case pcmd::DownRight: {
+    case pcmd::UpLeft:
+    case pcmd::DownLeft:
+    case pcmd::UpRight:
+    case pcmd::DownRight: {
         int dfg = (c == pcmd::UpLeft || c == pcmd::UpRight) ? -1 : 1;
         int dcol = (c == pcmd::UpLeft || c == pcmd::DownLeft) ? -1 : 1;
         return uint8_t(std::clamp(col + dcol, 0, 7) << 4 | std::clamp(fg + dfg, 0, 15));
@@ -149,7 +153,8 @@ void AttributePicker::drawBox(pc::Machine& m, uint8_t a) {
     toolkit::PointerGuard guard(m);
     int top = interior().top + interiorRow(a) - 2;
     int left = interior().left + interiorCol(a) - 2;
-    static constexpr uint8_t kBox[3][5] = {{0xDA, 0xC4, 0xC4, 0xC4, 0xBF}, {0xB3, 0, 0, 0, 0xB3}, {0xC0, 0xC4, 0xC4, 0xC4, 0xD9}};
+    static constexpr uint8_t kBox[3][5] = {
+        {0xDA, 0xC4, 0xC4, 0xC4, 0xBF}, {0xB3, 0, 0, 0, 0xB3}, {0xC0, 0xC4, 0xC4, 0xC4, 0xD9}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 5; ++c) {
             int row = top + r, col = left + c;
@@ -162,7 +167,8 @@ void AttributePicker::drawBox(pc::Machine& m, uint8_t a) {
                 continue;
             }
             uint8_t boxAttr = onFrame ? a : uint8_t(gridCol << 4 | (a & 0x0F));
-            toolkit::writeString(m, pc::Row(row), pc::Col(col), std::string_view(reinterpret_cast<const char*>(&kBox[r][c]), 1), boxAttr);
+            toolkit::writeString(m, pc::Row(row), pc::Col(col),
+                                 std::string_view(reinterpret_cast<const char*>(&kBox[r][c]), 1), boxAttr);
         }
 }
 
@@ -186,11 +192,14 @@ bool AttributePicker::edit(pc::Machine& m, uint8_t* attribute) {
         if (!shown()) draw(m);
         else drawContents(m);
         select(m);
-        if (mouse) toolkit::moveMouse(m, pc::Row(screenRow(interiorRow(current_))), pc::Col(screenCol(interiorCol(current_) + 1)));
+        if (mouse)
+            toolkit::moveMouse(m, pc::Row(screenRow(interiorRow(current_))),
+                               pc::Col(screenCol(interiorCol(current_) + 1)));
         command = readPickerCommand(m);
         setLastCommand(command);
         switch (command) {
-        case config::cmd::Select: case config::cmd::MouseSelect: done = true; break;
+        case config::cmd::Select:
+        case config::cmd::MouseSelect: done = true; break;
         case config::cmd::Quit: current_ = opened, done = true; break;
         case config::cmd::Error: done = true; break;
         case config::cmd::Help: handleCommand(m, command); break;

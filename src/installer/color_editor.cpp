@@ -28,26 +28,56 @@ constexpr uint16_t pairIn(uint16_t set, int pair) { return uint16_t(set + 2 * pa
 constexpr uint16_t kEditor = 0x000, kMenu = 0x03E, kHelp = 0x07C, kDirectory = 0x0BA;
 
 const Section kSections[] = {
-    {"Editor Window", 1,
-     {{"Text", pairIn(kEditor, 0)}, {"Control characters", pairIn(kEditor, 1)}, {"Frame", pairIn(kEditor, 2)},
-      {"Header", pairIn(kEditor, 3)}, {"Text highlight", pairIn(kEditor, 5)}, {"Scroll bar", pairIn(kEditor, 12)},
-      {"Scroll bar slider", pairIn(kEditor, 13)}, {"Hot spots", pairIn(kEditor, 14)}, {"Marked block", pairIn(kEditor, 15)},
-      {"Text marker", pairIn(kEditor, 16)}, {"Mouse cursor", pairIn(kEditor, 30)}}},
-    {"Menu Window", 14,
-     {{"Text", pairIn(kMenu, 0)}, {"Frame", pairIn(kMenu, 2)}, {"Header", pairIn(kMenu, 3)}, {"Shadow", pairIn(kMenu, 4)},
-      {"Scroll bars", pairIn(kMenu, 12)}, {"Sliders", pairIn(kMenu, 13)}, {"Hot spots", pairIn(kMenu, 14)},
-      {"Selected item", pairIn(kMenu, 20)}, {"Protected item", pairIn(kMenu, 21)}, {"Highlights", pairIn(kMenu, 22)},
+    {"Editor Window",
+     1,
+     {{"Text", pairIn(kEditor, 0)},
+      {"Control characters", pairIn(kEditor, 1)},
+      {"Frame", pairIn(kEditor, 2)},
+      {"Header", pairIn(kEditor, 3)},
+      {"Text highlight", pairIn(kEditor, 5)},
+      {"Scroll bar", pairIn(kEditor, 12)},
+      {"Scroll bar slider", pairIn(kEditor, 13)},
+      {"Hot spots", pairIn(kEditor, 14)},
+      {"Marked block", pairIn(kEditor, 15)},
+      {"Text marker", pairIn(kEditor, 16)},
+      {"Mouse cursor", pairIn(kEditor, 30)}}},
+    {"Menu Window",
+     14,
+     {{"Text", pairIn(kMenu, 0)},
+      {"Frame", pairIn(kMenu, 2)},
+      {"Header", pairIn(kMenu, 3)},
+      {"Shadow", pairIn(kMenu, 4)},
+      {"Scroll bars", pairIn(kMenu, 12)},
+      {"Sliders", pairIn(kMenu, 13)},
+      {"Hot spots", pairIn(kMenu, 14)},
+      {"Selected item", pairIn(kMenu, 20)},
+      {"Protected item", pairIn(kMenu, 21)},
+      {"Highlights", pairIn(kMenu, 22)},
       {"Mouse", pairIn(kMenu, 30)}}},
-    {"Help Window", 27,
-     {{"Text", pairIn(kHelp, 0)}, {"Frame", pairIn(kHelp, 2)}, {"Header", pairIn(kHelp, 3)}, {"Shadow", pairIn(kHelp, 4)},
-      {"Scroll bar", pairIn(kHelp, 12)}, {"Sliders", pairIn(kHelp, 13)}, {"Hot spot", pairIn(kHelp, 14)},
-      {"Unselected X-ref topic", pairIn(kHelp, 28)}, {"Selected X-ref color", pairIn(kHelp, 29)},
+    {"Help Window",
+     27,
+     {{"Text", pairIn(kHelp, 0)},
+      {"Frame", pairIn(kHelp, 2)},
+      {"Header", pairIn(kHelp, 3)},
+      {"Shadow", pairIn(kHelp, 4)},
+      {"Scroll bar", pairIn(kHelp, 12)},
+      {"Sliders", pairIn(kHelp, 13)},
+      {"Hot spot", pairIn(kHelp, 14)},
+      {"Unselected X-ref topic", pairIn(kHelp, 28)},
+      {"Selected X-ref color", pairIn(kHelp, 29)},
       {"Mouse cursor", pairIn(kHelp, 30)}}},
-    {"Directory Window", 39,
-     {{"Text", pairIn(kDirectory, 0)}, {"Frame", pairIn(kDirectory, 2)}, {"Header", pairIn(kDirectory, 3)},
-      {"Shadow", pairIn(kDirectory, 4)}, {"Scroll bars", pairIn(kDirectory, 12)}, {"Sliders", pairIn(kDirectory, 13)},
-      {"Hot spots", pairIn(kDirectory, 14)}, {"Selected item", pairIn(kDirectory, 20)},
-      {"Alternate item", pairIn(kDirectory, 23)}, {"Alternate selected item", pairIn(kDirectory, 24)},
+    {"Directory Window",
+     39,
+     {{"Text", pairIn(kDirectory, 0)},
+      {"Frame", pairIn(kDirectory, 2)},
+      {"Header", pairIn(kDirectory, 3)},
+      {"Shadow", pairIn(kDirectory, 4)},
+      {"Scroll bars", pairIn(kDirectory, 12)},
+      {"Sliders", pairIn(kDirectory, 13)},
+      {"Hot spots", pairIn(kDirectory, 14)},
+      {"Selected item", pairIn(kDirectory, 20)},
+      {"Alternate item", pairIn(kDirectory, 23)},
+      {"Alternate selected item", pairIn(kDirectory, 24)},
       {"Mouse", pairIn(kDirectory, 30)}}},
     {"Status Line", 53, {{"Status Line Text", 0x0F8}}},
     {"Calculator", 56, {{"Normal text", 0x0FA}, {"Highlighted text", 0x0FE}, {"Subheads", 0x0FC}}},
@@ -60,9 +90,7 @@ constexpr int kColorCol = 32, kMonoCol = 35;
 constexpr char kListPrompt[] = "Press <Enter> to select, <Esc> to return to main menu";
 constexpr uint8_t kDone = 47;
 
-uint8_t& byteOf(pc::Machine& m, uint16_t tag) {
-    return reinterpret_cast<uint8_t*>(&morinstData(m).colors)[tag];
-}
+uint8_t& byteOf(pc::Machine& m, uint16_t tag) { return reinterpret_cast<uint8_t*>(&morinstData(m).colors)[tag]; }
 
 bool drawColorCell(pc::Machine& m, toolkit::Selector& s, int index, toolkit::CellText& text, toolkit::AttrPair&) {
     char hex[3];
@@ -80,8 +108,8 @@ public:
     AttributePicker* picker = nullptr;
 
     static void destroy(pc::Machine& m, ColorEditor* e) {
-        for (toolkit::CommandWindow* w : {static_cast<toolkit::CommandWindow*>(e->list),
-                                          static_cast<toolkit::CommandWindow*>(e->picker)}) {
+        for (toolkit::CommandWindow* w :
+             {static_cast<toolkit::CommandWindow*>(e->list), static_cast<toolkit::CommandWindow*>(e->picker)}) {
             if (!w) continue;
             w->erase(m);
             delete w;
@@ -113,7 +141,8 @@ bool buildList(pc::Machine& m, ColorEditor& e) {
         int row = s.row + 1;
         for (const Entry& en : s.entries) {
             if (!e.list->addText(m, row, 2, en.label)) return false;
-            if (e.list->addCell(row, kColorCol, 2, en.offset) < 0 || e.list->addCell(row, kMonoCol, 2, uint16_t(en.offset + 1)) < 0)
+            if (e.list->addCell(row, kColorCol, 2, en.offset) < 0 ||
+                e.list->addCell(row, kMonoCol, 2, uint16_t(en.offset + 1)) < 0)
                 return false;
             ++row;
         }

@@ -48,8 +48,9 @@ bool scanItem(pc::Machine&, toolkit::PickList&, int index, toolkit::ItemText& te
 int pick(pc::Machine& m, toolkit::Rect area, std::string_view header, int count, int width, int start,
          toolkit::PickItemProc proc) {
     auto* list = toolkit::make<toolkit::PickList>(m);
-    if (!list || list->create(m, area, ownColorSet(), toolkit::wopt::Framed | toolkit::wopt::Clear | toolkit::wopt::HideCursor,
-                              morinstData(m).pickKeys, count, width) != 0) {
+    if (!list ||
+        list->create(m, area, ownColorSet(), toolkit::wopt::Framed | toolkit::wopt::Clear | toolkit::wopt::HideCursor,
+                     morinstData(m).pickKeys, count, width) != 0) {
         delete list;
         showMessage(m, kNoMemory);
         return 0;
@@ -74,7 +75,8 @@ std::optional<uint16_t> chooseHotKey(pc::Machine& m, uint16_t hotKey) {
     int shift = pick(m, toolkit::Rect{5, 28, 19, 53}, " Shift Flags ", kShiftItems, 26,
                      current <= kShiftItems ? current : 0, shiftItem);
     if (shift == 0) return std::nullopt;
-    int scan = pick(m, toolkit::Rect{7, 8, 22, 72}, " Scan Codes ", kScanItems, 9, itemOfScan(uint8_t(hotKey)), scanItem);
+    int scan =
+        pick(m, toolkit::Rect{7, 8, 22, 72}, " Scan Codes ", kScanItems, 9, itemOfScan(uint8_t(hotKey)), scanItem);
     if (scan == 0) return std::nullopt;
     morinstData(m).changed = 1;
     return uint16_t(shift << 8 | scanOfItem(scan));

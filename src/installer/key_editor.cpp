@@ -26,8 +26,8 @@ public:
 
     // Erases the windows and gives everything back to the heap.
     static void destroy(pc::Machine& m, KeyEditor* e) {
-        for (toolkit::CommandWindow* w : {static_cast<toolkit::CommandWindow*>(e->list),
-                                          static_cast<toolkit::CommandWindow*>(e->field)}) {
+        for (toolkit::CommandWindow* w :
+             {static_cast<toolkit::CommandWindow*>(e->list), static_cast<toolkit::CommandWindow*>(e->field)}) {
             if (!w) continue;
             w->erase(m);
             delete w;
@@ -69,9 +69,9 @@ bool buildList(pc::Machine& m, KeyEditor& e, std::string_view title) {
     e.list = e.listKeys ? toolkit::make<toolkit::Selector>(m) : nullptr;
     if (!e.list) return false;
     int bottom = toolkit::screenHeight(m) - 4;
-    if (e.list->create(m, toolkit::Rect{4, 4, bottom, 76}, ownColorSet(), toolkit::wopt::Framed | toolkit::wopt::Clear |
-                                                                               toolkit::wopt::HideCursor,
-                       e.listKeys, int(rows.size()), int(rows.size()) * kKeyColumns) != 0)
+    if (e.list->create(m, toolkit::Rect{4, 4, bottom, 76}, ownColorSet(),
+                       toolkit::wopt::Framed | toolkit::wopt::Clear | toolkit::wopt::HideCursor, e.listKeys,
+                       int(rows.size()), int(rows.size()) * kKeyColumns) != 0)
         return false;
     useOwnFrame(*e.list);
     e.list->setErrorProc(reportToolkitError);

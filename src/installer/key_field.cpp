@@ -20,18 +20,18 @@ constexpr uint8_t Accept = 3, Cancel = 4, Delete = 24, Clear = 28, Restore = 7, 
 // The window's own keys (a 50-byte area).
 constexpr uint16_t kArea = 50;
 constexpr uint8_t kTable[] = {
-    3, 0x00, 0x00, fc::Cancel,  // ^Break
-    2, 0x1B, fc::Cancel,        // Esc
-    3, 0x00, 0xEE, fc::Cancel,  // ClkRight
-    2, 0x03, fc::Clear,         // ^C
-    2, 0x19, fc::Clear,         // ^Y
-    2, 0x08, fc::Delete,        // BkSp
-    2, 0x7F, fc::Delete,        // ^BkSp
-    2, 0x0D, fc::Accept,        // Enter
-    3, 0x00, 0xEF, fc::Accept,  // ClkLeft
-    2, 0x12, fc::Restore,       // ^R
-    3, 0x11, 0x0C, fc::Restore, // ^Q^L
-    3, 0x00, 0xED, fc::Mode,    // ClkBoth
+    3, 0x00, 0x00,        fc::Cancel,   // ^Break
+    2, 0x1B, fc::Cancel,                // Esc
+    3, 0x00, 0xEE,        fc::Cancel,   // ClkRight
+    2, 0x03, fc::Clear,                 // ^C
+    2, 0x19, fc::Clear,                 // ^Y
+    2, 0x08, fc::Delete,                // BkSp
+    2, 0x7F, fc::Delete,                // ^BkSp
+    2, 0x0D, fc::Accept,                // Enter
+    3, 0x00, 0xEF,        fc::Accept,   // ClkLeft
+    2, 0x12, fc::Restore,               // ^R
+    3, 0x11, 0x0C,        fc::Restore,  // ^Q^L
+    3, 0x00, 0xED,        fc::Mode,     // ClkBoth
     0,
 };
 static_assert(sizeof kTable <= kArea + 1);

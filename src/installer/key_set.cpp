@@ -30,7 +30,9 @@ bool pack(const KeyAssignments& a, std::span<uint8_t> table, uint16_t area) {
     t.clear();
     for (const KeyRecord& r : a.record) {
         if (r.keys.len == 0) continue;
-        if (!t.append(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.keys.chars), r.keys.len), config::Command(r.command))) return false;
+        if (!t.append(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.keys.chars), r.keys.len),
+                      config::Command(r.command)))
+            return false;
     }
     return true;
 }

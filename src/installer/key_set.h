@@ -17,9 +17,9 @@ constexpr int kMaxSequenceBytes = 6;
 
 #pragma pack(push, 1)
 struct KeyRecord {
-    uint8_t modified;  // the sequence was changed by its last edit
-    uint8_t conflict;  // set by the conflict check
-    uint16_t command;  // fixed by the record's place
+    uint8_t modified;                           // the sequence was changed by its last edit
+    uint8_t conflict;                           // set by the conflict check
+    uint16_t command;                           // fixed by the record's place
     pc::CountedString<kMaxSequenceBytes> keys;  // key bytes; empty = no assignment
 };
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "pc/dos/environment.h"
 #include "dosapi/dos_calls.h"
+#include "pc/dos/environment.h"
 #include "toolkit/toolkit_data.h"
 
 namespace installer {

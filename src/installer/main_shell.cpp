@@ -1,11 +1,11 @@
 #include "installer/main_shell.h"
 
+#include "dosapi/dos_calls.h"
 #include "installer/editors.h"
 #include "installer/patch_file.h"
 #include "installer/prompt_line.h"
 #include "toolkit/colors.h"
 #include "toolkit/console.h"
-#include "dosapi/dos_calls.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/menu.h"
 #include "toolkit/mouse.h"
@@ -41,8 +41,8 @@ void showItemPrompt(pc::Machine& m, toolkit::MenuWindow&, toolkit::MenuItem& it)
 // Blanks in light grey on black over the whole screen; from now on the program draws full-screen.
 void clearToGrey(pc::Machine& m) {
     toolkit::PointerGuard guard(m);
-    toolkit::fillRect(m, pc::Row(1), pc::Col(1), pc::Row(toolkit::screenHeight(m)),
-                      pc::Col(toolkit::screenWidth(m)), ' ', 0x07);
+    toolkit::fillRect(m, pc::Row(1), pc::Col(1), pc::Row(toolkit::screenHeight(m)), pc::Col(toolkit::screenWidth(m)),
+                      ' ', 0x07);
 }
 
 void setUpScreen(pc::Machine& m, MorinstData& d) {
@@ -73,8 +73,8 @@ bool makeProcessors(pc::Machine& m, MorinstData& d) {
 toolkit::MenuWindow* buildMenu(pc::Machine& m, MorinstData& d) {
     auto* w = toolkit::make<toolkit::MenuWindow>(m);
     if (!w) return nullptr;
-    if (w->createVertical(m, toolkit::Rect{8, 31, 16, 47}, ownColorSet(), toolkit::wopt::Framed | toolkit::wopt::HideCursor,
-                          d.menuKeys) != toolkit::err::None) {
+    if (w->createVertical(m, toolkit::Rect{8, 31, 16, 47}, ownColorSet(),
+                          toolkit::wopt::Framed | toolkit::wopt::HideCursor, d.menuKeys) != toolkit::err::None) {
         delete w;
         return nullptr;
     }

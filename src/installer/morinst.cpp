@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "dosapi/dos_calls.h"
 #include "installer/locate.h"
 #include "installer/main_shell.h"
 #include "installer/morinst_data.h"
 #include "installer/patch_file.h"
 #include "pc/dos/instance.h"
 #include "toolkit/console.h"
-#include "dosapi/dos_calls.h"
 
 namespace installer {
 

@@ -37,11 +37,11 @@ struct MorinstData {
     config::ColorRecord colors;
     // File offset of each block's first data byte, in config::kInstallOrder.
     uint32_t position[kInstallBlocks];
-    uint8_t changed;                  // an editor changed a working copy
-    uint8_t mouse;                    // a mouse driver is present and used
-    pc::CountedString<79> exeName;    // "MORVA.EXE", then the full name it was found under
+    uint8_t changed;                // an editor changed a working copy
+    uint8_t mouse;                  // a mouse driver is present and used
+    pc::CountedString<79> exeName;  // "MORVA.EXE", then the full name it was found under
     PatchFile* file;
-    toolkit::ColorSet ownColors;      // MORINST's own colour set, used by all its windows
+    toolkit::ColorSet ownColors;  // MORINST's own colour set, used by all its windows
     toolkit::CommandProcessor* menuKeys;
     toolkit::CommandProcessor* entryKeys;  // entry screens: Esc and the right button give 47
     toolkit::CommandProcessor* pickKeys;

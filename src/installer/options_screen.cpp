@@ -64,9 +64,9 @@ std::optional<long> hotKeyNumber(std::string_view text) {
     if (t.empty()) return std::nullopt;
     long v = 0;
     for (char c : t) {
-        int digit = std::isdigit(uint8_t(c)) ? c - '0'
+        int digit = std::isdigit(uint8_t(c))                  ? c - '0'
                     : base == 16 && std::isxdigit(uint8_t(c)) ? std::toupper(uint8_t(c)) - 'A' + 10
-                                                               : -1;
+                                                              : -1;
         if (digit < 0) return std::nullopt;
         v = v * base + digit;
         if (v > 0xFFFF) return std::nullopt;
@@ -93,11 +93,15 @@ bool addFields(pc::Machine& m, toolkit::EntryScreen& s, config::ConfigRecord& c)
     const uint32_t none = 0;
     bool ok = s.addText(m, 1, kPromptCol, "TSR Related Options") && s.addText(m, 11, kPromptCol, "Display Options") &&
               s.addText(m, 15, kPromptCol, "Editor Options");
-    ok = ok && s.addWord(m, 2, kPromptCol, "Primary hotkey", kFieldCol, &c.HotKey, "cKKKK", 0, 0xFFFF, toolkit::fopt::NoRangeCheck);
+    ok = ok && s.addWord(m, 2, kPromptCol, "Primary hotkey", kFieldCol, &c.HotKey, "cKKKK", 0, 0xFFFF,
+                         toolkit::fopt::NoRangeCheck);
     ok = ok && s.addString(m, 3, kPromptCol, "Hotkey string", kFieldCol, c.HotKeyPrompt, 32, 7);
-    ok = ok && s.addString(m, 5, kPromptCol, "Path for swap files", kFieldCol, c.SwapPath, 32, 64, upper64, toolkit::fopt::Upper);
-    ok = ok && s.addString(m, 6, kPromptCol, "Swap name #1", kFieldCol, c.SwapName1, 12, 12, "!!!!!!!!!!!!", toolkit::fopt::Upper);
-    ok = ok && s.addString(m, 7, kPromptCol, "Swap name #2", kFieldCol, c.SwapName2, 12, 12, "!!!!!!!!!!!!", toolkit::fopt::Upper);
+    ok = ok && s.addString(m, 5, kPromptCol, "Path for swap files", kFieldCol, c.SwapPath, 32, 64, upper64,
+                           toolkit::fopt::Upper);
+    ok = ok && s.addString(m, 6, kPromptCol, "Swap name #1", kFieldCol, c.SwapName1, 12, 12, "!!!!!!!!!!!!",
+                           toolkit::fopt::Upper);
+    ok = ok && s.addString(m, 7, kPromptCol, "Swap name #2", kFieldCol, c.SwapName2, 12, 12, "!!!!!!!!!!!!",
+                           toolkit::fopt::Upper);
     ok = ok && s.addYesNo(m, 8, kPromptCol, "Use EMS if available", kFieldCol, &c.UseEms);
     ok = ok && s.addYesNo(m, 9, kPromptCol, "Show swap message", kFieldCol, &c.ShowSwapMessage);
     ok = ok && s.addYesNo(m, 12, kPromptCol, "Enable mouse support", kFieldCol, &c.UseMouse);
@@ -110,7 +114,8 @@ bool addFields(pc::Machine& m, toolkit::EntryScreen& s, config::ConfigRecord& c)
     ok = ok && s.addYesNo(m, 21, kPromptCol, "Word wrap", kFieldCol, &c.WordWrap);
     ok = ok && s.addYesNo(m, 22, kPromptCol, "Wrap at column 1", kFieldCol, &c.WrapAtColumn1);
     ok = ok && s.addYesNo(m, 23, kPromptCol, "Make backup files", kFieldCol, &c.MakeBackups);
-    ok = ok && s.addString(m, 24, kPromptCol, "Default extension", kFieldCol, c.DefaultExtension, 3, 3, "!!!", toolkit::fopt::Upper);
+    ok = ok && s.addString(m, 24, kPromptCol, "Default extension", kFieldCol, c.DefaultExtension, 3, 3, "!!!",
+                           toolkit::fopt::Upper);
     ok = ok && s.addString(m, 25, kPromptCol, "Default Path/Filename", kFieldCol, c.DefaultFileSpec, 32, 64, upper64,
                            toolkit::fopt::Upper);
     ok = ok && s.addByte(m, 26, kPromptCol, "Default Printer Port", kFieldCol, &c.PrinterPort, "9", 1, 3);
@@ -124,8 +129,8 @@ void editOptions(pc::Machine& m) {
     MorinstData& d = morinstData(m);
     auto* s = toolkit::make<toolkit::EntryScreen>(m);
     int bottom = toolkit::screenHeight(m) - 3;
-    if (!s || s->create(m, toolkit::Rect{4, 12, bottom, 68}, ownColorSet(), toolkit::wopt::Framed | toolkit::wopt::Clear,
-                        d.entryKeys, kPageRows) != 0) {
+    if (!s || s->create(m, toolkit::Rect{4, 12, bottom, 68}, ownColorSet(),
+                        toolkit::wopt::Framed | toolkit::wopt::Clear, d.entryKeys, kPageRows) != 0) {
         delete s;
         return showMessage(m, kNoMemory);
     }

@@ -19,8 +19,8 @@ uint8_t checkOf(const EntryBytes& e) {
 
 std::string stopMessage(Far at, const uint8_t* bytes) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "the PC stopped: no code at %04X:%04X (bytes %02X %02X %02X %02X)",
-                  at.seg, at.off, bytes[0], bytes[1], bytes[2], bytes[3]);
+    std::snprintf(buf, sizeof buf, "the PC stopped: no code at %04X:%04X (bytes %02X %02X %02X %02X)", at.seg, at.off,
+                  bytes[0], bytes[1], bytes[2], bytes[3]);
     return buf;
 }
 }  // namespace

@@ -62,9 +62,7 @@ ImageHeap& ImageHeap::at(Memory& mem, uint32_t begin) {
     return *h;
 }
 
-uint32_t* ImageHeap::word(uint32_t g, int i) {
-    return reinterpret_cast<uint32_t*>(base() + arena_ + g * kGranule) + i;
-}
+uint32_t* ImageHeap::word(uint32_t g, int i) { return reinterpret_cast<uint32_t*>(base() + arena_ + g * kGranule) + i; }
 const uint32_t* ImageHeap::word(uint32_t g, int i) const {
     return reinterpret_cast<const uint32_t*>(base() + arena_ + g * kGranule) + i;
 }
@@ -82,9 +80,7 @@ void ImageHeap::setEdge(uint32_t g, bool on) {
 
 uint32_t ImageHeap::sizeAt(uint32_t g) const { return (*word(g, 0) & kOneGranule) ? 1 : *word(g + 1, 0); }
 
-uint32_t ImageHeap::startOfEnding(uint32_t g) const {
-    return (*word(g, 0) & kOneGranule) ? g : g + 1 - *word(g, 1);
-}
+uint32_t ImageHeap::startOfEnding(uint32_t g) const { return (*word(g, 0) & kOneGranule) ? g : g + 1 - *word(g, 1); }
 
 // Writes a free block of `size` granules at g and puts it first in its class.
 void ImageHeap::link(uint32_t g, uint32_t size) {

@@ -34,7 +34,7 @@ public:
         return n == 0 ? kGranule : uint32_t((n + kGranule - 1) / kGranule * kGranule);
     }
     uint32_t freeTotal() const { return freeGranules_ * kGranule; }  // sum of the free blocks
-    uint32_t largestFree() const;                                   // the largest free block
+    uint32_t largestFree() const;                                    // the largest free block
     uint32_t capacity() const { return end_ - begin_; }
     bool contains(const void* p) const;
 
@@ -54,7 +54,7 @@ private:
     const uint32_t* word(uint32_t g, int i) const;
     bool edge(uint32_t g) const;
     void setEdge(uint32_t g, bool on);
-    uint32_t sizeAt(uint32_t g) const;        // granules of the free block starting at g
+    uint32_t sizeAt(uint32_t g) const;         // granules of the free block starting at g
     uint32_t startOfEnding(uint32_t g) const;  // start of the free block whose last granule is g
     void link(uint32_t g, uint32_t size);
     void unlink(uint32_t g);

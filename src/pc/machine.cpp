@@ -52,14 +52,17 @@ void ScriptHost::idle(Machine& m, std::span<const int>) {
 
 // ---------------------------------------------------------------------------------------
 Machine::Machine() {
-    setPort(0x60, [](Machine& m) { return m.port60_; }, nullptr);
-    setPort(0x61, [](Machine& m) { return m.port61_; },
-            [](Machine& m, uint8_t v) {
-                if ((v & 0x80) && !(m.port61_ & 0x80)) ++m.kbdAcks_;
-                m.port61_ = v;
-            });
+    setPort(
+        0x60, [](Machine& m) { return m.port60_; }, nullptr);
+    setPort(
+        0x61, [](Machine& m) { return m.port61_; },
+        [](Machine& m, uint8_t v) {
+            if ((v & 0x80) && !(m.port61_ & 0x80)) ++m.kbdAcks_;
+            m.port61_ = v;
+        });
     setPort(0x20, nullptr, [](Machine& m, uint8_t v) { m.portOut20(v); });
-    setPort(0x21, [](Machine& m) { return m.picMask_; }, [](Machine& m, uint8_t v) { m.picMask_ = v; });
+    setPort(
+        0x21, [](Machine& m) { return m.picMask_; }, [](Machine& m, uint8_t v) { m.picMask_ = v; });
 }
 
 Machine::~Machine() = default;
@@ -112,9 +115,7 @@ void Machine::out(uint16_t port, uint8_t v) {
     if (it != ports_.end() && it->second.second) it->second.second(*this, v);
 }
 
-void Machine::setPort(uint16_t port, PortIn in, PortOut out) {
-    ports_[port] = {std::move(in), std::move(out)};
-}
+void Machine::setPort(uint16_t port, PortIn in, PortOut out) { ports_[port] = {std::move(in), std::move(out)}; }
 
 void Machine::portOut20(uint8_t v) {
     if (v != 0x20) return;  // only the non-specific EOI is modelled

@@ -25,9 +25,18 @@ public:
     uint32_t read32(Far f) const { return read16(f) | (uint32_t(read16(f + 2)) << 16); }
     Far readFar(Far f) const { return Far(read16(f), read16(f + 2)); }
     void write8(Far f, uint8_t v) { *ptr(f) = v; }
-    void write16(Far f, uint16_t v) { write8(f, uint8_t(v)); write8(f + 1, uint8_t(v >> 8)); }
-    void write32(Far f, uint32_t v) { write16(f, uint16_t(v)); write16(f + 2, uint16_t(v >> 16)); }
-    void writeFar(Far f, Far v) { write16(f, v.off); write16(f + 2, v.seg); }
+    void write16(Far f, uint16_t v) {
+        write8(f, uint8_t(v));
+        write8(f + 1, uint8_t(v >> 8));
+    }
+    void write32(Far f, uint32_t v) {
+        write16(f, uint16_t(v));
+        write16(f + 2, uint16_t(v >> 16));
+    }
+    void writeFar(Far f, Far v) {
+        write16(f, v.off);
+        write16(f + 2, v.seg);
+    }
 
     void copyIn(uint32_t linear, const void* src, size_t n);
     void copyOut(uint32_t linear, void* dst, size_t n) const;

@@ -25,9 +25,7 @@ PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal) {
     r.b = uint16_t(terminal ? kPowerOffTerminal : 0);
     try {
         m.interrupt(kPowerOffVector, r);
-    } catch (const PowerOffTimeUp&) {
-        return PowerOffAnswer::TimedOut;
-    }
+    } catch (const PowerOffTimeUp&) { return PowerOffAnswer::TimedOut; }
     return terminal && (r.bh() & kPowerOffKeepOn) ? PowerOffAnswer::KeptOn : PowerOffAnswer::Off;
 }
 

@@ -13,7 +13,7 @@ namespace pc {
 class Machine;
 
 constexpr uint8_t kPowerOffVector = 0x65;
-constexpr uint8_t kPowerOffNotice = 0x00;   // AH
+constexpr uint8_t kPowerOffNotice = 0x00;    // AH
 constexpr uint8_t kPowerOffTerminal = 0x01;  // BL bit: a terminal is there to ask the user
 constexpr uint8_t kPowerOffKeepOn = 0x01;    // BH bit on return: the user keeps the PC on
 constexpr uint64_t kPowerOffTicks = 37;      // about two seconds at 18.2 ticks a second

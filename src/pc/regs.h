@@ -11,7 +11,10 @@ struct Reg16 {
     constexpr uint8_t h() const { return uint8_t(x >> 8); }
     constexpr void setL(uint8_t v) { x = uint16_t((x & 0xFF00) | v); }
     constexpr void setH(uint8_t v) { x = uint16_t((x & 0x00FF) | (uint16_t(v) << 8)); }
-    constexpr Reg16& operator=(uint16_t v) { x = v; return *this; }
+    constexpr Reg16& operator=(uint16_t v) {
+        x = v;
+        return *this;
+    }
     constexpr operator uint16_t() const { return x; }
 };
 

@@ -1,9 +1,9 @@
 #include "pc/settings.h"
 
-#include <cstdlib>
-#include <cctype>
-#include <cstring>
 #include <unistd.h>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 namespace pc {
 
@@ -56,8 +56,8 @@ std::optional<uint8_t> parseEscapeKey(std::string_view v) {
     return uint8_t(c - 0x40);
 }
 
-std::optional<Settings> Settings::fromEnvironment(
-    std::string& error, const std::function<const char*(const char*)>& getenv) {
+std::optional<Settings> Settings::fromEnvironment(std::string& error,
+                                                  const std::function<const char*(const char*)>& getenv) {
     Settings s;
     if (const char* v = getenv("VPC_SHELL"); v && *v) s.shell = v;
     else if (const char* sh = getenv("SHELL"); sh && *sh) s.shell = sh;
@@ -120,8 +120,7 @@ std::optional<Settings> Settings::fromEnvironment(
         unsigned major = 0, minor = 0;
         const char* dot = std::strchr(v, '.');
         std::string maj = dot ? std::string(v, size_t(dot - v)) : std::string(v);
-        if (!parseUnsigned(maj.c_str(), 9, major) || major < 2 ||
-            (dot && !parseUnsigned(dot + 1, 99, minor))) {
+        if (!parseUnsigned(maj.c_str(), 9, major) || major < 2 || (dot && !parseUnsigned(dot + 1, 99, minor))) {
             error = bad("VPC_DOS", v, "expected a DOS version such as 5.0, 3.30 or 2.11");
             return std::nullopt;
         }

@@ -10,8 +10,8 @@
 namespace pc {
 
 struct DriveMapping {
-    std::string hostDir;     // empty: drive does not exist
-    int diskClass = -1;      // diskette class 0-4 for A:/B: style drives, -1 fixed disk
+    std::string hostDir;  // empty: drive does not exist
+    int diskClass = -1;   // diskette class 0-4 for A:/B: style drives, -1 fixed disk
 };
 
 // The display adapter the PC has: decides the text modes, 43/50 rows and the EGA/VGA calls.
@@ -22,24 +22,24 @@ enum class VideoAdapter : uint8_t { Vga, Ega, Cga, Mda };
 std::optional<uint8_t> parseEscapeKey(std::string_view value);
 
 struct Settings {
-    std::string shell;                    // VPC_SHELL, else $SHELL, else /bin/sh
-    unsigned emsKb = 4096;                // VPC_EMS, 0 = no EMS driver
-    bool mouse = true;                    // VPC_MOUSE=on|off
-    unsigned mouseStateSize = 128;        // VPC_MOUSE_STATE bytes (0 = cannot save)
-    std::array<std::string, 3> lpt;       // VPC_LPT1..3: file path or |command
-    std::array<DriveMapping, 26> drives;  // VPC_A..VPC_Z: host dir[,class]
-    uint8_t dosMajor = 5, dosMinor = 0;   // VPC_DOS=5.0|3.30|3.0|2.11 ...
-    int rows = 25;                        // VPC_ROWS=25|43|50
+    std::string shell;                         // VPC_SHELL, else $SHELL, else /bin/sh
+    unsigned emsKb = 4096;                     // VPC_EMS, 0 = no EMS driver
+    bool mouse = true;                         // VPC_MOUSE=on|off
+    unsigned mouseStateSize = 128;             // VPC_MOUSE_STATE bytes (0 = cannot save)
+    std::array<std::string, 3> lpt;            // VPC_LPT1..3: file path or |command
+    std::array<DriveMapping, 26> drives;       // VPC_A..VPC_Z: host dir[,class]
+    uint8_t dosMajor = 5, dosMinor = 0;        // VPC_DOS=5.0|3.30|3.0|2.11 ...
+    int rows = 25;                             // VPC_ROWS=25|43|50
     VideoAdapter adapter = VideoAdapter::Vga;  // VPC_VIDEO=vga|ega|cga|mda
-    bool netwareLogin = false;            // VPC_NETWARE=on: function E3h reports a login
-    std::string session;                  // VPC_SESSION: socket of the enclosing session
-    std::string hostPath;                 // the host's PATH, given to DOS in DOS form
-    uint8_t escapeKey = 0x1D;             // VPC_ESCAPE=ctrl-]|^X|off: the PC escape key
+    bool netwareLogin = false;                 // VPC_NETWARE=on: function E3h reports a login
+    std::string session;                       // VPC_SESSION: socket of the enclosing session
+    std::string hostPath;                      // the host's PATH, given to DOS in DOS form
+    uint8_t escapeKey = 0x1D;                  // VPC_ESCAPE=ctrl-]|^X|off: the PC escape key
 
     // Reads every VPC_ variable through `getenv` (tests pass their own). On a value it
     // cannot use, returns nullopt and sets `error` to a message naming variable and value.
-    static std::optional<Settings> fromEnvironment(
-        std::string& error, const std::function<const char*(const char*)>& getenv);
+    static std::optional<Settings> fromEnvironment(std::string& error,
+                                                   const std::function<const char*(const char*)>& getenv);
     static std::optional<Settings> fromEnvironment(std::string& error);
 };
 

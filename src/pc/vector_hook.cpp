@@ -19,8 +19,7 @@ bool VectorHook::remove(Machine& m) {
     return true;
 }
 
-ScopedVectorHook::ScopedVectorHook(Machine& m, Far record, uint8_t n, Far at, CodeRef code)
-    : m_(m), record_(record) {
+ScopedVectorHook::ScopedVectorHook(Machine& m, Far record, uint8_t n, Far at, CodeRef code) : m_(m), record_(record) {
     hook().install(m, n, at, code);
 }
 

@@ -29,7 +29,7 @@ static_assert(offsetof(InstallRecord, kernelData) == 18);
 static_assert(offsetof(InstallRecord, remoteResult) == 22);
 
 constexpr uint16_t kRecordVersion = 0x0400;
-constexpr uint16_t kIdentifyDirect = 0xF0F0;    // answer 0x0F0F with ES:DI = the record
+constexpr uint16_t kIdentifyDirect = 0xF0F0;      // answer 0x0F0F with ES:DI = the record
 constexpr uint16_t kIdentifyThroughBda = 0xE0E0;  // answer 0x1F1F with the record at 0040:00F0
 
 // Asks the resident copies for the newest installation record; 0:0 when none answers.

@@ -42,8 +42,8 @@ static_assert(sizeof(SavedMouseHandler) == 6);
 
 // Indexes into KernelData::savedVectors, in the order the vectors are saved at start.
 namespace saved {
-constexpr int kInt05 = 0, kInt08 = 1, kInt09 = 2, kInt10 = 3, kInt13 = 4, kInt14 = 5, kInt16 = 6,
-              kInt17 = 7, kInt25 = 8, kInt26 = 9, kInt28 = 10;
+constexpr int kInt05 = 0, kInt08 = 1, kInt09 = 2, kInt10 = 3, kInt13 = 4, kInt14 = 5, kInt16 = 6, kInt17 = 7,
+              kInt25 = 8, kInt26 = 9, kInt28 = 10;
 constexpr int kInt34 = 11;  // 34h to 3Eh follow in order: kInt34 + (n - 0x34)
 constexpr int kInt02 = 22, kInt75 = 23;
 constexpr int kCount = 24;
@@ -58,16 +58,15 @@ constexpr uint8_t number(int i) {
 
 // Indexes into KernelData::handlerOffsets.
 namespace entry {
-constexpr int kInt05 = 0, kInt08 = 1, kInt09 = 2, kInt13 = 3, kInt16 = 4, kInt25 = 5, kInt26 = 6,
-              kInt28 = 7, kInt10 = 8, kInt14 = 9, kInt17 = 10, kDoNothing = 11, kRemote = 12;
+constexpr int kInt05 = 0, kInt08 = 1, kInt09 = 2, kInt13 = 3, kInt16 = 4, kInt25 = 5, kInt26 = 6, kInt28 = 7,
+              kInt10 = 8, kInt14 = 9, kInt17 = 10, kDoNothing = 11, kRemote = 12;
 constexpr int kCount = 13;
 }  // namespace entry
 
 // Bits of KernelData::busyWord: one per guarded service in progress.
 namespace busy {
-constexpr uint16_t kInt05 = 0x0001, kInt08 = 0x0002, kInt09 = 0x0004, kInt10 = 0x0008, kInt13 = 0x0010,
-                   kInt14 = 0x0020, kInt16 = 0x0040, kInt17 = 0x0080, kInt25 = 0x0100, kInt26 = 0x0200,
-                   kInt28 = 0x0400, kPopup = 0x0800;
+constexpr uint16_t kInt05 = 0x0001, kInt08 = 0x0002, kInt09 = 0x0004, kInt10 = 0x0008, kInt13 = 0x0010, kInt14 = 0x0020,
+                   kInt16 = 0x0040, kInt17 = 0x0080, kInt25 = 0x0100, kInt26 = 0x0200, kInt28 = 0x0400, kPopup = 0x0800;
 }  // namespace busy
 
 // Bits of KernelData::kernelFlags.
@@ -85,8 +84,7 @@ constexpr uint16_t kCountdownTicks = 36;
 
 constexpr char kSwappingInText[] = "Swapping in...";
 constexpr char kSwappingOutText[] = "Swapping out...";
-constexpr char kFatalSwapText[] =
-    "Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>.";
+constexpr char kFatalSwapText[] = "Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>.";
 
 struct KernelData {
     uint16_t swapErrorCode;

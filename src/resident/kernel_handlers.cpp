@@ -182,13 +182,24 @@ void startPending(pc::Machine& m, KernelData& kd) {
 uint16_t kernelProgram(pc::Machine& m) {
     // In the order of the kernel's entries: the handler table, then the pop-up's own.
     return m.code().define("MORVA resident kernel", {
-        busyWrapper<saved::kInt05, busy::kInt05>, timerInterrupt, keyboardInterrupt,
-        busyWrapper<saved::kInt13, busy::kInt13>, keyboardService,
-        busyWrapper<saved::kInt25, busy::kInt25>, busyWrapper<saved::kInt26, busy::kInt26>, dosIdle,
-        busyWrapper<saved::kInt10, busy::kInt10>, busyWrapper<saved::kInt14, busy::kInt14>,
-        busyWrapper<saved::kInt17, busy::kInt17>, doNothing, remoteRequest,
-        popupCriticalError, popupInt21Filter, popupReturnPoint, popupExit,
-    });
+                                                        busyWrapper<saved::kInt05, busy::kInt05>,
+                                                        timerInterrupt,
+                                                        keyboardInterrupt,
+                                                        busyWrapper<saved::kInt13, busy::kInt13>,
+                                                        keyboardService,
+                                                        busyWrapper<saved::kInt25, busy::kInt25>,
+                                                        busyWrapper<saved::kInt26, busy::kInt26>,
+                                                        dosIdle,
+                                                        busyWrapper<saved::kInt10, busy::kInt10>,
+                                                        busyWrapper<saved::kInt14, busy::kInt14>,
+                                                        busyWrapper<saved::kInt17, busy::kInt17>,
+                                                        doNothing,
+                                                        remoteRequest,
+                                                        popupCriticalError,
+                                                        popupInt21Filter,
+                                                        popupReturnPoint,
+                                                        popupExit,
+                                                    });
 }
 
 }  // namespace detail

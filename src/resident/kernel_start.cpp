@@ -33,8 +33,9 @@ pc::Far criticalFlagOf(KernelData& kd, pc::Far inDos) {
     kd.dos3Flag = major >= 3;
     if (major < 2) return pc::Far();
     if (major == 2) return inDos + 1;
-    if (major == 3 && minor == 0) return inDos.off == 0x019C ? pc::Far(uint16_t(inDos.off - 1), inDos.seg)
-                                                              : pc::Far(uint16_t(inDos.off - 0x01AA), inDos.seg);
+    if (major == 3 && minor == 0)
+        return inDos.off == 0x019C ? pc::Far(uint16_t(inDos.off - 1), inDos.seg)
+                                   : pc::Far(uint16_t(inDos.off - 0x01AA), inDos.seg);
     if (major == 3 || major == 4) return pc::Far(uint16_t(inDos.off - 1), inDos.seg);
     kd.criticalCheckValid = 0;
     return inDos;

@@ -68,11 +68,8 @@ void callProcedure(pc::Machine& m, KernelData& kd, uint8_t slot) {
         try {
             pc::Regs r;
             m.callFar(kd.popupProcedures[slot - 1], r);
-        } catch (const pc::dos::ProgramHalt&) {
-            exitInPopup(m, kd);
-        }
-    } catch (const PopupReturn&) {
-    }
+        } catch (const pc::dos::ProgramHalt&) { exitInPopup(m, kd); }
+    } catch (const PopupReturn&) {}
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ GoResidentResult goResident(pc::Machine& m, pc::Segment psp, uint16_t paragraphs
     kd.blockSize = paragraphs;
     if (swap) {
         switch (firstSwapOut(m, kd, useEms, file1, file2)) {
-            case SwapOutResult::Done: break;
-            case SwapOutResult::NoMedium: kd.blockSize = before; return GoResidentResult::NoMedium;
-            case SwapOutResult::Failed: return GoResidentResult::Failed;
+        case SwapOutResult::Done: break;
+        case SwapOutResult::NoMedium: kd.blockSize = before; return GoResidentResult::NoMedium;
+        case SwapOutResult::Failed: return GoResidentResult::Failed;
         }
     }
     pc::Regs r = pc::ahRegs(0x31, exitCode);

@@ -76,7 +76,9 @@ static_assert(kKeptParagraphs * 16 <= 4096, "the resident block stays within 4 K
 // The kernel segment of the program whose PSP is `psp`: KernelData sits at its offset 0.
 constexpr pc::Segment kernelSegment(pc::Segment psp) { return pc::Segment(uint16_t(psp.value + kPspParagraphs)); }
 // The first paragraph of the swapped region.
-constexpr pc::Segment swappedRegionSegment(pc::Segment psp) { return pc::Segment(uint16_t(psp.value + kKeptParagraphs)); }
+constexpr pc::Segment swappedRegionSegment(pc::Segment psp) {
+    return pc::Segment(uint16_t(psp.value + kKeptParagraphs));
+}
 
 inline ResidentPart& residentPart(pc::Machine& m, pc::Segment psp) {
     return m.mem().at<ResidentPart>(pc::Far(0, kernelSegment(psp).value));

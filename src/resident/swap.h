@@ -30,8 +30,7 @@ enum class SwapOutResult {
 };
 // Chooses the medium and swaps the image out for the first time. Needs kd.programPsp,
 // kd.blockSize and kd.swapFileAttribute; `file1` and `file2` are the full swap file names.
-SwapOutResult firstSwapOut(pc::Machine& m, KernelData& kd, bool useEms, std::string_view file1,
-                           std::string_view file2);
+SwapOutResult firstSwapOut(pc::Machine& m, KernelData& kd, bool useEms, std::string_view file1, std::string_view file2);
 
 // The swap path check of start-up: swap file 1 created (truncated) with the normal
 // attribute and closed; it stays on disk. An existing hidden swap file (access denied)

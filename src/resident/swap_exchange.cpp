@@ -54,7 +54,8 @@ bool transfer(pc::Machine& m, KernelData& kd, bool write) {
     uint16_t seg = regionSegment(kd);
     for (kd.bytesLeft = kd.imageSize; kd.bytesLeft > 0;) {
         auto n = uint16_t(std::min<uint32_t>(kDiskPiece, uint32_t(kd.bytesLeft)));
-        Answer a = write ? dosWrite(m, kd.fileHandle, pc::Far(0, seg), n) : dosRead(m, kd.fileHandle, pc::Far(0, seg), n);
+        Answer a =
+            write ? dosWrite(m, kd.fileHandle, pc::Far(0, seg), n) : dosRead(m, kd.fileHandle, pc::Far(0, seg), n);
         if (!a.ok || a.value != n) return false;
         kd.bytesLeft -= n;
         seg = uint16_t(seg + n / 16);

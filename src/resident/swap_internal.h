@@ -27,18 +27,18 @@ struct Answer {
 };
 
 // INT 21h.
-Answer dosCreate(pc::Machine& m, pc::Far name, uint16_t attributes);  // 3Ch -> handle
-Answer dosOpen(pc::Machine& m, pc::Far name, uint8_t mode);           // 3Dh -> handle
-Answer dosClose(pc::Machine& m, uint16_t handle);                     // 3Eh
+Answer dosCreate(pc::Machine& m, pc::Far name, uint16_t attributes);               // 3Ch -> handle
+Answer dosOpen(pc::Machine& m, pc::Far name, uint8_t mode);                        // 3Dh -> handle
+Answer dosClose(pc::Machine& m, uint16_t handle);                                  // 3Eh
 Answer dosRead(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);   // 3Fh -> bytes
 Answer dosWrite(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);  // 40h -> bytes
-Answer dosDelete(pc::Machine& m, pc::Far name);                       // 41h
-Answer dosGetAttributes(pc::Machine& m, pc::Far name);                // 4300h -> CX
-Answer dosSetAttributes(pc::Machine& m, pc::Far name, uint16_t attributes);  // 4301h
-Answer dosRename(pc::Machine& m, pc::Far from, pc::Far to);          // 56h
-Answer dosIoctl(pc::Machine& m, uint8_t function, uint16_t handle);  // 44h -> DX (AL for 07h)
-uint8_t dosCurrentDrive(pc::Machine& m);                              // 19h, 0 = A:
-uint16_t dosVersion(pc::Machine& m);                                  // 30h, major in high byte
+Answer dosDelete(pc::Machine& m, pc::Far name);                                    // 41h
+Answer dosGetAttributes(pc::Machine& m, pc::Far name);                             // 4300h -> CX
+Answer dosSetAttributes(pc::Machine& m, pc::Far name, uint16_t attributes);        // 4301h
+Answer dosRename(pc::Machine& m, pc::Far from, pc::Far to);                        // 56h
+Answer dosIoctl(pc::Machine& m, uint8_t function, uint16_t handle);                // 44h -> DX (AL for 07h)
+uint8_t dosCurrentDrive(pc::Machine& m);                                           // 19h, 0 = A:
+uint16_t dosVersion(pc::Machine& m);                                               // 30h, major in high byte
 // 36h for drive (1 = A:): free bytes as a 64-bit product; nullopt-like 0 for a bad drive.
 uint64_t dosFreeBytes(pc::Machine& m, uint8_t drive);
 

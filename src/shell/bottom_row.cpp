@@ -6,9 +6,9 @@
 #include "config/blocks.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
-#include "toolkit/program_exit.h"
 
 namespace shell {
 
@@ -17,9 +17,7 @@ constexpr int kPromptPair = 6;
 constexpr int kClearWidth = 79;
 }  // namespace
 
-uint8_t bottomRowAttr(pc::Machine& m) {
-    return toolkit::attrOf(m, config::colorRecord().Editor[kPromptPair]);
-}
+uint8_t bottomRowAttr(pc::Machine& m) { return toolkit::attrOf(m, config::colorRecord().Editor[kPromptPair]); }
 
 void clearBottomRow(pc::Machine& m) {
     toolkit::PointerGuard guard(m);

@@ -24,8 +24,8 @@ uint16_t createDirectoryList(pc::Machine& m, Shell& sh) {
     if (!w) return toolkit::err::NoMemory;
     // The frame over columns 10-70 and rows 5-22; all free memory (at most 65521) for entries.
     uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed);
-    uint16_t e = w->create(m, toolkit::Rect{6, 11, 21, 69}, config::colorRecord().Directory, options, sh.pickKeys,
-                           0, 0, kDirOptions);
+    uint16_t e = w->create(m, toolkit::Rect{6, 11, 21, 69}, config::colorRecord().Directory, options, sh.pickKeys, 0, 0,
+                           kDirOptions);
     if (e) {
         w->release(m);
         delete w;

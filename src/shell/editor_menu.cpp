@@ -93,33 +93,48 @@ uint16_t build(pc::Machine& m, Shell& sh, EditorMenu& u) {
 
     bool ok = u.bar.addItem("File", 1, 2, item::File, &u.file) && u.bar.addItem("Block", 1, 8, item::Block, &u.block) &&
               u.bar.addItem("Search", 1, 15, item::Search, &u.search) &&
-              u.bar.addItem("Mark", 1, 23, item::Mark, &u.mark) && u.bar.addItem("Utils", 1, 29, item::Utils, &u.utils) &&
-              u.bar.addItem("Tab", 1, 38, item::Tab, &u.tab) && u.bar.addItem("FoRmat", 3, 44, item::Format, &u.format) &&
+              u.bar.addItem("Mark", 1, 23, item::Mark, &u.mark) &&
+              u.bar.addItem("Utils", 1, 29, item::Utils, &u.utils) && u.bar.addItem("Tab", 1, 38, item::Tab, &u.tab) &&
+              u.bar.addItem("FoRmat", 3, 44, item::Format, &u.format) &&
               u.bar.addItem("Clipboard", 1, 52, item::Clipboard, &u.clip) && u.bar.addItem("Help", 1, 63, item::Help);
-    ok = ok && addItems(u.file, {{"Open   ", 'O', 1, item::Open}, {"New   ", 'N', 2, item::New},
-                                 {"Save", 'S', 3, item::Save}, {"Save As", 'A', 4, item::SaveAs},
-                                 {"Pick File", 'k', 5, item::PickFile}, {"Print", 'P', 6, item::Print},
+    ok = ok && addItems(u.file, {{"Open   ", 'O', 1, item::Open},
+                                 {"New   ", 'N', 2, item::New},
+                                 {"Save", 'S', 3, item::Save},
+                                 {"Save As", 'A', 4, item::SaveAs},
+                                 {"Pick File", 'k', 5, item::PickFile},
+                                 {"Print", 'P', 6, item::Print},
                                  {"Exit", 'x', 7, item::Exit}});
-    ok = ok && addItems(u.block, {{"Begin", 'B', 1, item::BlockBegin}, {"End", 'E', 2, item::BlockEnd},
-                                  {"Jump Begin", 'J', 4, item::JumpBegin}, {"Jump End", 'n', 5, item::JumpEnd},
-                                  {"Toggle Display", 'T', 7, item::ToggleDisplay}, {"Save", 'S', 9, item::BlockSave},
-                                  {"Read", 'R', 10, item::BlockRead}, {"Print", 'P', 11, item::BlockPrint},
-                                  {"Indent", 'I', 13, item::Indent}, {"Unindent", 'U', 14, item::Unindent}});
-    ok = ok && addItems(u.search, {{"Search ", 'S', 1, item::SearchFor}, {"Replace", 'R', 2, item::Replace},
+    ok = ok && addItems(u.block, {{"Begin", 'B', 1, item::BlockBegin},
+                                  {"End", 'E', 2, item::BlockEnd},
+                                  {"Jump Begin", 'J', 4, item::JumpBegin},
+                                  {"Jump End", 'n', 5, item::JumpEnd},
+                                  {"Toggle Display", 'T', 7, item::ToggleDisplay},
+                                  {"Save", 'S', 9, item::BlockSave},
+                                  {"Read", 'R', 10, item::BlockRead},
+                                  {"Print", 'P', 11, item::BlockPrint},
+                                  {"Indent", 'I', 13, item::Indent},
+                                  {"Unindent", 'U', 14, item::Unindent}});
+    ok = ok && addItems(u.search, {{"Search ", 'S', 1, item::SearchFor},
+                                   {"Replace", 'R', 2, item::Replace},
                                    {"Again   [........]", 'A', 3, item::Again}});
     ok = ok && u.search.addItem("Options [...]", 1, 4, item::Options, &u.options);
     ok = ok && addItems(u.options, {{"Global       Yes", 'G', 1, item::Global},
                                     {"Ignore Case  Yes", 'I', 2, item::IgnoreCase},
                                     {"Backward     Yes  ", 'B', 3, item::Backward}});
     ok = ok && addItems(u.mark, {{"Set Marker", 'S', 1, item::SetMarker}, {"Goto Marker", 'G', 2, item::GotoMarker}});
-    ok = ok && addItems(u.utils, {{"ASCII Table", 'A', 1, item::AsciiTable}, {"Calculator", 'C', 2, item::Calculator},
+    ok = ok && addItems(u.utils, {{"ASCII Table", 'A', 1, item::AsciiTable},
+                                  {"Calculator", 'C', 2, item::Calculator},
                                   {"Calendar", 'l', 3, item::Calendar}});
-    ok = ok && addItems(u.tab, {{"Tab Size     [ 8]", 'T', 1, item::TabSize}, {"Toggle", 'g', 2, item::ToggleTabs},
+    ok = ok && addItems(u.tab, {{"Tab Size     [ 8]", 'T', 1, item::TabSize},
+                                {"Toggle", 'g', 2, item::ToggleTabs},
                                 {"Set Indent   [..]", 'S', 3, item::SetIndent}});
-    ok = ok && addItems(u.format, {{"Paragraph", 'P', 1, item::Paragraph}, {"Global", 'G', 2, item::GlobalFormat},
-                                   {"Word Wrap", 'W', 3, item::WordWrap}, {"Centre Line", 'C', 4, item::Centre},
+    ok = ok && addItems(u.format, {{"Paragraph", 'P', 1, item::Paragraph},
+                                   {"Global", 'G', 2, item::GlobalFormat},
+                                   {"Word Wrap", 'W', 3, item::WordWrap},
+                                   {"Centre Line", 'C', 4, item::Centre},
                                    {"Right Margin [000]", 'R', 5, item::RightMargin}});
-    ok = ok && addItems(u.clip, {{"Cut", 'C', 1, item::Cut}, {"Copy", 'p', 2, item::Copy}, {"Paste", 'P', 3, item::Paste}});
+    ok = ok &&
+         addItems(u.clip, {{"Cut", 'C', 1, item::Cut}, {"Copy", 'p', 2, item::Copy}, {"Paste", 'P', 3, item::Paste}});
     if (!ok) return toolkit::err::NoMemory;
     u.bar.setItemDrawProc(&fillItem);
     return 0;
@@ -166,7 +181,8 @@ std::string toggledSearchOption(std::string_view opts, char letter) {
 void createEditorMenu(pc::Machine& m, Shell& sh) {
     const config::BlockInfo& b = config::block(config::BlockId::MenuKeys);
     uint16_t e = toolkit::err::NoMemory;
-    sh.menuKeys = toolkit::CommandProcessor::create(m, b.data, b.area, sh.mouse ? config::key_option::MouseCommands : 0, &e);
+    sh.menuKeys =
+        toolkit::CommandProcessor::create(m, b.data, b.area, sh.mouse ? config::key_option::MouseCommands : 0, &e);
     if (sh.menuKeys) {
         sh.menuKeys->setHelpProc(&toolkit::helpRoutine);
         sh.menu = toolkit::make<EditorMenu>(m);

@@ -16,15 +16,15 @@ class Shell;
 namespace item {
 constexpr uint16_t File = 0, Block = 1, Search = 2, Mark = 3, Utils = 4, Help = 5;
 constexpr uint16_t New = 6, Exit = 7;
-constexpr uint16_t BlockBegin = 8, BlockEnd = 9, JumpBegin = 10, JumpEnd = 11, ToggleDisplay = 12,
-                   BlockSave = 13, BlockPrint = 14, BlockRead = 48, Indent = 35, Unindent = 36;
+constexpr uint16_t BlockBegin = 8, BlockEnd = 9, JumpBegin = 10, JumpEnd = 11, ToggleDisplay = 12, BlockSave = 13,
+                   BlockPrint = 14, BlockRead = 48, Indent = 35, Unindent = 36;
 constexpr uint16_t SearchFor = 15, Again = 16, Replace = 49, Options = 22;
 constexpr uint16_t Global = 23, IgnoreCase = 24, Backward = 25;
 constexpr uint16_t SetMarker = 17, GotoMarker = 18;
 constexpr uint16_t AsciiTable = 19, Calculator = 20, Calendar = 21;
 constexpr uint16_t Open = 26, Save = 27, SaveAs = 28, Print = 29, PickFile = 30;
-constexpr uint16_t Tab = 31, Format = 32, Paragraph = 33, GlobalFormat = 34, WordWrap = 37, Centre = 38,
-                   TabSize = 39, ToggleTabs = 40, SetIndent = 41, RightMargin = 42;
+constexpr uint16_t Tab = 31, Format = 32, Paragraph = 33, GlobalFormat = 34, WordWrap = 37, Centre = 38, TabSize = 39,
+                   ToggleTabs = 40, SetIndent = 41, RightMargin = 42;
 constexpr uint16_t Clipboard = 43, Cut = 44, Copy = 45, Paste = 46;
 }  // namespace item
 

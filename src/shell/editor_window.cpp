@@ -15,8 +15,8 @@
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
-#include "toolkit/screen.h"
 #include "toolkit/program_exit.h"
+#include "toolkit/screen.h"
 
 namespace shell {
 
@@ -85,9 +85,9 @@ void createEditorWindow(pc::Machine& m, Shell& sh) {
     sh.loaded = 0;
     const config::ConfigRecord& c = config::configRecord();
     int w = toolkit::screenWidth(m), h = toolkit::screenHeight(m);
-    editor::Edwin* ed = editor::Edwin::init(m, toolkit::Rect{5, 2, h - 2, w - 1}, config::colorRecord().Editor,
-                                            kEditorWindowOptions, startupOptions(), sh.editorKeys, sh.shared,
-                                            configuredTabSize(), c.DefaultExtension.view());
+    editor::Edwin* ed =
+        editor::Edwin::init(m, toolkit::Rect{5, 2, h - 2, w - 1}, config::colorRecord().Editor, kEditorWindowOptions,
+                            startupOptions(), sh.editorKeys, sh.shared, configuredTabSize(), c.DefaultExtension.view());
     if (!ed) {
         toolkit::consoleWriteLine(m, "Unable to Init Editor window");
         fatalError(m, "Insufficient memory");

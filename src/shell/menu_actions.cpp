@@ -112,9 +112,10 @@ bool actOnItem(pc::Machine& m, Shell& sh, uint16_t key) {
     case item::AsciiTable:
     case item::Calculator:
     case item::Calendar:
-        runUtilityCommand(m, sh, key == item::AsciiTable   ? config::cmd::popup::QuickRef
-                                 : key == item::Calculator ? config::cmd::popup::Calculator
-                                                           : config::cmd::popup::Calendar);
+        runUtilityCommand(m, sh,
+                          key == item::AsciiTable   ? config::cmd::popup::QuickRef
+                          : key == item::Calculator ? config::cmd::popup::Calculator
+                                                    : config::cmd::popup::Calendar);
         setLastCommand(sh, 0);
         return false;
     default: return false;

@@ -34,7 +34,8 @@ void firstLoad(pc::Machine& m, Shell& sh) {
 
 // Acts on the command that ended the editor's loop; true when the pop-up ends.
 bool act(pc::Machine& m, Shell& sh, uint8_t c) {
-    if (c == config::cmd::Quit || c == config::cmd::Abandon || c == config::cmd::popup::Leave) return mayLeaveText(m, sh);
+    if (c == config::cmd::Quit || c == config::cmd::Abandon || c == config::cmd::popup::Leave)
+        return mayLeaveText(m, sh);
     if (isUtilityCommand(c)) {
         runUtilityCommand(m, sh, c);
     } else if (int at = pullDownItemFor(c); at >= 0) {

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "config/blocks.h"
+#include "dosapi/dos_calls.h"
 #include "editor/edwin.h"
 #include "shell/bottom_row.h"
 #include "shell/shell.h"
 #include "toolkit/colors.h"
-#include "dosapi/dos_calls.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
@@ -53,13 +53,12 @@ bool linePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, char* chars,
     return c != config::cmd::Quit && c != config::cmd::Error;
 }
 
-uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool defaultYes, bool allowAll,
-                    uint16_t help) {
+uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool defaultYes, bool allowAll, uint16_t help) {
     clearBottomRow(m);
     std::string shown = " " + std::string(prompt) + (allowAll ? " (Y/N/A/Q)" : "") + " ";
     char ch = defaultYes ? 'Y' : 'N';
-    uint8_t c = toolkit::readChar(m, bottomRow(m), 1, shown, ch, allowAll ? "YNAQ" : "YN",
-                                  config::colorRecord().Editor, sh.entryKeys, help);
+    uint8_t c = toolkit::readChar(m, bottomRow(m), 1, shown, ch, allowAll ? "YNAQ" : "YN", config::colorRecord().Editor,
+                                  sh.entryKeys, help);
     clearBottomRow(m);
     if (c != config::cmd::Select) return answer::Quit;
     switch (ch) {
@@ -70,8 +69,8 @@ uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool def
     }
 }
 
-bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& value, int32_t lowest,
-                  int32_t highest, uint16_t help) {
+bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& value, int32_t lowest, int32_t highest,
+                  uint16_t help) {
     for (;;) {
         toolkit::CountedString<10> text(std::to_string(value));
         if (!linePrompt(m, sh, prompt, text, 10, pflag::Fresh, help)) return false;
@@ -91,7 +90,8 @@ bool fileExists(pc::Machine& m, Shell& sh, std::string_view name) {
     sh.dosName.set(name);
     pc::Far saved = dos::dta(m);
     dos::setDta(m, dos::farOf(m, &sh.dosFind));
-    dos::Result r = dos::findFirst(m, dos::farOf(m, &sh.dosName), dos::attr::Hidden | dos::attr::System | dos::attr::Directory);
+    dos::Result r =
+        dos::findFirst(m, dos::farOf(m, &sh.dosName), dos::attr::Hidden | dos::attr::System | dos::attr::Directory);
     dos::setDta(m, saved);
     return r.ok() && !(sh.dosFind.attribute & (dos::attr::Directory | dos::attr::Volume));
 }
@@ -132,8 +132,7 @@ void showError(pc::Machine& m, toolkit::CommandWindow*, uint16_t code, std::stri
     int row = bottomRow(m);
     {
         toolkit::PointerGuard guard(m);
-        toolkit::writeString(m, pc::Row(row), pc::Col(1), text,
-                             toolkit::attrOf(m, config::colorRecord().StatusLine));
+        toolkit::writeString(m, pc::Row(row), pc::Col(1), text, toolkit::attrOf(m, config::colorRecord().StatusLine));
     }
     toolkit::setCursorShape(m, toolkit::CursorShape::Normal);
     toolkit::setCursor(m, pc::Row(row), pc::Col(std::min<int>(int(text.size()) + 1, toolkit::screenWidth(m))));

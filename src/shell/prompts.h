@@ -39,8 +39,8 @@ uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool def
 // The line prompt with the value in decimal (at most 10 characters); a text that is not a
 // number in [lowest, highest] shows "Invalid number" and asks again. Empty or cancelled:
 // false.
-bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& value, int32_t lowest,
-                  int32_t highest, uint16_t help = 0);
+bool numberPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, int32_t& value, int32_t lowest, int32_t highest,
+                  uint16_t help = 0);
 // Reads a file name (at most 79 characters: a longer one shows "File name too long" and is
 // not accepted, never cut). With mustNotExist an existing file needs "File exists. Overwrite
 // it?"; with mustExist a missing one shows "File not found". Accepted names asked without

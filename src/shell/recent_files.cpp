@@ -10,8 +10,8 @@
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
-#include "toolkit/string_utils.h"
 #include "toolkit/program_exit.h"
+#include "toolkit/string_utils.h"
 
 namespace shell {
 
@@ -23,9 +23,9 @@ void RecentFiles::push(std::string_view name) {
 uint16_t FilePickList::create(pc::Machine& m, RecentFiles& list, toolkit::CommandProcessor* keys) {
     list_ = &list;
     constexpr toolkit::Rect kText{6, 4, 10, 4 + kItemWidth - 1};
-    uint16_t e = PickList::create(m, kText, config::colorRecord().Editor,
-                                  uint16_t(toolkit::wopt::Framed | toolkit::wopt::Clear), keys,
-                                  RecentFiles::kCount, kItemWidth);
+    uint16_t e =
+        PickList::create(m, kText, config::colorRecord().Editor, uint16_t(toolkit::wopt::Framed | toolkit::wopt::Clear),
+                         keys, RecentFiles::kCount, kItemWidth);
     if (e) return e;
     setHeader(toolkit::hpos::TopCentre, " FILES ");
     return 0;

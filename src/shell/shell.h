@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dosapi/dos_calls.h"
 #include "editor/edwin_core.h"
 #include "pc/image_heap.h"
 #include "pc/machine.h"
@@ -12,7 +13,6 @@
 #include "toolkit/command_processor.h"
 #include "toolkit/command_window.h"
 #include "toolkit/counted_string.h"
-#include "dosapi/dos_calls.h"
 #include "toolkit/toolkit_data.h"
 
 namespace editor {
@@ -41,7 +41,7 @@ public:
     toolkit::CountedString<79> currentName{"NONAME"};  // saved to when leaving
     toolkit::CountedString<69> startupName{"NONAME"};  // loaded at the first pop-up
     toolkit::CountedString<12> shownName{"NONAME"};    // on the status line
-    toolkit::CountedString<79> dirMask;                 // offered by F5 and File, Open
+    toolkit::CountedString<79> dirMask;                // offered by F5 and File, Open
     uint8_t loaded = 0;
     uint8_t leaveRequested = 0;
     uint8_t mouse = 0;  // the program uses the mouse

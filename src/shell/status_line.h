@@ -15,7 +15,7 @@ struct StatusFields {
     std::string_view name;  // the shown name, up to 12 characters
     int32_t line = 1;
     int32_t column = 1;
-    int32_t freeKb = 0;     // (free heap - 2048) / 1024
+    int32_t freeKb = 0;  // (free heap - 2048) / 1024
     bool insert = true;
     bool smartTabs = false;
     bool autoIndent = false;

@@ -56,11 +56,14 @@ void showHelp(pc::Machine& m, Shell& sh, uint16_t topic) {
 
 bool isUtilityCommand(uint8_t c) {
     switch (c) {
-    case config::cmd::popup::QuickRef: case config::cmd::popup::Help: case config::cmd::popup::OpenFile: case config::cmd::popup::Calculator: case config::cmd::popup::Calendar:
-    case config::cmd::popup::PickList: case config::cmd::popup::HelpKey:
-        return true;
-    default:
-        return false;
+    case config::cmd::popup::QuickRef:
+    case config::cmd::popup::Help:
+    case config::cmd::popup::OpenFile:
+    case config::cmd::popup::Calculator:
+    case config::cmd::popup::Calendar:
+    case config::cmd::popup::PickList:
+    case config::cmd::popup::HelpKey: return true;
+    default: return false;
     }
 }
 
@@ -116,30 +119,17 @@ void openFromMenu(pc::Machine& m, Shell& sh) {
 void runUtilityCommand(pc::Machine& m, Shell& sh, uint8_t command) {
     PointerOff off(m);
     switch (command) {
-    case config::cmd::popup::Help:
-        showHelp(m, sh, 0);
-        break;
+    case config::cmd::popup::Help: showHelp(m, sh, 0); break;
     case config::cmd::popup::HelpKey:
         showHelp(m, sh, 0);
         sh.edwin->toolkit::CommandWindow::setLastCommand(0);
         break;
-    case config::cmd::popup::OpenFile:
-        openThroughDirectoryPrompt(m, sh);
-        break;
-    case config::cmd::popup::PickList:
-        runFilePickList(m, sh);
-        break;
-    case config::cmd::popup::Calculator:
-        runCalculator(m, sh);
-        break;
-    case config::cmd::popup::Calendar:
-        runCalendar(m, sh);
-        break;
-    case config::cmd::popup::QuickRef:
-        runQuickRef(m, sh);
-        break;
-    default:
-        break;
+    case config::cmd::popup::OpenFile: openThroughDirectoryPrompt(m, sh); break;
+    case config::cmd::popup::PickList: runFilePickList(m, sh); break;
+    case config::cmd::popup::Calculator: runCalculator(m, sh); break;
+    case config::cmd::popup::Calendar: runCalendar(m, sh); break;
+    case config::cmd::popup::QuickRef: runQuickRef(m, sh); break;
+    default: break;
     }
 }
 

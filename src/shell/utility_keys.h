@@ -10,7 +10,6 @@ namespace shell {
 
 class Shell;
 
-
 bool isUtilityCommand(uint8_t c);
 // The help window on a topic (0: the topic index) until the user leaves it.
 void showHelp(pc::Machine& m, Shell& sh, uint16_t topic);

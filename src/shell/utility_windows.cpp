@@ -11,11 +11,11 @@
 #include "shell/window_move.h"
 #include "toolkit/console.h"
 #include "toolkit/paged_help.h"
+#include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
 #include "utilities/calc_win.h"
 #include "utilities/calendar_win.h"
 #include "utilities/quick_ref_win.h"
-#include "toolkit/program_exit.h"
 
 namespace shell {
 

@@ -17,27 +17,26 @@ std::string swapPathFrom(const std::string& arg) {
 }
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& args, bool useEms,
-                             const std::string& swapPath) {
+CommandLine parseCommandLine(const std::vector<std::string>& args, bool useEms, const std::string& swapPath) {
     CommandLine cl;
     cl.useEms = useEms;
     cl.swapPath = swapPath;
     for (const std::string& arg : args) {
         if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) continue;
         switch (std::toupper(uint8_t(arg[1]))) {
-            case 'N': cl.road = CommandLine::Road::RunOnce; break;
-            case 'E': cl.useEms = false; break;
-            case 'A': cl.normalAttribute = true; break;
-            case 'P':
-                cl.swapPath = swapPathFrom(arg);
-                cl.swapPathGiven = true;
-                break;
-            case 'U': cl.road = CommandLine::Road::Unload; return cl;
-            case '?': cl.road = CommandLine::Road::Usage; return cl;
-            default:
-                cl.road = CommandLine::Road::Invalid;
-                cl.invalidArgument = arg;
-                return cl;
+        case 'N': cl.road = CommandLine::Road::RunOnce; break;
+        case 'E': cl.useEms = false; break;
+        case 'A': cl.normalAttribute = true; break;
+        case 'P':
+            cl.swapPath = swapPathFrom(arg);
+            cl.swapPathGiven = true;
+            break;
+        case 'U': cl.road = CommandLine::Road::Unload; return cl;
+        case '?': cl.road = CommandLine::Road::Usage; return cl;
+        default:
+            cl.road = CommandLine::Road::Invalid;
+            cl.invalidArgument = arg;
+            return cl;
         }
     }
     return cl;

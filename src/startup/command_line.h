@@ -8,17 +8,16 @@ namespace startup {
 struct CommandLine {
     enum class Road { Resident, RunOnce, Unload, Usage, Invalid };
     Road road = Road::Resident;
-    bool useEms = true;          // cleared by /E
+    bool useEms = true;            // cleared by /E
     bool normalAttribute = false;  // /A: swap files with the normal attribute
     bool swapPathGiven = false;
-    std::string swapPath;        // /P: upper case, ends in '\', at most 64 characters
-    std::string invalidArgument; // the argument that made the road Invalid
+    std::string swapPath;         // /P: upper case, ends in '\', at most 64 characters
+    std::string invalidArgument;  // the argument that made the road Invalid
 };
 
 // Examines the arguments left to right. /U, /? and an invalid option end the examination.
 // `useEms` and `swapPath` start from the configuration.
-CommandLine parseCommandLine(const std::vector<std::string>& args, bool useEms,
-                             const std::string& swapPath);
+CommandLine parseCommandLine(const std::vector<std::string>& args, bool useEms, const std::string& swapPath);
 
 // The usage text exactly as it is written to the console.
 const std::string& usageText();

@@ -23,7 +23,6 @@ namespace startup {
 
 namespace {
 
-
 std::vector<std::string> splitTail(const std::string& tail) {
     std::vector<std::string> args;
     std::istringstream in(tail);
@@ -66,15 +65,11 @@ int roads(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
     d.swapPath = cl.swapPath;
     if (cl.normalAttribute) d.swapAttribute = 0;
     switch (cl.road) {
-        case CommandLine::Road::Usage: return usage(m);
-        case CommandLine::Road::Invalid:
-            sayLine(m, cl.invalidArgument + " is an invalid option");
-            return usage(m);
-        case CommandLine::Road::Unload: return unloadRoad(m, ctx);
-        case CommandLine::Road::RunOnce:
-            d.installFlag = 0;
-            return runOnce(m, d);
-        case CommandLine::Road::Resident: break;
+    case CommandLine::Road::Usage: return usage(m);
+    case CommandLine::Road::Invalid: sayLine(m, cl.invalidArgument + " is an invalid option"); return usage(m);
+    case CommandLine::Road::Unload: return unloadRoad(m, ctx);
+    case CommandLine::Road::RunOnce: d.installFlag = 0; return runOnce(m, d);
+    case CommandLine::Road::Resident: break;
     }
     int rc = residentRoad(m, d, ctx);
     releaseWindows(m, d);
@@ -104,9 +99,7 @@ int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
         } else {
             sayLine(m, "Unable to install TSR manager");
         }
-    } catch (const pc::dos::TerminateResident&) {
-        throw;
-    } catch (const pc::dos::ProgramHalt&) {
+    } catch (const pc::dos::TerminateResident&) { throw; } catch (const pc::dos::ProgramHalt&) {
         resident::exitProcedure(m, ctx.psp);
         throw;
     }

@@ -14,13 +14,13 @@ namespace startup {
 
 #pragma pack(push, 1)
 struct MorvaData {
-    toolkit::ToolkitData toolkit;  // must come first: the toolkit finds it at offset 0
-    shell::Shell* shell = nullptr; // right after it: the shell's hooks find their state there
-    uint8_t calcError = 0;         // then the calculator's error flag, set by its INT 0 handler
+    toolkit::ToolkitData toolkit;   // must come first: the toolkit finds it at offset 0
+    shell::Shell* shell = nullptr;  // right after it: the shell's hooks find their state there
+    uint8_t calcError = 0;          // then the calculator's error flag, set by its INT 0 handler
     uint8_t installFlag = 1;
     uint8_t useEms = 1;
     uint8_t mouseInUse = 0;
-    uint16_t swapAttribute = 6;    // hidden and system; /A makes it 0
+    uint16_t swapAttribute = 6;  // hidden and system; /A makes it 0
     pc::CountedString<64> swapPath;
     toolkit::CommandWindow* saveWin = nullptr;
     uint8_t exitCode[sizeof(pc::EntryBytes)] = {};  // the exit routine's entry: its code bytes

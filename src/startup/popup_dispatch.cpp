@@ -76,9 +76,13 @@ void giveBack(pc::Machine& m, MorvaData& d, bool mouse, pc::Far ownExit) {
 
 }  // namespace
 
-pc::Far popupProcedureEntry(pc::Machine& m, MorvaData&) { return writeProcedure(m, offsetof(MorvaData, popupEntry), 0); }
+pc::Far popupProcedureEntry(pc::Machine& m, MorvaData&) {
+    return writeProcedure(m, offsetof(MorvaData, popupEntry), 0);
+}
 
-pc::Far remoteProcedureEntry(pc::Machine& m, MorvaData&) { return writeProcedure(m, offsetof(MorvaData, remoteEntry), 1); }
+pc::Far remoteProcedureEntry(pc::Machine& m, MorvaData&) {
+    return writeProcedure(m, offsetof(MorvaData, remoteEntry), 1);
+}
 
 void popUp(pc::Machine& m, MorvaData& d) {
     toolkit::refreshScreen(m);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "config/blocks.h"
-#include "dosapi/dos_calls.h"
 #include "config/records.h"
+#include "dosapi/dos_calls.h"
 #include "pc/dos/instance.h"
 #include "resident/install_record.h"
 #include "resident/residency.h"
@@ -54,13 +54,13 @@ enum class PathVerdict { Go, Abort, Fatal };
 // The swap path check: swap file 1 can be created there; a removable drive needs consent.
 PathVerdict checkSwapPath(pc::Machine& m, resident::KernelData& kd, const std::string& file1) {
     switch (resident::checkSwapPath(m, kd, file1)) {
-        case resident::SwapPathCheck::Ok: break;
-        case resident::SwapPathCheck::CloseFailed:
-            fatalOnBottomRow(m, "Error closing swap file");
-            return PathVerdict::Fatal;
-        case resident::SwapPathCheck::CannotCreate:
-            fatalOnBottomRow(m, "Cannot create swap file. Invalid path or drive not ready");
-            return PathVerdict::Fatal;
+    case resident::SwapPathCheck::Ok: break;
+    case resident::SwapPathCheck::CloseFailed:
+        fatalOnBottomRow(m, "Error closing swap file");
+        return PathVerdict::Fatal;
+    case resident::SwapPathCheck::CannotCreate:
+        fatalOnBottomRow(m, "Cannot create swap file. Invalid path or drive not ready");
+        return PathVerdict::Fatal;
     }
     if (!toolkit::isDiskette(toolkit::diskClass(m, driveOf(m, file1)))) return PathVerdict::Go;
     sayLine(m, "Warning: The selected swap path refers to a removable drive!");
@@ -118,11 +118,9 @@ int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
         toolkit::hideMouse(m);
     }
     switch (resident::goResident(m, ctx.psp, block, 0, file1, file2, d.useEms, true)) {
-        case resident::GoResidentResult::Failed:
-            sayLine(m, "Error attempting to swap memory - program aborting");
-            return 1;
-        case resident::GoResidentResult::Refused:
-        case resident::GoResidentResult::NoMedium: break;
+    case resident::GoResidentResult::Failed: sayLine(m, "Error attempting to swap memory - program aborting"); return 1;
+    case resident::GoResidentResult::Refused:
+    case resident::GoResidentResult::NoMedium: break;
     }
     sayLine(m, "Error Going Resident");
     return 0;
@@ -131,9 +129,9 @@ int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
 int unloadRoad(pc::Machine& m, pc::dos::ProgramContext& ctx) {
     resident::exitProcedure(m, ctx.psp);  // so the resident copy finds its own handlers in front
     switch (resident::unloadResidentCopy(m, kResidentName, announceUnload)) {
-        case resident::UnloadResult::NotInstalled: sayLine(m, "MORVA not installed."); break;
-        case resident::UnloadResult::Unloaded: sayLine(m, "MORVA unloaded"); break;
-        case resident::UnloadResult::Refused: sayLine(m, "Unable to unload MORVA"); break;
+    case resident::UnloadResult::NotInstalled: sayLine(m, "MORVA not installed."); break;
+    case resident::UnloadResult::Unloaded: sayLine(m, "MORVA unloaded"); break;
+    case resident::UnloadResult::Refused: sayLine(m, "Unable to unload MORVA"); break;
     }
     return 0;
 }

@@ -61,8 +61,8 @@ bool createSaveWin(pc::Machine& m, MorvaData& d, shell::Shell& sh) {
         return false;
     }
     toolkit::refreshScreen(m);
-    w->create(m, toolkit::Rect{1, 1, toolkit::screenHeight(m), toolkit::screenWidth(m)},
-              toolkit::defaultColorSet(), toolkit::toolkitData(m).defaultWindowOptions, nullptr);
+    w->create(m, toolkit::Rect{1, 1, toolkit::screenHeight(m), toolkit::screenWidth(m)}, toolkit::defaultColorSet(),
+              toolkit::toolkitData(m).defaultWindowOptions, nullptr);
     d.saveWin = w;
     sh.saveWin = w;
     return true;
@@ -139,9 +139,9 @@ void releaseWindows(pc::Machine& m, MorvaData& d) {
     if (sh->help) toolkit::setHelpWindow(m, nullptr);
     gone(sh->help);
     if (sh->menu) {
-        for (toolkit::MenuWindow* w : {&sh->menu->bar, &sh->menu->file, &sh->menu->block, &sh->menu->search,
-                                       &sh->menu->options, &sh->menu->mark, &sh->menu->utils, &sh->menu->tab,
-                                       &sh->menu->format, &sh->menu->clip})
+        for (toolkit::MenuWindow* w :
+             {&sh->menu->bar, &sh->menu->file, &sh->menu->block, &sh->menu->search, &sh->menu->options, &sh->menu->mark,
+              &sh->menu->utils, &sh->menu->tab, &sh->menu->format, &sh->menu->clip})
             w->release(m);
         delete sh->menu;
         sh->menu = nullptr;

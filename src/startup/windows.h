@@ -13,8 +13,7 @@ namespace startup {
 // `created`, when given, is told the name of each window once it exists (to measure what
 // each one takes from the heap).
 using WindowCreated = std::function<void(std::string_view window)>;
-bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext& ctx,
-                   const WindowCreated& created = {});
+bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext& ctx, const WindowCreated& created = {});
 // The run-once road: the editor's pop-up routine, without the pop-up's screen handling.
 void runEditorOnce(pc::Machine& m, MorvaData& d);
 // Releases the windows in the run-once road's order.

@@ -7,7 +7,9 @@
 
 #include "config/records.h"
 
-namespace pc { class Machine; }
+namespace pc {
+class Machine;
+}
 
 namespace toolkit {
 
@@ -18,27 +20,27 @@ static_assert(sizeof(ColorSet) == 62);
 
 // Roles of the pairs of a colour set as the toolkit's components use them.
 namespace pair {
-constexpr int Text = 0;             // window text, menu and pick-list items
-constexpr int Control = 1;          // control characters shown in text
-constexpr int Frame = 2;            // frame lines and separators
-constexpr int Header = 3;           // frame headers, the "more" arrows of a pick list
+constexpr int Text = 0;     // window text, menu and pick-list items
+constexpr int Control = 1;  // control characters shown in text
+constexpr int Frame = 2;    // frame lines and separators
+constexpr int Header = 3;   // frame headers, the "more" arrows of a pick list
 constexpr int Shadow = 4;
-constexpr int Highlight = 5;        // text highlight
-constexpr int Prompt = 6;           // prompt of a line entry, bottom-row messages
-constexpr int EntryFresh = 7;       // a line-entry field before its first key (typing replaces it)
-constexpr int EntryCursor = 8;      // the one-character field
-constexpr int EntryField = 9;       // a line-entry field being edited
-constexpr int ScrollBar = 12;       // scroll-bar track and arrows
+constexpr int Highlight = 5;    // text highlight
+constexpr int Prompt = 6;       // prompt of a line entry, bottom-row messages
+constexpr int EntryFresh = 7;   // a line-entry field before its first key (typing replaces it)
+constexpr int EntryCursor = 8;  // the one-character field
+constexpr int EntryField = 9;   // a line-entry field being edited
+constexpr int ScrollBar = 12;   // scroll-bar track and arrows
 constexpr int Slider = 13;
-constexpr int HotSpot = 14;         // hot letter of the selected menu item
-constexpr int Marked = 15;          // marked block
-constexpr int Marker = 16;          // text marker
-constexpr int Selected = 20;        // selected item of a menu or pick list
-constexpr int Protected = 21;       // protected item of a menu or pick list
-constexpr int Highlights = 22;      // hot letters of menu items
-constexpr int Alternate = 23;       // marked (toggled) pick-list item
+constexpr int HotSpot = 14;            // hot letter of the selected menu item
+constexpr int Marked = 15;             // marked block
+constexpr int Marker = 16;             // text marker
+constexpr int Selected = 20;           // selected item of a menu or pick list
+constexpr int Protected = 21;          // protected item of a menu or pick list
+constexpr int Highlights = 22;         // hot letters of menu items
+constexpr int Alternate = 23;          // marked (toggled) pick-list item
 constexpr int AlternateSelected = 24;  // marked pick-list item under the cursor
-constexpr int Mouse = 30;           // text mouse pointer while the window is active
+constexpr int Mouse = 30;              // text mouse pointer while the window is active
 }  // namespace pair
 
 namespace choice {

@@ -17,8 +17,8 @@ config::KeyTable tableOf(uint8_t* area, uint16_t size) {
 }
 }  // namespace
 
-CommandProcessor* CommandProcessor::create(pc::Machine& m, std::span<const uint8_t> table,
-                                           uint16_t areaSize, uint16_t options, uint16_t* error) {
+CommandProcessor* CommandProcessor::create(pc::Machine& m, std::span<const uint8_t> table, uint16_t areaSize,
+                                           uint16_t options, uint16_t* error) {
     auto fail = [&](uint16_t e) -> CommandProcessor* {
         if (error) *error = e;
         return nullptr;
@@ -46,9 +46,7 @@ CommandProcessor* CommandProcessor::create(pc::Machine& m, std::span<const uint8
     return cp;
 }
 
-CommandProcessor::~CommandProcessor() {
-    pc::ImageHeap::releaseTagged(area_);
-}
+CommandProcessor::~CommandProcessor() { pc::ImageHeap::releaseTagged(area_); }
 
 std::span<const uint8_t> CommandProcessor::table() const {
     return std::span<const uint8_t>(area_, size_t(bytesUsed()) + 1);

@@ -37,8 +37,8 @@ public:
     // Copies `table` (entries up to its 0x00 terminator) into an area of `areaSize` bytes
     // for entries, followed by the terminator. nullptr with *error = 8 when memory is short,
     // 12051 when the entries do not fit the area.
-    static CommandProcessor* create(pc::Machine& m, std::span<const uint8_t> table,
-                                    uint16_t areaSize, uint16_t options, uint16_t* error = nullptr);
+    static CommandProcessor* create(pc::Machine& m, std::span<const uint8_t> table, uint16_t areaSize, uint16_t options,
+                                    uint16_t* error = nullptr);
     ~CommandProcessor();
 
     // Binds one or two keystrokes (key words) to a command. An identical sequence gets its

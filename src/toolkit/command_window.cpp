@@ -12,8 +12,8 @@ CommandWindow::~CommandWindow() {
     beneath_ = nullptr;
 }
 
-uint16_t CommandWindow::create(pc::Machine& m, Rect textArea, const ColorSet& colors,
-                               uint16_t options, CommandProcessor* processor, uint16_t helpIndex) {
+uint16_t CommandWindow::create(pc::Machine& m, Rect textArea, const ColorSet& colors, uint16_t options,
+                               CommandProcessor* processor, uint16_t helpIndex) {
     refreshScreen(m);
     text_ = textArea;
     colors_ = colors;
@@ -23,8 +23,7 @@ uint16_t CommandWindow::create(pc::Machine& m, Rect textArea, const ColorSet& co
     limits_ = Rect{1, 1, screenHeight(m), screenWidth(m)};
     if (text_.height() < 1 || text_.width() < 1) return err::ScreenTooSmall;
     Rect f = frameRect();
-    if (f.top < 1 || f.left < 1 || f.bottom > screenHeight(m) || f.right > screenWidth(m))
-        return err::ScreenTooSmall;
+    if (f.top < 1 || f.left < 1 || f.bottom > screenHeight(m) || f.right > screenWidth(m)) return err::ScreenTooSmall;
     if (uint16_t e = reserveSaveBuffer(m, outerRect())) return e;
     created_ = true;
     return err::None;
@@ -88,8 +87,7 @@ bool CommandWindow::placeAllowed(pc::Machine& m, Rect outer) const {
     Rect f = outer;
     if (shadow_) --f.bottom, --f.right;  // limits hold the frame; the shadow is clipped
     return f.top >= std::max(limits_.top, 1) && f.left >= std::max(limits_.left, 1) &&
-           f.bottom <= std::min(limits_.bottom, screenHeight(m)) &&
-           f.right <= std::min(limits_.right, screenWidth(m));
+           f.bottom <= std::min(limits_.bottom, screenHeight(m)) && f.right <= std::min(limits_.right, screenWidth(m));
 }
 
 // Gives the window a new text area, redrawing it there when shown.
@@ -110,7 +108,9 @@ uint16_t CommandWindow::applyTextArea(pc::Machine& m, Rect text) {
 uint16_t CommandWindow::extendFrame(pc::Machine& m, int top, int bottom, int left, int right) {
     auto clampExt = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
     uint8_t before[4] = {extTop_, extBottom_, extLeft_, extRight_};
-    auto setExt = [&](uint8_t t, uint8_t b, uint8_t l, uint8_t r) { extTop_ = t, extBottom_ = b, extLeft_ = l, extRight_ = r; };
+    auto setExt = [&](uint8_t t, uint8_t b, uint8_t l, uint8_t r) {
+        extTop_ = t, extBottom_ = b, extLeft_ = l, extRight_ = r;
+    };
     setExt(clampExt(top), clampExt(bottom), clampExt(left), clampExt(right));
     Rect f = frameRect();
     Rect outer = outerRect();
@@ -153,8 +153,8 @@ uint16_t CommandWindow::zoom(pc::Machine& m) {
         return e;
     }
     // The largest text area whose frame fills the limits (on the screen).
-    Rect lim{std::max(limits_.top, 1), std::max(limits_.left, 1),
-             std::min(limits_.bottom, screenHeight(m)), std::min(limits_.right, screenWidth(m))};
+    Rect lim{std::max(limits_.top, 1), std::max(limits_.left, 1), std::min(limits_.bottom, screenHeight(m)),
+             std::min(limits_.right, screenWidth(m))};
     Rect probe = outerFor(text_);
     int padTop = text_.top - probe.top, padLeft = text_.left - probe.left;
     int padBottom = probe.bottom - text_.bottom - (shadow_ ? 1 : 0);

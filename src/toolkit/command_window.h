@@ -58,7 +58,7 @@ constexpr FrameChars SingleDouble{0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE
 namespace hpos {
 constexpr uint8_t TopLeft = 1;
 constexpr uint8_t TopRight = 2;
-constexpr uint8_t TopCentre = 3;      // window titles
+constexpr uint8_t TopCentre = 3;  // window titles
 constexpr uint8_t BottomLeft = 4;
 constexpr uint8_t BottomRight = 5;
 constexpr uint8_t BottomCentre = 6;
@@ -79,12 +79,16 @@ struct ScrollBar {
 
 // What a mouse click at a screen cell hits.
 enum class ClickArea : uint8_t {
-    Outside,       // not on the window (frame and shadow included)
-    Text,          // the text area: row/col are text-area coordinates (1-based)
-    Interior,      // the interior outside the text area (frame extensions): interior coordinates
-    Frame,         // any other frame cell: row/col are interior coordinates (0 or height+1 on the lines)
-    VArrowUp, VArrowDown, VTrack,    // vertical scroll bar; VTrack carries value
-    HArrowLeft, HArrowRight, HTrack  // horizontal scroll bar; HTrack carries value
+    Outside,   // not on the window (frame and shadow included)
+    Text,      // the text area: row/col are text-area coordinates (1-based)
+    Interior,  // the interior outside the text area (frame extensions): interior coordinates
+    Frame,     // any other frame cell: row/col are interior coordinates (0 or height+1 on the lines)
+    VArrowUp,
+    VArrowDown,
+    VTrack,  // vertical scroll bar; VTrack carries value
+    HArrowLeft,
+    HArrowRight,
+    HTrack  // horizontal scroll bar; HTrack carries value
 };
 struct Click {
     ClickArea area = ClickArea::Outside;
@@ -152,7 +156,10 @@ public:
     void setLastCommand(uint8_t c) { lastCommand_ = c; }
     uint16_t lastKey() const { return lastKey_; }
     uint8_t lastChar() const { return lastChar_; }
-    void setLastKey(uint16_t key, uint8_t ch) { lastKey_ = key; lastChar_ = ch; }
+    void setLastKey(uint16_t key, uint8_t ch) {
+        lastKey_ = key;
+        lastChar_ = ch;
+    }
 
     void addExitCommand(uint8_t c);
     void removeExitCommand(uint8_t c);
@@ -170,16 +177,20 @@ public:
     // the others are cleared once reported.
     void reportError(pc::Machine& m, uint16_t code, std::string_view message = {});
     uint16_t pendingError() const { return error_; }
-    uint16_t takeError() { uint16_t e = error_; error_ = 0; return e; }
+    uint16_t takeError() {
+        uint16_t e = error_;
+        error_ = 0;
+        return e;
+    }
     void setErrorProc(ErrorProc p) { errorProc_ = p; }
     ErrorProc errorProc() const { return errorProc_; }
 
     // --- geometry ------------------------------------------------------------------------
     Rect textArea() const { return text_; }
-    Rect interior() const;   // text area plus frame extensions
-    Rect frameRect() const;  // interior plus the frame lines (= interior without a frame)
-    Rect outerRect() const;  // frame rect plus the shadow
-    int width() const { return text_.width(); }    // of the text area
+    Rect interior() const;                       // text area plus frame extensions
+    Rect frameRect() const;                      // interior plus the frame lines (= interior without a frame)
+    Rect outerRect() const;                      // frame rect plus the shadow
+    int width() const { return text_.width(); }  // of the text area
     int height() const { return text_.height(); }
     int interiorWidth() const { return interior().width(); }
     int interiorHeight() const { return interior().height(); }
@@ -292,8 +303,8 @@ private:
     bool shown_ = false;
     bool zoomed_ = false;
     bool created_ = false;
-    SavedRect* beneath_ = nullptr;   // screen under the outer rect while shown
-    uint32_t beneathCapacity_ = 0;   // cells the buffer holds
+    SavedRect* beneath_ = nullptr;  // screen under the outer rect while shown
+    uint32_t beneathCapacity_ = 0;  // cells the buffer holds
     CommandProcessor* processor_ = nullptr;
     ErrorProc errorProc_ = nullptr;
     uint16_t error_ = 0;

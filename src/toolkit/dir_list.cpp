@@ -10,9 +10,7 @@
 
 namespace toolkit {
 
-DirList::~DirList() {
-    pc::ImageHeap::releaseTagged(slots_);
-}
+DirList::~DirList() { pc::ImageHeap::releaseTagged(slots_); }
 
 uint16_t DirList::create(pc::Machine& m, Rect textArea, const ColorSet& colors, uint16_t windowOptions,
                          CommandProcessor* processor, uint32_t memory, uint16_t listOptions, uint16_t dirOptions) {

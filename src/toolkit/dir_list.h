@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolkit/counted_string.h"
 #include "dosapi/dos_calls.h"
+#include "toolkit/counted_string.h"
 #include "toolkit/pick_list.h"
 
 namespace toolkit {
@@ -26,7 +26,7 @@ constexpr uint16_t Default = CursorOnFile;
 }  // namespace dlopt
 
 namespace err {
-constexpr uint16_t DirBase = 20000;        // + the DOS error of a directory read
+constexpr uint16_t DirBase = 20000;  // + the DOS error of a directory read
 constexpr uint16_t DirFileNotFound = 20002;
 constexpr uint16_t DirPathNotFound = 20003;
 constexpr uint16_t DirInvalidDrive = 20015;
@@ -112,7 +112,7 @@ private:
     bool isDirectory(pc::Machine& m, std::string_view path);
     uint16_t enter(pc::Machine& m, DirEntry e);
 
-    Slot* slots_ = nullptr;       // capacity_ slots, then capacity_ sort indices
+    Slot* slots_ = nullptr;  // capacity_ slots, then capacity_ sort indices
     uint16_t* order_ = nullptr;
     int capacity_ = 0;
     int used_ = 0;

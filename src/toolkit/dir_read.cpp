@@ -62,7 +62,8 @@ uint16_t DirList::currentDirOf(pc::Machine& m, char drive, CountedString<79>& ou
 
 bool DirList::isDirectory(pc::Machine& m, std::string_view path) {
     spec_.set(path);
-    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_), dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_),
+                                         dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
     return r.ok() && (find_.attribute & dosapi::attr::Directory);
 }
 
@@ -152,7 +153,8 @@ uint16_t DirList::readDirectories(pc::Machine& m) {
     CountedString<79> spec(dir_.view());
     if (!spec.append("*.*")) return kPathNotFound;
     spec_.set(spec.view());
-    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_), dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_),
+                                         dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
     for (; r.ok(); r = dosapi::findNext(m)) {
         if (!(find_.attribute & dosapi::attr::Directory) || (find_.attribute & dosapi::attr::Volume)) continue;
         if (std::strcmp(find_.name, ".") == 0) continue;

@@ -9,11 +9,11 @@
 namespace toolkit {
 
 enum class DiskClass : uint8_t {
-    Diskette360 = 0,   // 5.25" 360 KB
-    Diskette720 = 1,   // 3.5" 720 KB
-    Diskette1200 = 2,  // 5.25" 1.2 MB
-    Diskette1440 = 3,  // 3.5" 1.44 MB
-    OtherDiskette = 4, // any other removable drive
+    Diskette360 = 0,    // 5.25" 360 KB
+    Diskette720 = 1,    // 3.5" 720 KB
+    Diskette1200 = 2,   // 5.25" 1.2 MB
+    Diskette1440 = 3,   // 3.5" 1.44 MB
+    OtherDiskette = 4,  // any other removable drive
     Fixed = 5,
     Ram = 6,
     Substituted = 7,

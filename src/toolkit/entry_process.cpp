@@ -137,9 +137,14 @@ uint8_t EntryScreen::editSwitch(pc::Machine& m, EntryField& f) {
             setHelpIndex(own);
             continue;
         }
-        case cmd::Select: case cmd::Up: case cmd::Down: case cmd::Done:
-        case cmd::NextField: case cmd::PrevField: case cmd::FirstField: case cmd::LastField:
-            return c;
+        case cmd::Select:
+        case cmd::Up:
+        case cmd::Down:
+        case cmd::Done:
+        case cmd::NextField:
+        case cmd::PrevField:
+        case cmd::FirstField:
+        case cmd::LastField: return c;
         default:
             if (endsProcess(c)) return c;
             handleCommand(m, c);
@@ -171,9 +176,7 @@ uint8_t EntryScreen::process(pc::Machine& m) {
         uint8_t c = editCurrent(m);
         EntryField* to = nullptr;
         switch (c) {
-        case cmd::Error:
-            setLastCommand(c);
-            return c;
+        case cmd::Error: setLastCommand(c); return c;
         case cmd::Quit:
             // Leaving without storing: the field shows its variable again.
             loadField(*current_);
@@ -182,8 +185,11 @@ uint8_t EntryScreen::process(pc::Machine& m) {
             if (postEdit_) postEdit_(m, *this, *current_);
             setLastCommand(c);
             return c;
-        case cmd::Select: case cmd::Down: case cmd::NextField: to = neighbour(current_, 1); break;
-        case cmd::Up: case cmd::PrevField: to = neighbour(current_, -1); break;
+        case cmd::Select:
+        case cmd::Down:
+        case cmd::NextField: to = neighbour(current_, 1); break;
+        case cmd::Up:
+        case cmd::PrevField: to = neighbour(current_, -1); break;
         case cmd::FirstField: to = neighbour(fields_.last(), 1); break;
         case cmd::LastField: to = neighbour(fields_.first(), -1); break;
         case cmd::MouseSelect: {

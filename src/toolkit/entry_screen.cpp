@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/entry_screen.h"
 #include "pc/bytes.h"
+#include "toolkit/entry_screen.h"
 #include "toolkit/string_utils.h"
 #include "toolkit/toolkit_data.h"
 
@@ -79,8 +79,8 @@ EntryField* EntryScreen::addString(pc::Machine& m, int row, int promptCol, std::
 // A number field: as wide as its picture (`defaultWidth` without one), upper case for the
 // hexadecimal digits.
 EntryField* EntryScreen::addNumber(pc::Machine& m, FieldKind kind, int defaultWidth, int row, int promptCol,
-                                   std::string_view prompt, int fieldCol, void* target,
-                                   std::string_view picture, long low, long high, uint32_t options) {
+                                   std::string_view prompt, int fieldCol, void* target, std::string_view picture,
+                                   long low, long high, uint32_t options) {
     int w = picture.empty() ? defaultWidth : int(picture.size());
     EntryField* f = addField(m, kind, row, promptCol, prompt, fieldCol, w, options | fopt::Upper);
     if (!f) return nullptr;
@@ -105,8 +105,8 @@ EntryField* EntryScreen::addByte(pc::Machine& m, int row, int promptCol, std::st
 
 EntryField* EntryScreen::addYesNo(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
                                   uint8_t* target, std::string_view picture, uint32_t options) {
-    EntryField* f = addField(m, FieldKind::YesNo, row, promptCol, prompt, fieldCol,
-                             std::max<int>(1, int(picture.size())), options);
+    EntryField* f =
+        addField(m, FieldKind::YesNo, row, promptCol, prompt, fieldCol, std::max<int>(1, int(picture.size())), options);
     if (!f) return nullptr;
     f->target_ = target;
     f->picture_.assign(picture);

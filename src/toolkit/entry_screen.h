@@ -40,9 +40,9 @@ constexpr uint16_t OutOfRange = 7002;     // "Value not in valid range"
 
 // Pairs of the window's colour set the screen draws with.
 namespace entry_pair {
-constexpr int Prompt = 0;        // prompts and static text (pair::Text)
-constexpr int Field = 17;        // a field that is not current
-constexpr int Current = 9;       // the current yes/no or choice field (pair::EntryField)
+constexpr int Prompt = 0;   // prompts and static text (pair::Text)
+constexpr int Field = 17;   // a field that is not current
+constexpr int Current = 9;  // the current yes/no or choice field (pair::EntryField)
 constexpr int ProtectedField = 21;
 }  // namespace entry_pair
 
@@ -81,8 +81,8 @@ private:
     uint32_t options_ = 0;
     uint16_t helpIndex_ = 0;
     long low_ = 0, high_ = 0;
-    void* target_ = nullptr;   // PC memory: counted string, uint16_t, uint8_t
-    uint8_t capacity_ = 0;     // of a counted-string target
+    void* target_ = nullptr;  // PC memory: counted string, uint16_t, uint8_t
+    uint8_t capacity_ = 0;    // of a counted-string target
     long value_ = 0;
     bool modified_ = false;
     CountedString<80> picture_;
@@ -109,8 +109,8 @@ public:
     // Each adds a prompt at (row, promptCol) and the field at (row, fieldCol); nullptr when
     // memory is short. A string field shows `width` cells of at most `maxLen` characters.
     EntryField* addString(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
-                          uint8_t* countedString, int capacity, int width, int maxLen,
-                          std::string_view picture = {}, uint32_t options = 0);
+                          uint8_t* countedString, int capacity, int width, int maxLen, std::string_view picture = {},
+                          uint32_t options = 0);
     template <size_t N>
     EntryField* addString(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
                           CountedString<N>& target, int width, int maxLen, std::string_view picture = {},
@@ -120,12 +120,12 @@ public:
     // Pictures of numbers: '9' a decimal digit, 'K' a hexadecimal digit, 'c' the currency
     // symbol "$" that marks hexadecimal ("cKKKK" shows $080F). The value must lie in
     // [low, high] unless the field has NoRangeCheck.
-    EntryField* addWord(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
-                        uint16_t* target, std::string_view picture, long low, long high, uint32_t options = 0);
-    EntryField* addByte(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
-                        uint8_t* target, std::string_view picture, long low, long high, uint32_t options = 0);
-    EntryField* addYesNo(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
-                         uint8_t* target, std::string_view picture = "Y", uint32_t options = 0);
+    EntryField* addWord(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol, uint16_t* target,
+                        std::string_view picture, long low, long high, uint32_t options = 0);
+    EntryField* addByte(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol, uint8_t* target,
+                        std::string_view picture, long low, long high, uint32_t options = 0);
+    EntryField* addYesNo(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol, uint8_t* target,
+                         std::string_view picture = "Y", uint32_t options = 0);
     // `names` separated by '|'; the target holds the index of the chosen one.
     EntryField* addChoice(pc::Machine& m, int row, int promptCol, std::string_view prompt, int fieldCol,
                           uint8_t* target, std::string_view picture, std::string_view names, uint32_t options = 0);
@@ -148,11 +148,11 @@ public:
     void drawField(pc::Machine& m, EntryField& f);
 
 private:
-    EntryField* addField(pc::Machine& m, FieldKind kind, int row, int promptCol, std::string_view prompt,
-                         int fieldCol, int width, uint32_t options);
+    EntryField* addField(pc::Machine& m, FieldKind kind, int row, int promptCol, std::string_view prompt, int fieldCol,
+                         int width, uint32_t options);
     EntryField* addNumber(pc::Machine& m, FieldKind kind, int defaultWidth, int row, int promptCol,
-                          std::string_view prompt, int fieldCol, void* target, std::string_view picture,
-                          long low, long high, uint32_t options);
+                          std::string_view prompt, int fieldCol, void* target, std::string_view picture, long low,
+                          long high, uint32_t options);
     void loadField(EntryField& f);
     void formatNumber(const EntryField& f, long v, CountedString<EntryField::kTextLen>& out) const;
     uint8_t editCurrent(pc::Machine& m);

@@ -64,7 +64,8 @@ bool HelpIndexList::itemText(pc::Machine&, int index, ItemText& text) {
 
 uint16_t PagedHelpWindow::tryOpen(pc::Machine& m, std::string_view path) {
     path_.set(path);
-    uint8_t mode = dosapi::version(m).atLeast(3) ? uint8_t(dosapi::mode::Read | dosapi::mode::DenyWrite) : dosapi::mode::Read;
+    uint8_t mode =
+        dosapi::version(m).atLeast(3) ? uint8_t(dosapi::mode::Read | dosapi::mode::DenyWrite) : dosapi::mode::Read;
     dosapi::Result r = dosapi::open(m, dosapi::farOf(m, &path_), mode);
     if (!r.ok()) return r.error;
     handle_ = uint16_t(r.value);

@@ -2,8 +2,7 @@
 
 namespace toolkit::help {
 
-std::optional<size_t> expand(std::span<const uint8_t> packed, const uint8_t (&table)[16],
-                             std::span<uint8_t> out) {
+std::optional<size_t> expand(std::span<const uint8_t> packed, const uint8_t (&table)[16], std::span<uint8_t> out) {
     size_t n = 0;
     const size_t nibbles = packed.size() * 2;
     uint8_t current = 0;  // the packed byte being decoded, read before any write can reach it
@@ -28,8 +27,7 @@ std::optional<size_t> expand(std::span<const uint8_t> packed, const uint8_t (&ta
     return n;
 }
 
-std::optional<std::string> decodeName(std::span<const uint8_t> area, size_t offset,
-                                      bool* searchable) {
+std::optional<std::string> decodeName(std::span<const uint8_t> area, size_t offset, bool* searchable) {
     if (offset >= area.size()) return std::nullopt;
     uint8_t lenByte = area[offset];
     size_t len = size_t(~lenByte & 0x7F);

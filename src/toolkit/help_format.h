@@ -17,13 +17,13 @@ struct HelpHeader {
     uint16_t indexCount;    // I
     uint16_t nameAreaSize;  // N
     uint8_t unused12;
-    uint8_t longestName;    // longest name listed in the topic index
-    uint8_t widestLine;     // widest text line of any topic
+    uint8_t longestName;  // longest name listed in the topic index
+    uint8_t widestLine;   // widest text line of any topic
     uint8_t unused15[3];
     uint8_t expansion[16];  // bytes coded by nibbles 0-14; the 16th is unused
 };
 struct TopicEntry {
-    uint32_t offset;        // file offset of the packed text; 0xFFFFFFFF = no text
+    uint32_t offset;  // file offset of the packed text; 0xFFFFFFFF = no text
     uint16_t packedLength;
 };
 #pragma pack(pop)
@@ -56,13 +56,11 @@ constexpr int kMaxRefs = 50;
 // low half first) into `out`. Returns the bytes written, or nullopt when the output would
 // overflow `out` or a literal is cut off. Works in place when the packed bytes sit at the
 // end of `out` and the buffer is as large as the file's buffer size says.
-std::optional<size_t> expand(std::span<const uint8_t> packed, const uint8_t (&table)[16],
-                             std::span<uint8_t> out);
+std::optional<size_t> expand(std::span<const uint8_t> packed, const uint8_t (&table)[16], std::span<uint8_t> out);
 
 // A name entry: length byte (bit 7 searchable, bits 0-6 complement of the length), then the
 // complemented name bytes. Returns the name, or nullopt when it runs past `area`.
-std::optional<std::string> decodeName(std::span<const uint8_t> area, size_t offset,
-                                      bool* searchable = nullptr);
+std::optional<std::string> decodeName(std::span<const uint8_t> area, size_t offset, bool* searchable = nullptr);
 void encodeName(std::vector<uint8_t>& area, const std::string& name, bool searchable);
 
 }  // namespace toolkit::help

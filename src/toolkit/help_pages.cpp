@@ -17,9 +17,7 @@ void toggle(uint8_t (&sw)[4], uint8_t& depth, uint8_t b) {
     else if (depth < 4) sw[depth++] = b;
 }
 
-int switchPair(uint8_t sw) {
-    return sw == 1 ? help_pair::Switch1 : sw == 2 ? help_pair::Switch2 : help_pair::Switch3;
-}
+int switchPair(uint8_t sw) { return sw == 1 ? help_pair::Switch1 : sw == 2 ? help_pair::Switch2 : help_pair::Switch3; }
 }  // namespace
 
 void PagedHelpWindow::paginate() {
@@ -46,12 +44,15 @@ void PagedHelpWindow::paginate() {
         uint8_t b = text_[pos];
         switch (b) {
         case help::code::End: return;
-        case help::code::Attr1: case help::code::Attr2: case help::code::Attr3: toggle(sw, depth, b); break;
+        case help::code::Attr1:
+        case help::code::Attr2:
+        case help::code::Attr3: toggle(sw, depth, b); break;
         case help::code::RefStart:
             if (pos + 2 >= textLen_) return;
             if (refCount_ < help::kMaxRefs) {
-                refs_[refCount_] = Ref{uint8_t(pageCount_), uint8_t(row), uint8_t(std::min(col, 255)), 0,
-                                       uint16_t(pos + 3), uint16_t(text_[pos + 1] | text_[pos + 2] << 8)};
+                refs_[refCount_] = Ref{uint8_t(pageCount_),         uint8_t(row),
+                                       uint8_t(std::min(col, 255)), 0,
+                                       uint16_t(pos + 3),           uint16_t(text_[pos + 1] | text_[pos + 2] << 8)};
                 ref = refCount_++;
             } else {
                 ref = kUnrecorded;
@@ -92,7 +93,9 @@ void PagedHelpWindow::drawPage(pc::Machine& m) {
         uint8_t b = text_[pos];
         if (b == help::code::End || b == help::code::PageBreak) break;
         switch (b) {
-        case help::code::Attr1: case help::code::Attr2: case help::code::Attr3: toggle(sw, depth, b); break;
+        case help::code::Attr1:
+        case help::code::Attr2:
+        case help::code::Attr3: toggle(sw, depth, b); break;
         case help::code::RefStart:
             if (pos + 2 >= textLen_) {
                 stop = true;
@@ -110,7 +113,7 @@ void PagedHelpWindow::drawPage(pc::Machine& m) {
             break;
         default: {
             if (col > width()) break;  // lines are cut at the right edge
-            int pr = ref == -1 ? (depth ? switchPair(sw[depth - 1]) : help_pair::Normal)
+            int pr = ref == -1          ? (depth ? switchPair(sw[depth - 1]) : help_pair::Normal)
                      : ref == selected_ ? help_pair::SelectedReference
                                         : help_pair::Reference;
             char ch = char(b);
@@ -138,8 +141,10 @@ void PagedHelpWindow::updateFrame(pc::Machine& m) {
         setHeader(hpos::BottomLeftInset, {});
     } else {
         CountedString<20> more(" PgUp/PgDn for more ");
-        if (!earlier) for (int i = 1; i <= 4; ++i) more[size_t(i)] = ' ';
-        if (!later) for (int i = 6; i <= 9; ++i) more[size_t(i)] = ' ';
+        if (!earlier)
+            for (int i = 1; i <= 4; ++i) more[size_t(i)] = ' ';
+        if (!later)
+            for (int i = 6; i <= 9; ++i) more[size_t(i)] = ' ';
         if (!(earlier && later)) more[5] = ' ';
         setHeader(hpos::BottomLeftInset, more.view());
     }
@@ -172,7 +177,10 @@ int PagedHelpWindow::nearestRef(int direction) const {
     for (int i = 0; i < refCount_; ++i) {
         const Ref& r = refs_[i];
         if (r.page != page_ || (r.row - fromRow) * direction <= 0) continue;
-        if (best < 0) { best = i; continue; }
+        if (best < 0) {
+            best = i;
+            continue;
+        }
         const Ref& b = refs_[best];
         if ((r.row - b.row) * direction < 0 ||
             (r.row == b.row && std::abs(r.col - fromCol) < std::abs(b.col - fromCol)))

@@ -210,16 +210,22 @@ bool PagedHelpWindow::handleCommand(pc::Machine& m, uint8_t c) {
     switch (c) {
     case cmd::PageDown: turnTo(m, page_ + 1); return false;
     case cmd::PageUp: turnTo(m, page_ - 1); return false;
-    case cmd::LineStart: case cmd::FileTop: turnTo(m, 1); return false;
-    case cmd::LineEnd: case cmd::FileEnd: turnTo(m, pageCount_); return false;
-    case cmd::Right: case cmd::NextRef:
+    case cmd::LineStart:
+    case cmd::FileTop: turnTo(m, 1); return false;
+    case cmd::LineEnd:
+    case cmd::FileEnd: turnTo(m, pageCount_); return false;
+    case cmd::Right:
+    case cmd::NextRef:
         if (anyOnPage) selectRef(m, selected_ < first || selected_ + 1 >= end ? first : selected_ + 1);
         return false;
-    case cmd::Left: case cmd::PrevRef:
+    case cmd::Left:
+    case cmd::PrevRef:
         if (anyOnPage) selectRef(m, selected_ <= first || selected_ >= end ? end - 1 : selected_ - 1);
         return false;
-    case cmd::Down: case cmd::ScrollDown: selectRef(m, nearestRef(1)); return false;
-    case cmd::Up: case cmd::ScrollUp: selectRef(m, nearestRef(-1)); return false;
+    case cmd::Down:
+    case cmd::ScrollDown: selectRef(m, nearestRef(1)); return false;
+    case cmd::Up:
+    case cmd::ScrollUp: selectRef(m, nearestRef(-1)); return false;
     case cmd::Select:
         if (selected_ < 0) return false;
         display(m, refs_[selected_].target, true);
@@ -228,9 +234,7 @@ bool PagedHelpWindow::handleCommand(pc::Machine& m, uint8_t c) {
         if (!(helpOptions_ & hopt::TopicIndex)) return false;
         display(m, 0, true);
         return failed_ || indexShown_;
-    case cmd::LastTopic:
-        goBack(m);
-        return failed_ || indexShown_;
+    case cmd::LastTopic: goBack(m); return failed_ || indexShown_;
     default: return CommandWindow::handleCommand(m, c);
     }
 }

@@ -90,10 +90,22 @@ void LineEntry::apply(pc::Machine& m, uint8_t c) {
         if (next.ch) insertChar(m, char(next.ch));
         return;
     }
-    case cmd::Left: pos_ = std::max(0, pos_ - 1); edited = false; break;
-    case cmd::Right: pos_ = std::min(n, pos_ + 1); edited = false; break;
-    case cmd::LineStart: pos_ = 0; edited = false; break;
-    case cmd::LineEnd: pos_ = n; edited = false; break;
+    case cmd::Left:
+        pos_ = std::max(0, pos_ - 1);
+        edited = false;
+        break;
+    case cmd::Right:
+        pos_ = std::min(n, pos_ + 1);
+        edited = false;
+        break;
+    case cmd::LineStart:
+        pos_ = 0;
+        edited = false;
+        break;
+    case cmd::LineEnd:
+        pos_ = n;
+        edited = false;
+        break;
     case cmd::WordLeft:
         while (pos_ > 0 && !isWordChar(s[size_t(pos_ - 1)])) --pos_;
         while (pos_ > 0 && isWordChar(s[size_t(pos_ - 1)])) --pos_;
@@ -111,8 +123,14 @@ void LineEntry::apply(pc::Machine& m, uint8_t c) {
         if (pos_ < n) s.erase(size_t(pos_), 1);
         break;
     case cmd::DelEol: s.erase(size_t(pos_)); break;
-    case cmd::DelBol: s.erase(0, size_t(pos_)); pos_ = 0; break;
-    case cmd::DelLine: s.clear(); pos_ = 0; break;
+    case cmd::DelBol:
+        s.erase(0, size_t(pos_));
+        pos_ = 0;
+        break;
+    case cmd::DelLine:
+        s.clear();
+        pos_ = 0;
+        break;
     case cmd::DelWord: {
         int end = pos_;
         while (end < n && isWordChar(s[size_t(end)])) ++end;
@@ -129,9 +147,7 @@ void LineEntry::apply(pc::Machine& m, uint8_t c) {
         s = initial_.str();
         pos_ = (entryOptions_ & eopt::StartAtEnd) ? int(s.size()) : 0;
         break;
-    default:
-        handleCommand(m, c);
-        return;
+    default: handleCommand(m, c); return;
     }
     if (edited) {
         work_.assign(s);
@@ -240,9 +256,9 @@ uint8_t withField(pc::Machine& m, int row, int col, std::string_view prompt, int
 }
 }  // namespace
 
-uint8_t readLineBuffer(pc::Machine& m, int row, int col, std::string_view prompt, char* chars, uint8_t& len,
-                       int width, int maxLen, const ColorSet& colors, CommandProcessor* processor,
-                       uint16_t options, uint16_t helpIndex) {
+uint8_t readLineBuffer(pc::Machine& m, int row, int col, std::string_view prompt, char* chars, uint8_t& len, int width,
+                       int maxLen, const ColorSet& colors, CommandProcessor* processor, uint16_t options,
+                       uint16_t helpIndex) {
     return withField(m, row, col, prompt, width, colors, processor, options, helpIndex,
                      [&](LineEntry& e) { return e.editBuffer(m, chars, len, maxLen); });
 }

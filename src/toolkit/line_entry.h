@@ -12,12 +12,12 @@
 namespace toolkit {
 
 namespace eopt {
-constexpr uint16_t StartAtEnd = 0x0001;     // the cursor starts after the text (else at its start)
-constexpr uint16_t ReplaceOnType = 0x0002;  // a character typed first replaces the whole text
-constexpr uint16_t Upper = 0x0004;          // letters are stored in upper case
-constexpr uint16_t Trim = 0x0008;           // leading and trailing blanks are dropped on accepting
-constexpr uint16_t Overwrite = 0x0010;      // start in overwrite mode (else insert)
-constexpr uint16_t EndOnUpDown = 0x0020;    // Up and Down end the entry (for fields of a screen)
+constexpr uint16_t StartAtEnd = 0x0001;         // the cursor starts after the text (else at its start)
+constexpr uint16_t ReplaceOnType = 0x0002;      // a character typed first replaces the whole text
+constexpr uint16_t Upper = 0x0004;              // letters are stored in upper case
+constexpr uint16_t Trim = 0x0008;               // leading and trailing blanks are dropped on accepting
+constexpr uint16_t Overwrite = 0x0010;          // start in overwrite mode (else insert)
+constexpr uint16_t EndOnUpDown = 0x0020;        // Up and Down end the entry (for fields of a screen)
 constexpr uint16_t EndOnClickOutside = 0x0040;  // a click outside the field ends it with 6 (text kept)
 }  // namespace eopt
 
@@ -26,8 +26,8 @@ public:
     static constexpr int kMaxLen = 255;
 
     // A field `width` cells wide at a screen row and column, without a frame.
-    uint16_t create(pc::Machine& m, int row, int col, int width, const ColorSet& colors,
-                    CommandProcessor* processor, uint16_t entryOptions = 0);
+    uint16_t create(pc::Machine& m, int row, int col, int width, const ColorSet& colors, CommandProcessor* processor,
+                    uint16_t entryOptions = 0);
 
     // Edits `text` (at most maxLen characters). Returns the command that ended the entry:
     // 3 (Enter) or 47 (done), 4 (Esc, text unchanged), 5, an exit command or one >= 200.
@@ -72,15 +72,15 @@ template <size_t N>
 uint8_t readLine(pc::Machine& m, int row, int col, std::string_view prompt, CountedString<N>& text, int width,
                  int maxLen, const ColorSet& colors, CommandProcessor* processor, uint16_t options = 0,
                  uint16_t helpIndex = 0);
-uint8_t readLineBuffer(pc::Machine& m, int row, int col, std::string_view prompt, char* chars, uint8_t& len,
-                       int width, int maxLen, const ColorSet& colors, CommandProcessor* processor,
-                       uint16_t options, uint16_t helpIndex);
+uint8_t readLineBuffer(pc::Machine& m, int row, int col, std::string_view prompt, char* chars, uint8_t& len, int width,
+                       int maxLen, const ColorSet& colors, CommandProcessor* processor, uint16_t options,
+                       uint16_t helpIndex);
 template <size_t N>
 uint8_t readLine(pc::Machine& m, int row, int col, std::string_view prompt, CountedString<N>& text, int width,
                  int maxLen, const ColorSet& colors, CommandProcessor* processor, uint16_t options,
                  uint16_t helpIndex) {
-    return readLineBuffer(m, row, col, prompt, text.chars, text.len, width, std::min<int>(maxLen, int(N)),
-                          colors, processor, options, helpIndex);
+    return readLineBuffer(m, row, col, prompt, text.chars, text.len, width, std::min<int>(maxLen, int(N)), colors,
+                          processor, options, helpIndex);
 }
 // The same for a one-character field.
 uint8_t readChar(pc::Machine& m, int row, int col, std::string_view prompt, char& ch, std::string_view allowed,

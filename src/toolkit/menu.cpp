@@ -7,14 +7,14 @@
 
 namespace toolkit {
 
-uint16_t MenuWindow::createVertical(pc::Machine& m, Rect interior, const ColorSet& colors,
-                                    uint16_t options, CommandProcessor* processor) {
+uint16_t MenuWindow::createVertical(pc::Machine& m, Rect interior, const ColorSet& colors, uint16_t options,
+                                    CommandProcessor* processor) {
     bar_ = false;
     return create(m, interior, colors, options, processor);
 }
 
-uint16_t MenuWindow::createBar(pc::Machine& m, int row, int left, int right, const ColorSet& colors,
-                               uint16_t options, CommandProcessor* processor) {
+uint16_t MenuWindow::createBar(pc::Machine& m, int row, int left, int right, const ColorSet& colors, uint16_t options,
+                               CommandProcessor* processor) {
     bar_ = true;
     return create(m, Rect{row, left, row, right}, colors, uint16_t(options & ~wopt::Framed), processor);
 }
@@ -116,7 +116,8 @@ void MenuWindow::drawItem(pc::Machine& m, int index) {
         clearRow(m, row, a);
         write(m, row, col, it.text.view(), a);
     }
-    if (it.hot && !it.isProtected) write(m, row, col + it.hot - 1, it.text.view().substr(it.hot - 1, 1), attr(m, hotPair));
+    if (it.hot && !it.isProtected)
+        write(m, row, col + it.hot - 1, it.text.view().substr(it.hot - 1, 1), attr(m, hotPair));
 }
 
 // --- running ----------------------------------------------------------------------------
@@ -177,9 +178,7 @@ MenuResult MenuWindow::run(pc::Machine& m, int openAt) {
         }
     }
 
-    auto finish = [&](bool chosen, uint16_t key, uint8_t command) {
-        result_ = MenuResult{chosen, key, command};
-    };
+    auto finish = [&](bool chosen, uint16_t key, uint8_t command) { result_ = MenuResult{chosen, key, command}; };
     // Chooses item i of w: opens its pull-down, or ends the run with its key.
     auto choose = [&](MenuWindow* w, int i) -> bool {
         if (i < 0 || w->items_[i].isProtected) return false;
@@ -213,7 +212,8 @@ MenuResult MenuWindow::run(pc::Machine& m, int openAt) {
         case cmd::Up:
         case cmd::Down:
             if (vertical) {
-                top->current_ = int8_t(top->firstSelectable(top->current_ + (c == cmd::Down ? 1 : -1), c == cmd::Down ? 1 : -1));
+                top->current_ =
+                    int8_t(top->firstSelectable(top->current_ + (c == cmd::Down ? 1 : -1), c == cmd::Down ? 1 : -1));
                 redrawCurrent(top, before);
             } else if (c == cmd::Down) {
                 done = choose(top, top->current_);
@@ -235,12 +235,11 @@ MenuResult MenuWindow::run(pc::Machine& m, int openAt) {
             break;
         case cmd::LineStart:
         case cmd::LineEnd:
-            top->current_ = int8_t(c == cmd::LineStart ? top->firstSelectable(0, 1) : top->firstSelectable(top->count_ - 1, -1));
+            top->current_ =
+                int8_t(c == cmd::LineStart ? top->firstSelectable(0, 1) : top->firstSelectable(top->count_ - 1, -1));
             redrawCurrent(top, before);
             break;
-        case cmd::Select:
-            done = choose(top, top->current_);
-            break;
+        case cmd::Select: done = choose(top, top->current_); break;
         case cmd::Quit:
             if (path.depth > 1 && !path.w[path.depth - 2]->bar_) closeTop();
             else finish(false, 0, cmd::Quit), done = true;

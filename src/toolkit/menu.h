@@ -15,10 +15,10 @@ class MenuWindow;
 struct MenuItem {
     static constexpr int kTextLen = 40;
     CountedString<kTextLen> text;
-    uint8_t hot = 0;          // 1-based position of the hot letter in text (0: none)
-    uint8_t pos = 0;          // row in a vertical menu, column (1-based in the bar) on a bar
-    uint16_t key = 0;         // what the menu reports when the item is chosen
-    bool isProtected = false; // shown in the protected pair, never current
+    uint8_t hot = 0;            // 1-based position of the hot letter in text (0: none)
+    uint8_t pos = 0;            // row in a vertical menu, column (1-based in the bar) on a bar
+    uint16_t key = 0;           // what the menu reports when the item is chosen
+    bool isProtected = false;   // shown in the protected pair, never current
     MenuWindow* sub = nullptr;  // pull-down opened by the item
 };
 
@@ -41,8 +41,8 @@ public:
     uint16_t createVertical(pc::Machine& m, Rect interior, const ColorSet& colors, uint16_t options,
                             CommandProcessor* processor);
     // A bar on one screen row from column `left` to `right`, without a frame.
-    uint16_t createBar(pc::Machine& m, int row, int left, int right, const ColorSet& colors,
-                       uint16_t options, CommandProcessor* processor);
+    uint16_t createBar(pc::Machine& m, int row, int left, int right, const ColorSet& colors, uint16_t options,
+                       CommandProcessor* processor);
     bool isBar() const { return bar_; }
 
     // Adds an item; false when the menu is full. `pos` is its row (vertical) or column (bar).

@@ -192,9 +192,7 @@ void mouseStateTransfer(pc::Machine& m, uint16_t function, pc::Far buffer, uint1
 
 void saveMouseState(pc::Machine& m, pc::Far buffer, uint16_t size) { mouseStateTransfer(m, 0x0016, buffer, size); }
 
-void restoreMouseState(pc::Machine& m, pc::Far buffer, uint16_t size) {
-    mouseStateTransfer(m, 0x0017, buffer, size);
-}
+void restoreMouseState(pc::Machine& m, pc::Far buffer, uint16_t size) { mouseStateTransfer(m, 0x0017, buffer, size); }
 
 void installMouseHandler(pc::Machine& m) {
     ToolkitData& d = toolkitData(m);

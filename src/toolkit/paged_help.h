@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dosapi/dos_calls.h"
 #include "toolkit/command_window.h"
 #include "toolkit/counted_string.h"
-#include "dosapi/dos_calls.h"
 #include "toolkit/help_format.h"
 
 namespace toolkit {
@@ -28,11 +28,11 @@ constexpr uint16_t History = 0x0010;     // Alt+F1 goes back through the topics 
 }  // namespace hopt
 
 namespace err {
-constexpr uint16_t HelpNotFound = 2;        // no help file in any of the places looked at
-constexpr uint16_t HelpSignature = 8220;    // the file is not a help file
-constexpr uint16_t NoSuchTopic = 18221;     // a topic above the count, or one without text
-constexpr uint16_t HelpReadBase = 10000;    // + the DOS error of a failed read
-constexpr uint16_t HelpBadData = 10013;     // a table or text that does not fit the file
+constexpr uint16_t HelpNotFound = 2;      // no help file in any of the places looked at
+constexpr uint16_t HelpSignature = 8220;  // the file is not a help file
+constexpr uint16_t NoSuchTopic = 18221;   // a topic above the count, or one without text
+constexpr uint16_t HelpReadBase = 10000;  // + the DOS error of a failed read
+constexpr uint16_t HelpBadData = 10013;   // a table or text that does not fit the file
 }  // namespace err
 
 // Topic offsets of the utility windows, whose help index is 0 (see setTopicOffset).
@@ -65,8 +65,8 @@ public:
     // 3.0), checks its header, reserves the text buffer and creates the window and its
     // topic index. Returns 0 or the status: 2 not found, 8 memory, 8220 not a help file,
     // another DOS error of the open or read, or a window creation error.
-    uint16_t create(pc::Machine& m, std::string_view fileName, Rect textArea, const ColorSet& colors,
-                    uint16_t options, CommandProcessor* processor, uint16_t helpOptions);
+    uint16_t create(pc::Machine& m, std::string_view fileName, Rect textArea, const ColorSet& colors, uint16_t options,
+                    CommandProcessor* processor, uint16_t helpOptions);
     // Closes the file, releases the buffer and both windows' screens.
     void release(pc::Machine& m) override;
 

@@ -12,9 +12,7 @@ namespace {
 constexpr uint8_t kArrowUp = 0x18, kArrowDown = 0x19;
 }  // namespace
 
-PickList::~PickList() {
-    pc::ImageHeap::releaseTagged(marks_);
-}
+PickList::~PickList() { pc::ImageHeap::releaseTagged(marks_); }
 
 uint16_t PickList::create(pc::Machine& m, Rect textArea, const ColorSet& colors, uint16_t windowOptions,
                           CommandProcessor* processor, int count, int columnWidth, uint16_t listOptions) {
@@ -67,9 +65,7 @@ void PickList::setCurrent(int index) {
     keepVisible();
 }
 
-void PickList::setFirst(int index) {
-    first_ = align(std::clamp(index, 1, std::max(1, count_)));
-}
+void PickList::setFirst(int index) { first_ = align(std::clamp(index, 1, std::max(1, count_))); }
 
 void PickList::keepVisible() {
     if (current_ < first_) first_ = align(current_);
@@ -138,9 +134,9 @@ void PickList::drawItem(pc::Machine& m, int index) {
     ItemText t;
     bool prot = itemText(m, index, t);
     bool cur = index == current_ && !prot;
-    int p = prot ? pair::Protected
-                 : marked(index) ? (cur ? pair::AlternateSelected : pair::Alternate)
-                                 : (cur ? pair::Selected : pair::Text);
+    int p = prot            ? pair::Protected
+            : marked(index) ? (cur ? pair::AlternateSelected : pair::Alternate)
+                            : (cur ? pair::Selected : pair::Text);
     uint8_t a = attr(m, p);
     fill(m, row, col, marginBefore_, ' ', blank);
     std::string_view s = t.view().substr(0, size_t(colWidth_));
@@ -153,7 +149,8 @@ void PickList::updateMore(pc::Machine&) {
     if (!morePos_) return;
     CountedString<CommandWindow::kHeaderLen> t = moreText_;
     if (moreUp_ >= 0 && moreUp_ < int(t.size()) && first_ > 1) t[size_t(moreUp_)] = char(kArrowUp);
-    if (moreDown_ >= 0 && moreDown_ < int(t.size()) && first_ + visibleCount() <= count_) t[size_t(moreDown_)] = char(kArrowDown);
+    if (moreDown_ >= 0 && moreDown_ < int(t.size()) && first_ + visibleCount() <= count_)
+        t[size_t(moreDown_)] = char(kArrowDown);
     setHeader(morePos_, t.view());
 }
 
@@ -264,8 +261,7 @@ bool PickList::handleCommand(pc::Machine& m, uint8_t c) {
             if (shown()) drawContents(m);
         }
         return false;
-    default:
-        return CommandWindow::handleCommand(m, c);
+    default: return CommandWindow::handleCommand(m, c);
     }
 }
 

@@ -17,10 +17,10 @@ using ItemText = CountedString<80>;
 using PickItemProc = bool (*)(pc::Machine&, PickList& list, int index, ItemText& text);
 
 namespace popt {
-constexpr uint16_t Wrap = 0x0001;         // moving past the last item goes to the first, and back
-constexpr uint16_t Marks = 0x0002;        // items can be marked (commands 119, 25, 84)
-constexpr uint16_t ByColumn = 0x0004;     // items fill column by column (default: row by row)
-constexpr uint16_t ClickChooses = 0x0010; // a click on an item chooses it at once
+constexpr uint16_t Wrap = 0x0001;          // moving past the last item goes to the first, and back
+constexpr uint16_t Marks = 0x0002;         // items can be marked (commands 119, 25, 84)
+constexpr uint16_t ByColumn = 0x0004;      // items fill column by column (default: row by row)
+constexpr uint16_t ClickChooses = 0x0010;  // a click on an item chooses it at once
 }  // namespace popt
 
 class PickList : public CommandWindow {
@@ -52,7 +52,7 @@ public:
     int rows() const { return height(); }
 
     int current() const { return current_; }
-    void setCurrent(int index);       // keeps the current item visible
+    void setCurrent(int index);           // keeps the current item visible
     int first() const { return first_; }  // first item shown
     void setFirst(int index);
     int chosen() const { return chosen_; }  // item chosen by the last process (0: none)

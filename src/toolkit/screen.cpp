@@ -112,8 +112,7 @@ void writeString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, uint8
     for (size_t i = 0; i < s.size(); ++i) put(m, r.value, c.value + int(i), uint8_t(s[i]), attr);
 }
 
-void writeAttrString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s,
-                     std::span<const uint8_t> attrs) {
+void writeAttrString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, std::span<const uint8_t> attrs) {
     PointerGuard g(m);
     uint8_t a = attrs.empty() ? 0x07 : attrs[0];
     for (size_t i = 0; i < s.size(); ++i) {
@@ -124,8 +123,7 @@ void writeAttrString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s,
 
 int toggledWidth(std::string_view s) { return int(s.size() - std::count(s.begin(), s.end(), '\x01')); }
 
-void writeToggled(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, uint8_t attrA,
-                  uint8_t attrB) {
+void writeToggled(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, uint8_t attrA, uint8_t attrB) {
     PointerGuard g(m);
     bool second = false;
     int col = c.value;
@@ -149,15 +147,13 @@ void fillAttr(pc::Machine& m, pc::Row r, pc::Col c, int count, uint8_t attr) {
         if (uint32_t a = cellAddress(m, r.value, c.value + i)) m.mem().ptr(a)[1] = attr;
 }
 
-void fillRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right,
-              uint8_t ch, uint8_t attr) {
+void fillRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right, uint8_t ch, uint8_t attr) {
     PointerGuard g(m);
     for (int r = top.value; r <= bottom.value; ++r)
         for (int c = left.value; c <= right.value; ++c) put(m, r, c, ch, attr);
 }
 
-void scrollRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right,
-                bool up, uint8_t attr) {
+void scrollRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right, bool up, uint8_t attr) {
     PointerGuard g(m);
     int t = std::max(top.value, 1), b = std::min(bottom.value, screenHeight(m));
     int l = std::max(left.value, 1), rt = std::min(right.value, screenWidth(m));
@@ -191,8 +187,7 @@ SavedRect* allocRect(pc::Machine& m, int rows, int cols) {
     return s;
 }
 
-void captureRect(pc::Machine& m, SavedRect* into, pc::Row top, pc::Col left, pc::Row bottom,
-                 pc::Col right) {
+void captureRect(pc::Machine& m, SavedRect* into, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right) {
     PointerGuard g(m);
     int t = std::max(top.value, 1), b = std::min(bottom.value, screenHeight(m));
     int l = std::max(left.value, 1), rt = std::min(right.value, screenWidth(m));
@@ -214,9 +209,7 @@ SavedRect* saveRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, p
     return s;
 }
 
-SavedRect* saveRow(pc::Machine& m, pc::Row r) {
-    return saveRect(m, r, pc::Col(1), r, pc::Col(screenWidth(m)));
-}
+SavedRect* saveRow(pc::Machine& m, pc::Row r) { return saveRect(m, r, pc::Col(1), r, pc::Col(screenWidth(m))); }
 
 void restoreRect(pc::Machine& m, const SavedRect* s) {
     if (!s || s->empty()) return;
@@ -232,9 +225,7 @@ void restoreRect(pc::Machine& m, const SavedRect* s) {
     }
 }
 
-void releaseRect(SavedRect* s) {
-    pc::ImageHeap::releaseTagged(s);
-}
+void releaseRect(SavedRect* s) { pc::ImageHeap::releaseTagged(s); }
 
 // --- cursor -----------------------------------------------------------------------------
 void setCursor(pc::Machine& m, pc::Row r, pc::Col c) {

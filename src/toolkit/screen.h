@@ -31,21 +31,17 @@ void writeCell(pc::Machine& m, pc::Row r, pc::Col c, uint16_t cell);
 
 void writeString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, uint8_t attr);
 // Each character with the attribute at the same index (the last attribute repeats).
-void writeAttrString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s,
-                     std::span<const uint8_t> attrs);
+void writeAttrString(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, std::span<const uint8_t> attrs);
 // Each 0x01 switches between attrA and attrB and takes no cell.
-void writeToggled(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, uint8_t attrA,
-                  uint8_t attrB);
+void writeToggled(pc::Machine& m, pc::Row r, pc::Col c, std::string_view s, uint8_t attrA, uint8_t attrB);
 // Width of s written by writeToggled (the 0x01 characters excluded).
 int toggledWidth(std::string_view s);
 void fillRow(pc::Machine& m, pc::Row r, pc::Col c, int count, uint8_t ch, uint8_t attr);
 // Changes only the attributes of `count` cells.
 void fillAttr(pc::Machine& m, pc::Row r, pc::Col c, int count, uint8_t attr);
-void fillRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right,
-              uint8_t ch, uint8_t attr);
+void fillRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right, uint8_t ch, uint8_t attr);
 // Scrolls the rectangle one line up (or down) and blanks the line that opens.
-void scrollRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right,
-                bool up, uint8_t attr);
+void scrollRect(pc::Machine& m, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right, bool up, uint8_t attr);
 
 // A saved rectangle of cells, a block of the image heap: this header, then `capacity`
 // cells (character low byte, attribute high byte).

@@ -9,8 +9,7 @@
 
 namespace toolkit {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 Selector::~Selector() { pc::ImageHeap::releaseTagged(cells_); }
 
@@ -32,8 +31,7 @@ void Selector::release(pc::Machine& m) {
 }
 
 int Selector::addCell(int row, int col, int width, uint16_t tag) {
-    if (!cells_ || count_ >= capacity_ || row < 1 || row > pageRows() || col < 1 || col > 255 || width < 1)
-        return -1;
+    if (!cells_ || count_ >= capacity_ || row < 1 || row > pageRows() || col < 1 || col > 255 || width < 1) return -1;
     cells_[count_] = Cell{uint8_t(row), uint8_t(col), uint8_t(std::min(width, 255)), tag};
     return count_++;
 }
@@ -107,7 +105,8 @@ int Selector::vertical(int from, int rows) const {
     int row = cells_[best].row;
     int pick = best;
     for (int i = 0; i < count_; ++i)
-        if (cells_[i].row == row && std::abs(cells_[i].col - here.col) < std::abs(cells_[pick].col - here.col)) pick = i;
+        if (cells_[i].row == row && std::abs(cells_[i].col - here.col) < std::abs(cells_[pick].col - here.col))
+            pick = i;
     return pick;
 }
 
@@ -135,16 +134,20 @@ bool Selector::handleCommand(pc::Machine& m, uint8_t c) {
     const Cell& here = cells_[current_];
     int to = -1;
     switch (c) {
-    case cmd::Left: case cmd::PrevField: to = (current_ + count_ - 1) % count_; break;
-    case cmd::Right: case cmd::NextField: to = (current_ + 1) % count_; break;
+    case cmd::Left:
+    case cmd::PrevField: to = (current_ + count_ - 1) % count_; break;
+    case cmd::Right:
+    case cmd::NextField: to = (current_ + 1) % count_; break;
     case cmd::Up: to = vertical(current_, -1); break;
     case cmd::Down: to = vertical(current_, 1); break;
     case cmd::PageUp: to = vertical(current_, -height()); break;
     case cmd::PageDown: to = vertical(current_, height()); break;
     case cmd::LineStart: to = firstInRow(here.row); break;
     case cmd::LineEnd: to = lastInRow(here.row); break;
-    case cmd::FileTop: case cmd::FirstField: to = 0; break;
-    case cmd::FileEnd: case cmd::LastField: to = count_ - 1; break;
+    case cmd::FileTop:
+    case cmd::FirstField: to = 0; break;
+    case cmd::FileEnd:
+    case cmd::LastField: to = count_ - 1; break;
     case cmd::Select: return true;
     default: return PageWindow::handleCommand(m, c);
     }

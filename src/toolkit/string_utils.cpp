@@ -1,5 +1,5 @@
-#include "pc/bytes.h"
 #include "toolkit/string_utils.h"
+#include "pc/bytes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -143,7 +143,8 @@ bool textToNumber(std::string_view text, long& value) {
     }
     if (text.empty()) return false;
     unsigned long v = 0;
-    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    const unsigned long limit =
+        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
     for (char c : text) {
         int d;
         if (c >= '0' && c <= '9') d = c - '0';
@@ -162,8 +163,7 @@ TypedNumber typedNumber(std::string_view text, int32_t lowest, int32_t highest, 
     if (text.empty()) return TypedNumber::Empty;
     int32_t v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < lowest || v > highest)
-        return TypedNumber::Invalid;
+    if (ec != std::errc() || end != text.data() + text.size() || v < lowest || v > highest) return TypedNumber::Invalid;
     value = v;
     return TypedNumber::InRange;
 }

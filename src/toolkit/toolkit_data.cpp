@@ -36,8 +36,6 @@ void initToolkit(pc::Machine& m) { initToolkit(m, pc::dos::Instance::heap(m)); }
 uint16_t defaultWindowOptions(pc::Machine& m) { return toolkitData(m).defaultWindowOptions; }
 void setDefaultWindowOptions(pc::Machine& m, uint16_t options) { toolkitData(m).defaultWindowOptions = options; }
 
-pc::ImageHeap& imageHeap(pc::Machine& m) {
-    return pc::ImageHeap::at(m.mem(), toolkitData(m).heapBegin);
-}
+pc::ImageHeap& imageHeap(pc::Machine& m) { return pc::ImageHeap::at(m.mem(), toolkitData(m).heapBegin); }
 
 }  // namespace toolkit

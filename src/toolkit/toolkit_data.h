@@ -28,7 +28,7 @@ struct MouseEventRecord {
 };
 
 struct ToolkitData {
-    uint32_t heapBegin;          // linear address of the program's image heap (0: none)
+    uint32_t heapBegin;  // linear address of the program's image heap (0: none)
     // Screen, refreshed from the BIOS by refreshScreen().
     uint8_t videoMode;
     uint8_t screenCols;
@@ -36,20 +36,20 @@ struct ToolkitData {
     uint8_t activePage;
     uint16_t videoSeg;
     uint16_t pageOffset;
-    uint8_t colorChoice;         // 0 Auto, 1 Color, 2 Mono
-    uint8_t monoDisplay;         // the BIOS reports a monochrome display
-    uint8_t screenKnown;         // refreshScreen() ran
+    uint8_t colorChoice;  // 0 Auto, 1 Color, 2 Mono
+    uint8_t monoDisplay;  // the BIOS reports a monochrome display
+    uint8_t screenKnown;  // refreshScreen() ran
     // Console output.
     uint8_t normalAttr;
     uint8_t highAttr;
-    uint8_t consoleHigh;         // console writes in the high-intensity attribute
-    uint8_t cursorKind;          // CursorShape of the last setCursorShape()
+    uint8_t consoleHigh;  // console writes in the high-intensity attribute
+    uint8_t cursorKind;   // CursorShape of the last setCursorShape()
     // Mouse.
-    uint8_t mouseDriver;         // a driver answered the reset
-    uint8_t mouseEnabled;        // the program lets the toolkit use it
-    uint8_t mouseButtons;        // buttons reported by the driver
-    uint8_t mouseVisible;        // the toolkit showed the pointer
-    uint8_t hideDepth;           // nesting of screen writes that hide the pointer
+    uint8_t mouseDriver;   // a driver answered the reset
+    uint8_t mouseEnabled;  // the program lets the toolkit use it
+    uint8_t mouseButtons;  // buttons reported by the driver
+    uint8_t mouseVisible;  // the toolkit showed the pointer
+    uint8_t hideDepth;     // nesting of screen writes that hide the pointer
     uint8_t handlerInstalled;
     uint8_t buttonsDown;         // buttons held as last seen
     uint8_t mouseRow, mouseCol;  // 1-based cell of the last mouse event
@@ -62,9 +62,9 @@ struct ToolkitData {
     // Windows.
     CommandWindow* activeWindow;
     uint16_t defaultWindowOptions;
-    uint8_t screenTaken;         // the host was told that this program draws full-screen
-    PagedHelpWindow* helpWindow; // the window the help routine shows (nullptr: none)
-    uint16_t exitOff, exitSeg;   // the exit routine a fatal error ends the program through (0:0: none)
+    uint8_t screenTaken;          // the host was told that this program draws full-screen
+    PagedHelpWindow* helpWindow;  // the window the help routine shows (nullptr: none)
+    uint16_t exitOff, exitSeg;    // the exit routine a fatal error ends the program through (0:0: none)
     uint8_t reserved[11 - sizeof(void*)];
 };
 #pragma pack(pop)

@@ -34,9 +34,7 @@ uint16_t CommandWindow::draw(pc::Machine& m) {
     return err::None;
 }
 
-void CommandWindow::drawContents(pc::Machine& m) {
-    drawFrame(m);
-}
+void CommandWindow::drawContents(pc::Machine& m) { drawFrame(m); }
 
 void CommandWindow::erase(pc::Machine& m) {
     if (!shown_) return;
@@ -181,16 +179,14 @@ void CommandWindow::writePair(pc::Machine& m, int row, int col, std::string_view
     write(m, row, col, s, attr(m, pairIndex));
 }
 
-void CommandWindow::writeAttrs(pc::Machine& m, int row, int col, std::string_view s,
-                               std::span<const uint8_t> attrs) {
+void CommandWindow::writeAttrs(pc::Machine& m, int row, int col, std::string_view s, std::span<const uint8_t> attrs) {
     Rect in = interior();
     if (row < 1 || row > in.height() || col > in.width() || col < 1) return;
     s = s.substr(0, size_t(in.width() - col + 1));
     writeAttrString(m, pc::Row(screenRow(row)), pc::Col(screenCol(col)), s, attrs);
 }
 
-void CommandWindow::writeToggled(pc::Machine& m, int row, int col, std::string_view s, uint8_t attrA,
-                                 uint8_t attrB) {
+void CommandWindow::writeToggled(pc::Machine& m, int row, int col, std::string_view s, uint8_t attrA, uint8_t attrB) {
     Rect in = interior();
     if (row < 1 || row > in.height() || col < 1 || col > in.width()) return;
     // Cut to the cells left in the row, counting only characters that take a cell.
@@ -230,7 +226,8 @@ void CommandWindow::scroll(pc::Machine& m, bool up, int top, int bottom) {
 void CommandWindow::setCursor(pc::Machine& m, int row, int col) {
     curRow_ = row;
     curCol_ = col;
-    if (active(m) && !(options_ & wopt::HideCursor)) toolkit::setCursor(m, pc::Row(screenRow(row)), pc::Col(screenCol(col)));
+    if (active(m) && !(options_ & wopt::HideCursor))
+        toolkit::setCursor(m, pc::Row(screenRow(row)), pc::Col(screenCol(col)));
 }
 
 void CommandWindow::setCursorShape(pc::Machine& m, CursorShape s) {

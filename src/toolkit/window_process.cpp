@@ -46,17 +46,14 @@ bool CommandWindow::handleCommand(pc::Machine& m, uint8_t c) {
         return false;
     case cmd::MouseSelect:
     case cmd::MouseDrag:
-    case cmd::MouseRepeat:
-        return mouseCommand(m, c);
-    default:
-        return false;
+    case cmd::MouseRepeat: return mouseCommand(m, c);
+    default: return false;
     }
 }
 
 bool CommandWindow::mouseCommand(pc::Machine& m, uint8_t c) {
     Click click = evaluateClick(m, lastMouseRow(m), lastMouseCol(m));
-    if (click.area == ClickArea::Outside)
-        return c == cmd::MouseSelect && (options_ & wopt::ClickOutsideEnds);
+    if (click.area == ClickArea::Outside) return c == cmd::MouseSelect && (options_ & wopt::ClickOutsideEnds);
     onClick(m, click, c);
     return false;
 }

@@ -144,9 +144,7 @@ BcdReal add(const BcdReal& a, const BcdReal& b, Overflow& overflow) {
     return make(negative, exponent, digitsOf(w), overflow);
 }
 
-BcdReal subtract(const BcdReal& a, const BcdReal& b, Overflow& overflow) {
-    return add(a, negate(b), overflow);
-}
+BcdReal subtract(const BcdReal& a, const BcdReal& b, Overflow& overflow) { return add(a, negate(b), overflow); }
 
 BcdReal multiply(const BcdReal& a, const BcdReal& b, Overflow& overflow) {
     if (a.isZero() || b.isZero()) return BcdReal::zero();

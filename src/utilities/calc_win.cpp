@@ -2,8 +2,8 @@
 #include "utilities/calc_win.h"
 
 #include "config/commands.h"
-#include "pc/bios/bios_data.h"
 #include "dosapi/dos_calls.h"
+#include "pc/bios/bios_data.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 
@@ -18,10 +18,21 @@ constexpr toolkit::Rect kTextArea{5, 10, 12, 52};
 constexpr uint8_t kNumLock = 0x20;
 
 // The command lines: 0x01 switches between the text attribute and the hot-letter one.
-constexpr std::string_view kLine1 = "\x01" "C\x01lear \x01" "E\x01ntry \x01" "B\x01inary \x01" "D\x01" "ecimal "
-                                    "\x01H\x01" "ex \x01" "F\x01loat ex\x01P\x01";
-constexpr std::string_view kLine2 = " \x01S\x01" "ave \x01I\x01nsert \x01" "A\x01nd \x01M\x01od \x01N\x01ot "
-                                    "\x01O\x01r \x01X\x01or sh\x01L\x01 sh\x01R\x01 ";
+constexpr std::string_view kLine1 =
+    "\x01"
+    "C\x01lear \x01"
+    "E\x01ntry \x01"
+    "B\x01inary \x01"
+    "D\x01"
+    "ecimal "
+    "\x01H\x01"
+    "ex \x01"
+    "F\x01loat ex\x01P\x01";
+constexpr std::string_view kLine2 =
+    " \x01S\x01"
+    "ave \x01I\x01nsert \x01"
+    "A\x01nd \x01M\x01od \x01N\x01ot "
+    "\x01O\x01r \x01X\x01or sh\x01L\x01 sh\x01R\x01 ";
 static_assert(kLine1.size() == 54 && kLine2.size() == 58);
 
 // The words of the command lines as shown (column 3 onward) and the command each stands for.
@@ -30,11 +41,21 @@ struct Word {
     uint8_t command;
 };
 constexpr Word kWords[] = {
-    {7, 3, 7, K::ClearAll},      {7, 9, 13, K::ClearEntry},  {7, 15, 20, K::Binary},
-    {7, 22, 28, K::Decimal}, {7, 30, 32, config::cmd::ToggleHex},  {7, 34, 38, K::Float},
-    {7, 40, 42, K::Exponential},     {8, 4, 7, K::Store},    {8, 9, 14, K::Recall},
-    {8, 16, 18, K::And},      {8, 20, 22, K::Mod},     {8, 24, 26, K::Not},
-    {8, 28, 29, K::Or},       {8, 31, 33, K::Xor},     {8, 35, 37, K::Shl},
+    {7, 3, 7, K::ClearAll},
+    {7, 9, 13, K::ClearEntry},
+    {7, 15, 20, K::Binary},
+    {7, 22, 28, K::Decimal},
+    {7, 30, 32, config::cmd::ToggleHex},
+    {7, 34, 38, K::Float},
+    {7, 40, 42, K::Exponential},
+    {8, 4, 7, K::Store},
+    {8, 9, 14, K::Recall},
+    {8, 16, 18, K::And},
+    {8, 20, 22, K::Mod},
+    {8, 24, 26, K::Not},
+    {8, 28, 29, K::Or},
+    {8, 31, 33, K::Xor},
+    {8, 35, 37, K::Shl},
     {8, 39, 41, K::Shr},
 };
 
@@ -51,7 +72,7 @@ std::string_view CalcWin::modeLabel(Mode mode) {
 
 std::string_view CalcWin::operatorSign(uint8_t op) {
     constexpr std::string_view signs[] = {"   ", "+  ", "-  ", "*  ", "\xF6  ", "and",
-                                          "mod", "not", "or ", "xor", "shl", "shr"};
+                                          "mod", "not", "or ", "xor", "shl",    "shr"};
     return signs[op <= Shr ? op : 0];
 }
 
@@ -59,8 +80,8 @@ uint16_t CalcWin::create(pc::Machine& m, toolkit::CommandProcessor* keys, toolki
                          toolkit::AttrPair heading, toolkit::AttrPair hot) {
     const int w = toolkit::screenWidth(m), h = toolkit::screenHeight(m);
     if (w < 45 || h < 8) return toolkit::err::ScreenTooSmall;
-    uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed |
-                                toolkit::wopt::HideCursor);
+    uint16_t options =
+        uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed | toolkit::wopt::HideCursor);
     options = uint16_t(options & ~toolkit::wopt::Resizable);
     if (uint16_t e = CommandWindow::create(m, kTextArea, toolkit::defaultColorSet(), options, keys)) return e;
     addSeparator(4);

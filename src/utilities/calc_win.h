@@ -42,8 +42,8 @@ public:
     // Creates the window (interior columns 10-52, rows 5-12) over `keys` with the three
     // attribute pairs, and the initial state: floating point mode, saved value 0, cleared.
     // 8301 when the screen is narrower than 45 columns or lower than 8 rows.
-    uint16_t create(pc::Machine& m, toolkit::CommandProcessor* keys, toolkit::AttrPair text,
-                    toolkit::AttrPair heading, toolkit::AttrPair hot);
+    uint16_t create(pc::Machine& m, toolkit::CommandProcessor* keys, toolkit::AttrPair text, toolkit::AttrPair heading,
+                    toolkit::AttrPair hot);
 
     // Draws, owns INT 0 and Num Lock, and runs the command loop until 4, 5, an exit command
     // or a command of 200 or above.

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "dosapi/dos_calls.h"
 #include "config/commands.h"
+#include "dosapi/dos_calls.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
 

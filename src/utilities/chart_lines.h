@@ -10,8 +10,7 @@ namespace utilities::chart {
 
 constexpr int kWidth = 78;
 // The column headings, scrolled with the chart.
-constexpr std::string_view kHeadings =
-    "Dec Chr  Binary  Hex Ascii Key Extended Scan    Color Foregrnd Backgrnd   Mono";
+constexpr std::string_view kHeadings = "Dec Chr  Binary  Hex Ascii Key Extended Scan    Color Foregrnd Backgrnd   Mono";
 static_assert(kHeadings.size() == kWidth);
 
 struct Attrs {
@@ -31,7 +30,7 @@ Line line(uint8_t value, bool blinking, const Attrs& a);
 std::string_view extendedName(uint8_t code);  // "" when the code has none
 std::string_view scanName(uint8_t code);
 bool enhancedKey(uint8_t code);
-std::string_view colourName(int colour);  // 0-15, 8 characters
+std::string_view colourName(int colour);          // 0-15, 8 characters
 std::string_view monoMeaning(uint8_t attribute);  // 7 characters
 
 }  // namespace utilities::chart

@@ -17,8 +17,17 @@ bool isLeapYear(int year) {
 
 int daysInMonth(int month, int year) {
     switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    case 4: case 6: case 9: case 11: return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     case 2: return isLeapYear(year) ? 29 : 28;
     default: return 0;
     }
@@ -26,8 +35,7 @@ int daysInMonth(int month, int year) {
 
 bool isValid(int day, int month, int year) {
     const int y = fullYear(year);
-    return day >= 1 && y >= kFirstYear && y <= kLastYear && month >= 1 && month <= 12 &&
-           day <= daysInMonth(month, y);
+    return day >= 1 && y >= kFirstYear && y <= kLastYear && month >= 1 && month <= 12 && day <= daysInMonth(month, y);
 }
 
 DayNumber toDayNumber(int d, int m, int year) {

@@ -13,10 +13,10 @@ namespace utilities {
 namespace K = config::cmd;
 
 uint16_t QuickRefWin::create(pc::Machine& m, toolkit::CommandProcessor* keys, int x1, int y1, int x2, int y2) {
-    const uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed |
-                                      toolkit::wopt::HideCursor);
-    if (uint16_t e = CommandWindow::create(m, toolkit::Rect{y1 + 2, x1, y2, x2}, toolkit::defaultColorSet(), options,
-                                           keys))
+    const uint16_t options =
+        uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed | toolkit::wopt::HideCursor);
+    if (uint16_t e =
+            CommandWindow::create(m, toolkit::Rect{y1 + 2, x1, y2, x2}, toolkit::defaultColorSet(), options, keys))
         return e;
     if (uint16_t e = extendFrame(m, 2, 0, 0, 0)) return e;
     addSeparator(2);
@@ -149,8 +149,7 @@ bool QuickRefWin::handleCommand(pc::Machine& m, uint8_t c) {
     case config::cmd::Help:
     case config::cmd::MouseSelect:
     case config::cmd::MouseDrag:
-    case config::cmd::MouseRepeat:
-        return CommandWindow::handleCommand(m, c);
+    case config::cmd::MouseRepeat: return CommandWindow::handleCommand(m, c);
     default: break;  // every other command is ignored
     }
     return false;

@@ -30,9 +30,7 @@ void writeFile(const fs::path& p, const Bytes& b) {
 
 size_t occurrences(const Bytes& hay, std::string_view needle) {
     size_t n = 0;
-    for (auto it = hay.begin();
-         (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it)
-        ++n;
+    for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it) ++n;
     return n;
 }
 
@@ -50,16 +48,11 @@ std::string run(const fs::path& exe) {
 const struct {
     BlockId id;
     const char* ident;
-} kIdents[] = {{BlockId::Config, "MORVA 2.0 Config Data"},
-               {BlockId::Colors, "MorUI Config Data"},
-               {BlockId::CalendarKeys, "mvcal keys"},
-               {BlockId::CalculatorKeys, "mvcalc keys"},
-               {BlockId::EditorKeys, "mvbiged key array"},
-               {BlockId::QuickRefKeys, "mvqkref keys"},
-               {BlockId::PickKeys, "mvpick keys"},
-               {BlockId::MenuKeys, "mvmenu key array"},
-               {BlockId::HelpKeys, "mvhelp key array"},
-               {BlockId::EntryKeys, "mvedit keys 1.0"}};
+} kIdents[] = {{BlockId::Config, "MORVA 2.0 Config Data"}, {BlockId::Colors, "MorUI Config Data"},
+               {BlockId::CalendarKeys, "mvcal keys"},      {BlockId::CalculatorKeys, "mvcalc keys"},
+               {BlockId::EditorKeys, "mvbiged key array"}, {BlockId::QuickRefKeys, "mvqkref keys"},
+               {BlockId::PickKeys, "mvpick keys"},         {BlockId::MenuKeys, "mvmenu key array"},
+               {BlockId::HelpKeys, "mvhelp key array"},    {BlockId::EntryKeys, "mvedit keys 1.0"}};
 
 // Every identification string once, with its length byte, and the shipped bytes after it.
 void expectBlocksOnce(const Bytes& file) {
@@ -101,11 +94,12 @@ TEST(BlocksInBinaryTest, PatchedCopyBehavesDifferently) {
     file[config + 0x70] = 3;
     file[colors + 0] = 0x2A;
     file[editor + 3] = 99;
-    const char prompt[] = "\x07" "Ctrl+F9";
+    const char prompt[] =
+        "\x07"
+        "Ctrl+F9";
     std::copy(prompt, prompt + 8, file.begin() + long(config + 0x02));
 
-    const fs::path dir = fs::temp_directory_path() /
-                         ("config_probe_" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("config_probe_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path patched = dir / "config_probe";
     writeFile(patched, file);

@@ -14,21 +14,27 @@ TEST(CommandNamesTest, WindowNamesReplaceGeneralOnes) {
         KeyWindow w;
         const char* name;
     } cases[] = {
-        {3, KeyWindow::Editor, "New line"},        {3, KeyWindow::Calculator, "Accept number"},
-        {3, KeyWindow::Calendar, "Select"},        {4, KeyWindow::QuickRef, "Close window"},
-        {7, KeyWindow::Editor, "Restore line"},    {7, KeyWindow::Calendar, "Restore default"},
+        {3, KeyWindow::Editor, "New line"},
+        {3, KeyWindow::Calculator, "Accept number"},
+        {3, KeyWindow::Calendar, "Select"},
+        {4, KeyWindow::QuickRef, "Close window"},
+        {7, KeyWindow::Editor, "Restore line"},
+        {7, KeyWindow::Calendar, "Restore default"},
         {8, KeyWindow::Calendar, "Beginning of month"},
         {8, KeyWindow::Editor, "Cursor to start of line"},
         {16, KeyWindow::QuickRef, "Cursor left 10 cols"},
-        {23, KeyWindow::QuickRef, "End of chart"}, {23, KeyWindow::Editor, "End of file"},
-        {65, KeyWindow::Editor, "Set marker 5"},   {79, KeyWindow::Editor, "Jump to marker 9"},
-        {154, KeyWindow::Calculator, "Hex $A"},    {254, KeyWindow::Calendar, "Move cursor to today"},
-        {1, KeyWindow::Editor, ""},                {46, KeyWindow::Editor, ""},
-        {200, KeyWindow::Editor, ""},              {255, KeyWindow::Editor, ""},
+        {23, KeyWindow::QuickRef, "End of chart"},
+        {23, KeyWindow::Editor, "End of file"},
+        {65, KeyWindow::Editor, "Set marker 5"},
+        {79, KeyWindow::Editor, "Jump to marker 9"},
+        {154, KeyWindow::Calculator, "Hex $A"},
+        {254, KeyWindow::Calendar, "Move cursor to today"},
+        {1, KeyWindow::Editor, ""},
+        {46, KeyWindow::Editor, ""},
+        {200, KeyWindow::Editor, ""},
+        {255, KeyWindow::Editor, ""},
     };
-    for (auto c : cases) {
-        EXPECT_EQ(commandName(c.c, c.w), c.name) << "command " << int(c.c);
-    }
+    for (auto c : cases) { EXPECT_EQ(commandName(c.c, c.w), c.name) << "command " << int(c.c); }
     EXPECT_EQ(generalCommandName(4), "Quit");
 }
 

@@ -58,25 +58,24 @@ TEST(KeyNamesTest, NameTables) {
     const struct {
         uint8_t scan;
         const char* name;
-    } extended[] = {{0x00, "^Break"}, {0x01, "AltEsc"},  {0x02, ""},      {0x03, "^@"},
-                    {0x0F, "ShTab"},  {0x19, "AltP"},    {0x1C, "AltEnter"}, {0x1D, ""},
-                    {0x29, "Alt`"},   {0x2A, ""},        {0x2B, "Alt\\"}, {0x35, "Alt/"},
-                    {0x36, ""},       {0x44, "F10"},     {0x4C, "Center"}, {0x4E, ""},
-                    {0x5D, "ShF10"},  {0x71, "AltF10"},  {0x72, "^PrtSc"}, {0x81, "Alt0"},
-                    {0x84, "^PgUp"},  {0x8C, "AltF12"},  {0x94, "^Tab"},  {0x95, ""},
-                    {0x96, ""},       {0x9A, ""},        {0x9E, ""},      {0xA4, ""},
-                    {0xA5, "AltTab"}, {0xA6, ""},        {0xE8, ""},      {0xE9, "ClkThree"},
-                    {0xEC, "ClkCenter"}, {0xEF, "ClkLeft"}, {0xF0, ""},   {0xFF, ""}};
+    } extended[] = {{0x00, "^Break"}, {0x01, "AltEsc"},   {0x02, ""},          {0x03, "^@"},      {0x0F, "ShTab"},
+                    {0x19, "AltP"},   {0x1C, "AltEnter"}, {0x1D, ""},          {0x29, "Alt`"},    {0x2A, ""},
+                    {0x2B, "Alt\\"},  {0x35, "Alt/"},     {0x36, ""},          {0x44, "F10"},     {0x4C, "Center"},
+                    {0x4E, ""},       {0x5D, "ShF10"},    {0x71, "AltF10"},    {0x72, "^PrtSc"},  {0x81, "Alt0"},
+                    {0x84, "^PgUp"},  {0x8C, "AltF12"},   {0x94, "^Tab"},      {0x95, ""},        {0x96, ""},
+                    {0x9A, ""},       {0x9E, ""},         {0xA4, ""},          {0xA5, "AltTab"},  {0xA6, ""},
+                    {0xE8, ""},       {0xE9, "ClkThree"}, {0xEC, "ClkCenter"}, {0xEF, "ClkLeft"}, {0xF0, ""},
+                    {0xFF, ""}};
     for (auto e : extended) EXPECT_EQ(extendedKeyName(e.scan), e.name) << std::hex << int(e.scan);
 
     const struct {
         uint8_t scan;
         const char* name;
-    } caps[] = {{0x00, ""},     {0x01, "Esc"},  {0x0B, "0"},        {0x0E, "Bksp"},
-                {0x10, "Q"},    {0x1D, "Ctrl"}, {0x2A, "LtShift"},  {0x2B, "\\"},
-                {0x32, "M"},    {0x36, "RtShift"}, {0x3A, "CapLock"}, {0x46, "ScrLock"},
-                {0x4A, "Minus"}, {0x4E, "Plus"}, {0x54, "SysReq"},   {0x55, ""},
-                {0x56, ""},     {0x57, "F11"},  {0x58, "F12"},      {0x59, ""}, {0xFF, ""}};
+    } caps[] = {{0x00, ""},        {0x01, "Esc"},     {0x0B, "0"},     {0x0E, "Bksp"}, {0x10, "Q"},
+                {0x1D, "Ctrl"},    {0x2A, "LtShift"}, {0x2B, "\\"},    {0x32, "M"},    {0x36, "RtShift"},
+                {0x3A, "CapLock"}, {0x46, "ScrLock"}, {0x4A, "Minus"}, {0x4E, "Plus"}, {0x54, "SysReq"},
+                {0x55, ""},        {0x56, ""},        {0x57, "F11"},   {0x58, "F12"},  {0x59, ""},
+                {0xFF, ""}};
     for (auto c : caps) EXPECT_EQ(keyCapName(c.scan), c.name) << std::hex << int(c.scan);
 }
 
@@ -169,14 +168,10 @@ TEST(ShippedTablesTest, AreasAndSpareBytes) {
         BlockId id;
         uint16_t area, blockBytes, used;
         size_t entries;
-    } tables[] = {{BlockId::EditorKeys, 500, 502, 378, 100},
-                  {BlockId::CalculatorKeys, 160, 162, 113, 36},
-                  {BlockId::CalendarKeys, 140, 141, 98, 27},
-                  {BlockId::QuickRefKeys, 160, 161, 120, 33},
-                  {BlockId::PickKeys, 160, 161, 126, 35},
-                  {BlockId::MenuKeys, 110, 111, 72, 20},
-                  {BlockId::HelpKeys, 210, 211, 171, 46},
-                  {BlockId::EntryKeys, 180, 181, 148, 42}};
+    } tables[] = {{BlockId::EditorKeys, 500, 502, 378, 100}, {BlockId::CalculatorKeys, 160, 162, 113, 36},
+                  {BlockId::CalendarKeys, 140, 141, 98, 27}, {BlockId::QuickRefKeys, 160, 161, 120, 33},
+                  {BlockId::PickKeys, 160, 161, 126, 35},    {BlockId::MenuKeys, 110, 111, 72, 20},
+                  {BlockId::HelpKeys, 210, 211, 171, 46},    {BlockId::EntryKeys, 180, 181, 148, 42}};
     for (const auto& t : tables) {
         const BlockInfo& b = block(t.id);
         SCOPED_TRACE(b.identText());

@@ -26,16 +26,13 @@ Bytes copyOf(BlockId id) {
 }
 
 // Feeds keys one at a time; every key but the last must leave the sequence pending.
-KeyMatcher::Result feedAll(const KeyTableView& t, std::initializer_list<KeyWord> keys,
-                           uint16_t options) {
+KeyMatcher::Result feedAll(const KeyTableView& t, std::initializer_list<KeyWord> keys, uint16_t options) {
     KeyMatcher m;
     KeyMatcher::Result r;
     size_t i = 0;
     for (KeyWord k : keys) {
         r = m.feed(t, k, options);
-        if (++i < keys.size()) {
-            EXPECT_EQ(r.status, KeyMatcher::Status::Pending) << "key " << i;
-        }
+        if (++i < keys.size()) { EXPECT_EQ(r.status, KeyMatcher::Status::Pending) << "key " << i; }
     }
     EXPECT_FALSE(m.pending());
     return r;
@@ -174,11 +171,8 @@ TEST(KeyTableTest, CommandZeroVacatesAndSlotIsReused) {
     ASSERT_EQ(t.add(ctl('L'), kNoCommand), 0);  // Ctrl+L: "Search again"
     KeyMatcher m;
     EXPECT_EQ(m.feed(t, ctl('L'), kEditorOptions).command, kNoCommand);
-    EXPECT_EQ(m.feed(t, chr(0xFF), kEditorOptions).command, kCharacter)
-        << "the vacated 0xFF key byte never matches";
-    const auto vacated = std::find_if(t.begin(), t.end(), [](KeyEntry e) {
-        return e.command == kNoCommand;
-    });
+    EXPECT_EQ(m.feed(t, chr(0xFF), kEditorOptions).command, kCharacter) << "the vacated 0xFF key byte never matches";
+    const auto vacated = std::find_if(t.begin(), t.end(), [](KeyEntry e) { return e.command == kNoCommand; });
     ASSERT_NE(vacated, t.end());
     EXPECT_EQ((*vacated).keys[0], 0xFF);
     // A new one-byte sequence takes the vacated entry; the table does not grow.
@@ -227,9 +221,7 @@ Bytes filledTable(uint16_t area, uint16_t entryBytes, uint8_t firstScan = 0x85) 
     uint8_t scan = firstScan;
     while (t.used() + 8 <= entryBytes) EXPECT_TRUE(t.append(Bytes{0x00, scan++}, 200));
     const uint16_t rest = uint16_t(entryBytes - t.used());
-    if (rest) {
-        EXPECT_TRUE(t.append(Bytes(rest - 2u, 'q'), 201));
-    }
+    if (rest) { EXPECT_TRUE(t.append(Bytes(rest - 2u, 'q'), 201)); }
     EXPECT_EQ(t.used(), entryBytes);
     return bytes;
 }
@@ -268,8 +260,7 @@ TEST(KeyTableTest, EditorStartupAdditionsFitIn450) {
         Command command;
     } keys[] = {{0x3B, 202}, {0x3C, 103}, {0x3D, 205}, {0x2D, 204}, {0x23, 216}, {0x5D, 112}};
     for (auto k : keys)
-        EXPECT_EQ(m.feed(t, ext(k.scan), kEditorOptions).command, k.command)
-            << "scan " << std::hex << int(k.scan);
+        EXPECT_EQ(m.feed(t, ext(k.scan), kEditorOptions).command, k.command) << "scan " << std::hex << int(k.scan);
     EXPECT_EQ(m.feed(t, ext(0xED), kEditorOptions).command, 31) << "ClkBoth stays help";
 
     // Stored tables that bind none of the 18 appended keys: 428 bytes leave just enough room.
@@ -282,11 +273,8 @@ TEST(KeyTableTest, EditorStartupAdditionsFitIn450) {
         ASSERT_TRUE(s.append(Bytes{0x00, 0x3C}, 113));
         ASSERT_TRUE(s.append(Bytes{0x00, 0x3D}, 112));
         ASSERT_EQ(s.used(), stored);
-        EXPECT_EQ(addStartupKeys(s, startup_keys::kEditor),
-                  stored == 428 ? 0 : key_error::TableFull);
-        if (stored == 428) {
-            EXPECT_EQ(s.used(), 500);
-        }
+        EXPECT_EQ(addStartupKeys(s, startup_keys::kEditor), stored == 428 ? 0 : key_error::TableFull);
+        if (stored == 428) { EXPECT_EQ(s.used(), 500); }
     }
 }
 

@@ -20,10 +20,9 @@ TEST(ConfigRecordTest, ShippedDefaults) {
     EXPECT_EQ(c.SwapPath.view(), "C:\\");
     EXPECT_EQ(c.SwapName1.view(), "MORSWAP1.$$$");
     EXPECT_EQ(c.SwapName2.view(), "MORSWAP2.$$$");
-    const uint8_t flags[] = {c.UseEms,     c.ShowSwapMessage, c.UseMouse,  c.ColorChoice,
-                             c.AutoIndent, c.WordWrap,        c.DeleteJoinsLines,
-                             c.IndentStartsPara, c.MakeBackups, c.SmartTabs, c.WrapAtColumn1,
-                             c.TabSize};
+    const uint8_t flags[] = {c.UseEms,      c.ShowSwapMessage, c.UseMouse,         c.ColorChoice,
+                             c.AutoIndent,  c.WordWrap,        c.DeleteJoinsLines, c.IndentStartsPara,
+                             c.MakeBackups, c.SmartTabs,       c.WrapAtColumn1,    c.TabSize};
     const uint8_t expected[] = {1, 1, 1, 0, 1, 1, 0, 0, 1, 1, 0, 8};
     for (size_t i = 0; i < sizeof flags; ++i) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << (0x65 + i));
@@ -35,7 +34,11 @@ TEST(ConfigRecordTest, ShippedDefaults) {
     EXPECT_EQ(c.PrinterPort, 1);
     // String fields hold zero bytes after their text.
     for (size_t i = 1; i < 64; ++i) EXPECT_EQ(raw[0x77 + i], 0) << "DefaultFileSpec byte " << i;
-    EXPECT_EQ(std::memcmp(raw + 0x0A, "\x03" "C:\\", 4), 0);
+    EXPECT_EQ(std::memcmp(raw + 0x0A,
+                          "\x03"
+                          "C:\\",
+                          4),
+              0);
 }
 
 TEST(ConfigRecordTest, EditorOptionsFollowTheSevenBooleans) {
@@ -65,9 +68,7 @@ TEST(ConfigRecordTest, DefaultFileSpecAndPrinterPort) {
     c.DefaultFileSpec.len = 250;  // damaged length byte: read as the capacity
     EXPECT_EQ(defaultFileSpec(c).view(), std::string(64, 'D') + ".ABCD");
 
-    const struct {
-        uint8_t stored, used;
-    } ports[] = {{1, 1}, {2, 2}, {3, 3}, {0, 1}, {4, 1}, {255, 1}};
+    const struct { uint8_t stored, used; } ports[] = {{1, 1}, {2, 2}, {3, 3}, {0, 1}, {4, 1}, {255, 1}};
     for (auto p : ports) {
         c.PrinterPort = p.stored;
         EXPECT_EQ(printerPort(c), p.used) << "stored " << int(p.stored);
@@ -78,21 +79,18 @@ TEST(ConfigRecordTest, HotKeyValidity) {
     const struct {
         uint16_t word;
         bool valid;
-    } cases[] = {{0x080F, true},  {0x0F44, true},  {0x0158, true},  {0x0157, true},
-                 {0x0F54, true},  {0x0855, false}, {0x0856, false}, {0x0859, false},
-                 {0x0800, false}, {0x000F, false}, {0x100F, false}, {0x0101, true}};
+    } cases[] = {{0x080F, true},  {0x0F44, true},  {0x0158, true},  {0x0157, true},  {0x0F54, true},  {0x0855, false},
+                 {0x0856, false}, {0x0859, false}, {0x0800, false}, {0x000F, false}, {0x100F, false}, {0x0101, true}};
     for (auto c : cases) EXPECT_EQ(validHotKey(c.word), c.valid) << std::hex << c.word;
 }
 
 TEST(ColorRecordTest, ShippedSets) {
     const ColorRecord& r = colorRecord();
     const uint8_t set1[31][2] = {
-        {0x1E, 0x0F}, {0x1C, 0x07}, {0x13, 0x07}, {0x3F, 0x70}, {0x08, 0x70}, {0x4F, 0x70},
-        {0x30, 0x07}, {0x30, 0x07}, {0x30, 0x07}, {0x31, 0x0F}, {0x31, 0x0F}, {0x17, 0x07},
-        {0x13, 0x07}, {0x13, 0x0F}, {0x30, 0x70}, {0x3E, 0x70}, {0x5F, 0x70}, {0x31, 0x0F},
-        {0x31, 0x0F}, {0x31, 0x0F}, {0x3E, 0x70}, {0x17, 0x07}, {0x1F, 0x0F}, {0x1F, 0x0F},
-        {0x3F, 0x70}, {0x1F, 0x0F}, {0x1F, 0x0F}, {0x1B, 0x70}, {0x1E, 0x09}, {0x5F, 0x70},
-        {0x4F, 0x70}};
+        {0x1E, 0x0F}, {0x1C, 0x07}, {0x13, 0x07}, {0x3F, 0x70}, {0x08, 0x70}, {0x4F, 0x70}, {0x30, 0x07}, {0x30, 0x07},
+        {0x30, 0x07}, {0x31, 0x0F}, {0x31, 0x0F}, {0x17, 0x07}, {0x13, 0x07}, {0x13, 0x0F}, {0x30, 0x70}, {0x3E, 0x70},
+        {0x5F, 0x70}, {0x31, 0x0F}, {0x31, 0x0F}, {0x31, 0x0F}, {0x3E, 0x70}, {0x17, 0x07}, {0x1F, 0x0F}, {0x1F, 0x0F},
+        {0x3F, 0x70}, {0x1F, 0x0F}, {0x1F, 0x0F}, {0x1B, 0x70}, {0x1E, 0x09}, {0x5F, 0x70}, {0x4F, 0x70}};
     const struct {
         const char* name;
         const ColorSet* set;
@@ -113,8 +111,7 @@ TEST(ColorRecordTest, ShippedSets) {
         }
     }
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(&r);
-    const uint8_t singles[] = {0x30, 0x07, 0x1E, 0x07, 0x1F, 0x0F,
-                               0x1F, 0x0F, 0x17, 0x07, 0x1F, 0x0F};
+    const uint8_t singles[] = {0x30, 0x07, 0x1E, 0x07, 0x1F, 0x0F, 0x1F, 0x0F, 0x17, 0x07, 0x1F, 0x0F};
     EXPECT_EQ(std::memcmp(raw + 0xF8, singles, sizeof singles), 0);
     for (int i = 0; i < 322; ++i) EXPECT_NE(raw[i], 0xFF) << "no derived mono byte shipped";
 }
@@ -149,12 +146,10 @@ TEST(ColorTest, ChoiceAndDerivedMonoBytes) {
     const struct {
         uint8_t choice, mode;
         bool mono;
-    } cases[] = {{0, 3, false}, {0, 1, false}, {0, 0, true},  {0, 2, true}, {0, 7, true},
-                 {1, 7, false}, {1, 2, false}, {2, 3, true},  {2, 1, true}, {9, 3, false},
-                 {9, 7, true}};
+    } cases[] = {{0, 3, false}, {0, 1, false}, {0, 0, true}, {0, 2, true},  {0, 7, true}, {1, 7, false},
+                 {1, 2, false}, {2, 3, true},  {2, 1, true}, {9, 3, false}, {9, 7, true}};
     for (auto c : cases)
-        EXPECT_EQ(useMono(c.choice, c.mode), c.mono)
-            << "choice " << int(c.choice) << " mode " << int(c.mode);
+        EXPECT_EQ(useMono(c.choice, c.mode), c.mono) << "choice " << int(c.choice) << " mode " << int(c.mode);
 
     EXPECT_EQ(attribute(AttrPair{0x1E, 0x70}, false), 0x1E);
     EXPECT_EQ(attribute(AttrPair{0x1E, 0x70}, true), 0x70);

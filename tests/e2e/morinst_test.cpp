@@ -66,7 +66,8 @@ struct MorinstE2e : ::testing::Test {
             ASSERT_TRUE(inBlock) << "byte " << i << " outside the blocks changed";
         }
         EXPECT_GE(changed, atLeast);
-        EXPECT_TRUE(std::filesystem::status(work_ + "/morva").permissions() == std::filesystem::status(std::string(MORVA_BIN_DIR) + "/morva").permissions());
+        EXPECT_TRUE(std::filesystem::status(work_ + "/morva").permissions() ==
+                    std::filesystem::status(std::string(MORVA_BIN_DIR) + "/morva").permissions());
     }
     // Options: the hotkey typed, the hotkey prompt and the tab size.
     static void changeOptions(const TmuxSession& t) {
@@ -108,9 +109,7 @@ TEST_F(MorinstE2e, EveryMenuItemOpensAndTheChangesReachMorva) {
         t->keys("Enter");
         ASSERT_TRUE(t->waitFor(titles[i])) << t->screen();
         ASSERT_TRUE(t->waitFor("Press <Enter> to select, <^R> to restore, <Esc> to exit"));
-        if (i < 3) {
-            ASSERT_TRUE(escapeUntilGone(*t, titles[i])) << t->screen();
-        }
+        if (i < 3) { ASSERT_TRUE(escapeUntilGone(*t, titles[i])) << t->screen(); }
     }
     // In the editor's list: "Cursor up" gets F11 in its third cell.
     t->keys("Right Right Enter");

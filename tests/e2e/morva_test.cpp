@@ -25,9 +25,8 @@ struct MorvaE2e : ::testing::Test {
     }
     // A pane that runs morva in the work directory, then prints its exit status.
     std::unique_ptr<TmuxSession> start(const std::string& args) {
-        return std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; " + shellQuote(kMorva) +
-                                                 " " + args + "; echo \"rc=$?\"; sleep 600",
-                                             80, 25);
+        return std::make_unique<TmuxSession>(
+            "cd " + shellQuote(work_) + "; " + shellQuote(kMorva) + " " + args + "; echo \"rc=$?\"; sleep 600", 80, 25);
     }
     std::string file(const std::string& name) { return e2e::readFile(work_ + "/" + name); }
     bool fileThere(const std::string& name) { return std::filesystem::exists(work_ + "/" + name); }
@@ -112,8 +111,8 @@ TEST_F(MorvaE2e, OnATerminalUsageErrorsAndAFailedStartStayAsLines) {
     std::filesystem::create_directory(work_ + "/alone");
     std::filesystem::copy_file(kMorva, work_ + "/alone/morva");
     std::filesystem::permissions(work_ + "/alone/morva", std::filesystem::perms::owner_all);
-    TmuxSession t("cd " + shellQuote(work_) + "; PATH=/usr/bin:/bin ./alone/morva /N; echo \"rc=$?\"; sleep 600",
-                  80, 25);
+    TmuxSession t("cd " + shellQuote(work_) + "; PATH=/usr/bin:/bin ./alone/morva /N; echo \"rc=$?\"; sleep 600", 80,
+                  25);
     ASSERT_TRUE(t.waitForLine("rc=1")) << t.screen();
     EXPECT_EQ(written(t), "Failed to Init PagedHelpWindow,  Status = 2\nrc=1");
     EXPECT_FALSE(t.alternateOn());
@@ -191,9 +190,7 @@ TEST_F(MorvaE2e, ALongPasteIsTypedWhole) {
         text += line + "\n";
         saved += line + "\r\n";
     }
-    {
-        std::ofstream(work_ + "/paste") << text;
-    }
+    { std::ofstream(work_ + "/paste") << text; }
     t->tmux("load-buffer " + shellQuote(work_ + "/paste"));
     t->tmux("paste-buffer -t t");  // LF becomes Enter, as typed
     ASSERT_TRUE(t->waitFor("Line: " + std::to_string(lines + 1) + " ", 1, 120000)) << t->screen();
@@ -211,9 +208,7 @@ TEST_F(MorvaE2e, ALongPasteIsTypedWhole) {
 }
 
 TEST_F(MorvaE2e, DirectoryListLoadsAFileAndHelpFollowsAReference) {
-    {
-        std::ofstream(work_ + "/readme.txt") << "from the list\r\n";
-    }
+    { std::ofstream(work_ + "/readme.txt") << "from the list\r\n"; }
     auto t = start("/N");
     ASSERT_TRUE(t->waitFor("NONAME")) << t->screen();
     t->keys("F5");

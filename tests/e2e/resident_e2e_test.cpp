@@ -36,10 +36,10 @@ protected:
         if (!work_.empty()) std::filesystem::remove_all(work_);
     }
     std::unique_ptr<TmuxSession> start(const Road& r) {
-        auto t = std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " +
-                                                   r.env + " " + shellQuote(kBin + "/morva") + " " + r.args +
-                                                   "; echo morva-rc=$?",
-                                               80, 25);
+        auto t =
+            std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " + r.env +
+                                              " " + shellQuote(kBin + "/morva") + " " + r.args + "; echo morva-rc=$?",
+                                          80, 25);
         return t;
     }
     // Waits until the pane is exactly `screen` again.
@@ -116,11 +116,10 @@ TEST_P(ResidentE2e, PopsUpOverTheShellAndLeavesItsScreenAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(work_ + "/swap/morswap1.$$$"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Media, ResidentE2e,
-    ::testing::Values(Road{"EMS", "VPC_EMS=2048", "", "Using EMS memory for swap"},
-                      Road{"disk", "VPC_EMS=0", "/PSWAP", "Swapping to SWAP\\MORSWAP1.$$$"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Media, ResidentE2e,
+                         ::testing::Values(Road{"EMS", "VPC_EMS=2048", "", "Using EMS memory for swap"},
+                                           Road{"disk", "VPC_EMS=0", "/PSWAP", "Swapping to SWAP\\MORSWAP1.$$$"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

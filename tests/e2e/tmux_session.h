@@ -45,8 +45,8 @@ public:
         char tmpl[] = "/tmp/vpc-e2e-XXXXXX";
         dir_ = mkdtemp(tmpl);
         sock_ = dir_ + "/sock";
-        tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
-             std::to_string(rows) + " " + shellQuote(command));
+        tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+             shellQuote(command));
         tmux("set -g escape-time 10");
         tmux("set -g remain-on-exit on");
     }
@@ -73,34 +73,40 @@ public:
 
     // Waits until the pane shows `text` (at least `times` times); false on timeout.
     bool waitFor(const std::string& text, int times = 1, int timeoutMs = 8000) const {
-        return waitUntil([&](const std::string& s) {
-            int n = 0;
-            for (size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
-            return n >= times;
-        }, timeoutMs);
+        return waitUntil(
+            [&](const std::string& s) {
+                int n = 0;
+                for (size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
+                return n >= times;
+            },
+            timeoutMs);
     }
     // Waits until a whole line of the pane is `line` (trailing blanks aside): "rc=0" is not
     // taken from "dir-rc=0" printed earlier.
     bool waitForLine(const std::string& line, int timeoutMs = 8000) const {
-        return waitUntil([&](const std::string& s) {
-            std::istringstream in(s);
-            for (std::string l; std::getline(in, l);) {
-                l.erase(l.find_last_not_of(' ') + 1);
-                if (l == line) return true;
-            }
-            return false;
-        }, timeoutMs);
+        return waitUntil(
+            [&](const std::string& s) {
+                std::istringstream in(s);
+                for (std::string l; std::getline(in, l);) {
+                    l.erase(l.find_last_not_of(' ') + 1);
+                    if (l == line) return true;
+                }
+                return false;
+            },
+            timeoutMs);
     }
     // Waits until the pane matches `re`; returns its first group (the whole match when it
     // has none), or "" on timeout.
     std::string waitForMatch(const std::regex& re, int timeoutMs = 8000) const {
         std::string found;
-        waitUntil([&](const std::string& s) {
-            std::smatch m;
-            if (!std::regex_search(s, m, re)) return false;
-            found = m[m.size() > 1 ? 1 : 0];
-            return true;
-        }, timeoutMs);
+        waitUntil(
+            [&](const std::string& s) {
+                std::smatch m;
+                if (!std::regex_search(s, m, re)) return false;
+                found = m[m.size() > 1 ? 1 : 0];
+                return true;
+            },
+            timeoutMs);
         return found;
     }
 

@@ -31,8 +31,8 @@ struct VpcSessionE2e : ::testing::Test {
 
 TEST_F(VpcSessionE2e, MemInsideASessionShowsThatSessionsPc) {
     if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    TmuxSession t("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh VPC_EMS=2048 " +
-                  shellQuote(kVpc) + "; echo \"rc=$?\"; sleep 600");
+    TmuxSession t("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh VPC_EMS=2048 " + shellQuote(kVpc) +
+                  "; echo \"rc=$?\"; sleep 600");
     ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
     t.type("echo \"session=$VPC_SESSION\"");
     t.keys("Enter");
@@ -93,8 +93,8 @@ TEST_F(VpcSessionE2e, DirOutsideASessionListsAsDosSeesIt) {
     out = e2e::run("env -u VPC_SESSION " + shellQuote(kVpc) + " dir " + shellQuote(work_ + "/*.TXT"), &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out.find("A-VERY~1"), std::string::npos) << out;
-    std::string err = e2e::run("env -u VPC_SESSION " + shellQuote(kVpc) + " dir " +
-                               shellQuote(work_ + "/none/here") + " 2>&1", &rc);
+    std::string err =
+        e2e::run("env -u VPC_SESSION " + shellQuote(kVpc) + " dir " + shellQuote(work_ + "/none/here") + " 2>&1", &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_NE(err.find("path not found"), std::string::npos) << err;
 }

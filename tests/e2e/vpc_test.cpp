@@ -2,8 +2,8 @@
 
 #include <csignal>
 #include <fstream>
-#include <thread>
 #include <regex>
+#include <thread>
 
 #include "tmux_session.h"
 
@@ -18,11 +18,10 @@ const std::string kVpc = std::string(MORVA_BIN_DIR) + "/vpc";
 // records the modes again and only then shows the exit status: once "rc=N" is on the pane,
 // "after" is complete.
 // `launcher` runs vpc (e.g. prlimit with a limit).
-std::string sessionScript(const std::string& dir, const std::string& vpcArgs = "",
-                          const std::string& env = "", const std::string& launcher = "") {
-    return "cd " + shellQuote(dir) + "; stty -a > before; env PS1='pc$ ' VPC_SHELL=/bin/sh " +
-           env + " " + launcher + " " + shellQuote(kVpc) + " " + vpcArgs +
-           "; rc=$?; stty -a > after; echo \"rc=$rc\"; sleep 600";
+std::string sessionScript(const std::string& dir, const std::string& vpcArgs = "", const std::string& env = "",
+                          const std::string& launcher = "") {
+    return "cd " + shellQuote(dir) + "; stty -a > before; env PS1='pc$ ' VPC_SHELL=/bin/sh " + env + " " + launcher +
+           " " + shellQuote(kVpc) + " " + vpcArgs + "; rc=$?; stty -a > after; echo \"rc=$rc\"; sleep 600";
 }
 
 struct VpcE2e : ::testing::Test {
@@ -67,10 +66,12 @@ TEST_F(VpcE2e, ModifiedKeysReachTheShellAsTheRightBytes) {
     ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
     t->type("cat -vT");
     t->keys("Enter");
-    struct Case { const char* key; const char* shown; } cases[] = {
-        {"C-Left", "^[[1;5D"}, {"M-x", "^[x"},     {"F5", "^[[15~"}, {"S-F5", "^[[15;2~"},
-        {"C-F5", "^[[15;5~"},  {"BTab", "^[[Z"},   {"Home", "^[[H"}, {"End", "^[[F"},
-        {"M-Tab", "^[^I"},     {"C-PageDown", "^[[6;5~"},
+    struct Case {
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {"C-Left", "^[[1;5D"}, {"M-x", "^[x"},   {"F5", "^[[15~"}, {"S-F5", "^[[15;2~"}, {"C-F5", "^[[15;5~"},
+        {"BTab", "^[[Z"},      {"Home", "^[[H"}, {"End", "^[[F"},  {"M-Tab", "^[^I"},    {"C-PageDown", "^[[6;5~"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -92,15 +93,14 @@ TEST_F(VpcE2e, KeysShowsWhatThePcReceives) {
     ASSERT_TRUE(t->waitFor("Esc twice")) << t->screen();
     EXPECT_FALSE(t->alternateOn()) << "vpc keys writes plain lines";
     // Each key passes the viewer's INT 09h hook (make code, shift byte) and INT 16h (key word).
-    struct Case { const char* key; const char* line; } cases[] = {
-        {"M-Tab", "make 0F       shift 08   key word A500"},
-        {"C-Left", "make E0 4B    shift 04   key word 73E0"},
-        {"M-x", "make 2D       shift 08   key word 2D00"},
-        {"F5", "make 3F       shift 00   key word 3F00"},
-        {"S-F5", "make 3F       shift 02   key word 5800"},
-        {"C-F5", "make 3F       shift 04   key word 6200"},
-        {"BTab", "make 0F       shift 02   key word 0F00"},
-        {"Home", "make E0 47    shift 00   key word 47E0"},
+    struct Case {
+        const char* key;
+        const char* line;
+    } cases[] = {
+        {"M-Tab", "make 0F       shift 08   key word A500"}, {"C-Left", "make E0 4B    shift 04   key word 73E0"},
+        {"M-x", "make 2D       shift 08   key word 2D00"},   {"F5", "make 3F       shift 00   key word 3F00"},
+        {"S-F5", "make 3F       shift 02   key word 5800"},  {"C-F5", "make 3F       shift 04   key word 6200"},
+        {"BTab", "make 0F       shift 02   key word 0F00"},  {"Home", "make E0 47    shift 00   key word 47E0"},
         {"End", "make E0 4F    shift 00   key word 4FE0"},
     };
     for (const auto& c : cases) {
@@ -132,7 +132,10 @@ TEST_F(VpcE2e, ResizingBelowThePcScreenShowsANoticeAndBackShowsTheScreen) {
 }
 
 TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
-    struct Case { int sig; const char* name; } cases[] = {
+    struct Case {
+        int sig;
+        const char* name;
+    } cases[] = {
         {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGSEGV, "SEGV"}, {SIGABRT, "ABRT"},
     };
     for (const auto& c : cases) {
@@ -160,9 +163,7 @@ TEST_F(VpcE2e, ALongPasteArrivesWholeInTheSessionsProgram) {
     auto t = start();
     ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
     const std::string text = pasteText(100 * 1024);
-    {
-        std::ofstream(work_ + "/paste") << text;
-    }
+    { std::ofstream(work_ + "/paste") << text; }
     t->type("stty -echo; cat > got; echo cat-done");
     t->keys("Enter");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -190,9 +191,7 @@ TEST_F(VpcE2e, SignalsEndThePcDuringABurstOfInput) {
         // terminal's own buffer, which is flushed when vpc ends, so nothing echoes after.)
         t->type("sleep 60");
         t->keys("Enter");
-        {
-            std::ofstream(work_ + "/paste") << pasteText(2048);
-        }
+        { std::ofstream(work_ + "/paste") << pasteText(2048); }
         t->tmux("load-buffer " + shellQuote(work_ + "/paste"));
         t->tmux("paste-buffer -t t");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -265,7 +264,11 @@ TEST_F(VpcE2e, APtyThatCannotBeCreatedIsReportedAndTheTerminalRestored) {
 }
 
 TEST(VpcCommandLine, BadInputIsReportedOnStderrWithStatus) {
-    struct Case { std::string cmd; int rc; const char* message; } cases[] = {
+    struct Case {
+        std::string cmd;
+        int rc;
+        const char* message;
+    } cases[] = {
         {kVpc + " </dev/null", 1, "needs a terminal"},
         {"VPC_ROWS=30 " + kVpc, 1, "VPC_ROWS=30"},
         {"VPC_EMS=lots " + kVpc, 1, "VPC_EMS=lots"},

@@ -113,15 +113,15 @@ private:
     Script* s_;
 };
 
-inline bool stringHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, uint8_t,
-                       uint8_t maxLen, Counted<255>& text);
+inline bool stringHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, uint8_t, uint8_t maxLen,
+                       Counted<255>& text);
 inline Script*& hookScript() {
     static Script* s = nullptr;
     return s;
 }
 
-inline bool stringHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, uint8_t,
-                       uint8_t maxLen, Counted<255>& text) {
+inline bool stringHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, uint8_t, uint8_t maxLen,
+                       Counted<255>& text) {
     Script& s = *hookScript();
     s.prompts.emplace_back(prompt);
     if (s.strings.empty()) return false;
@@ -132,8 +132,7 @@ inline bool stringHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prom
     return true;
 }
 
-inline uint8_t yesNoHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, bool,
-                         bool) {
+inline uint8_t yesNoHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, bool, bool) {
     Script& s = *hookScript();
     s.prompts.emplace_back(prompt);
     if (s.answers.empty()) return EdwinCore::QuitAnswer;
@@ -142,8 +141,7 @@ inline uint8_t yesNoHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view pr
     return a;
 }
 
-inline bool fileNameHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, bool,
-                         bool, Counted<79>& name) {
+inline bool fileNameHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view prompt, bool, bool, Counted<79>& name) {
     Script& s = *hookScript();
     s.prompts.emplace_back(prompt);
     if (s.fileNames.empty()) return false;
@@ -152,9 +150,7 @@ inline bool fileNameHook(pc::Machine&, EdwinCore&, uint16_t, std::string_view pr
     return true;
 }
 
-inline void messageHook(pc::Machine&, EdwinCore&, std::string_view text) {
-    hookScript()->messages.emplace_back(text);
-}
+inline void messageHook(pc::Machine&, EdwinCore&, std::string_view text) { hookScript()->messages.emplace_back(text); }
 
 inline void postRedrawHook(pc::Machine&, EdwinCore&) { ++hookScript()->postRedraws; }
 
@@ -174,8 +170,7 @@ public:
     static constexpr uint32_t kHeapBase = 0x20000;
 
     explicit Ed(int width = 78, int height = 19, uint32_t heapBytes = 0x40000,
-                uint32_t options = opt::Initial | opt::WordWrap,
-                const pc::Settings* bootWith = nullptr) {
+                uint32_t options = opt::Initial | opt::WordWrap, const pc::Settings* bootWith = nullptr) {
         uint32_t base = kHeapBase;
         if (bootWith) {  // a PC with DOS: the heap lies far above DOS and its arena's blocks
             pc::boot(m, *bootWith);
@@ -251,7 +246,6 @@ public:
     pc::ImageHeap* heap;
     EdShared* shared;
     TestEd* ed;
-
 };
 
 }  // namespace editor::test
@@ -260,7 +254,7 @@ namespace editor::test {
 
 // One step of a scripted edit: a command, or a text typed character by character.
 struct Step {
-    Step(uint8_t command) : c(command) {}  // NOLINT: tables read better without the wrapper
+    Step(uint8_t command) : c(command) {}     // NOLINT: tables read better without the wrapper
     Step(const char* typed) : text(typed) {}  // NOLINT
     uint8_t c = 0;
     std::string text;

@@ -9,13 +9,13 @@
 #include "config/blocks.h"
 #include "editor/edwin.h"
 #include "pc/boot.h"
-#include "typing.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
 #include "toolkit/command_processor.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
+#include "typing.h"
 
 namespace editor::test {
 
@@ -37,8 +37,7 @@ protected:
         toolkit::initToolkit(m, *heap);
         const config::BlockInfo& b = config::block(config::BlockId::EditorKeys);
         uint16_t e = 0;
-        processor = toolkit::CommandProcessor::create(m, b.data, b.area,
-                                                      config::key_option::FoldControl, &e);
+        processor = toolkit::CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl, &e);
         ASSERT_EQ(e, 0);
         ASSERT_EQ(processor->addCommand(kAltX, 204), 0);
         shared = new (heap->allocate(sizeof(EdShared))) EdShared();

@@ -74,23 +74,29 @@ TEST_F(FileTest, LoadAndSaveRoundTrips) {
         std::string saved;
     } cases[] = {
         {"a last line without a line end", "abc\r\ndef", {"abc", "def", ""}, "abc\r\ndef\r\n"},
-        {"Ctrl+Z ends the file", "a\x1a" "b\r\n", {"a", ""}, "a\r\n"},
-        {"a bare LF inside a CR LF file stays in the line", "ab\r\ncd\nef\r\n",
-         {"ab", "cd\nef", ""}, "ab\r\ncd\nef\r\n"},
+        {"Ctrl+Z ends the file",
+         "a\x1a"
+         "b\r\n",
+         {"a", ""},
+         "a\r\n"},
+        {"a bare LF inside a CR LF file stays in the line",
+         "ab\r\ncd\nef\r\n",
+         {"ab", "cd\nef", ""},
+         "ab\r\ncd\nef\r\n"},
         {"an empty file is saved as one CR LF", "", {""}, "\r\n"},
         {"trailing spaces are kept", "ab  \r\n \r\n", {"ab  ", "", ""}, "ab  \r\n\r\n"},
         {"a CR alone ends a line", "a\rb\r\n", {"a", "b", ""}, "a\r\nb\r\n"},
-        {"a Unix file", "one\ntwo\n\nthree  \n", {"one", "two", "", "three  ", ""},
-         "one\ntwo\n\nthree  \n"},
+        {"a Unix file", "one\ntwo\n\nthree  \n", {"one", "two", "", "three  ", ""}, "one\ntwo\n\nthree  \n"},
         {"a Unix file keeps CRs as characters", "a\nb\rc\n", {"a", "b\rc", ""}, "a\nb\rc\n"},
-        {"tabs are expanded", "\tx\r\nab\ty\r\n", {"        x", "ab      y", ""},
-         "        x\r\nab      y\r\n"},
-        {"CR line ends", "one\rtwo\rthree", {"one", "two", "three", ""},
-         "one\r\ntwo\r\nthree\r\n"},
-        {"a CR file keeps a later bare LF in its line", "a\rb\nc\r", {"a", "b\nc", ""},
-         "a\r\nb\nc\r\n"},
+        {"tabs are expanded", "\tx\r\nab\ty\r\n", {"        x", "ab      y", ""}, "        x\r\nab      y\r\n"},
+        {"CR line ends", "one\rtwo\rthree", {"one", "two", "three", ""}, "one\r\ntwo\r\nthree\r\n"},
+        {"a CR file keeps a later bare LF in its line", "a\rb\nc\r", {"a", "b\nc", ""}, "a\r\nb\nc\r\n"},
         {"a Unix file without a final line end", "one\ntwo", {"one", "two", ""}, "one\ntwo\n"},
-        {"Ctrl+Z ends a Unix file", "a\nb\x1a" "c\n", {"a", "b", ""}, "a\nb\n"},
+        {"Ctrl+Z ends a Unix file",
+         "a\nb\x1a"
+         "c\n",
+         {"a", "b", ""},
+         "a\nb\n"},
         {"a Unix file of empty lines", "\n\n", {"", "", ""}, "\n\n"},
     };
     for (auto& c : cases) {
@@ -349,7 +355,8 @@ TEST_F(FileTest, AFileLargerThanTheHeap) {
         ASSERT_EQ(x.script.errors.size(), 1u);
         EXPECT_GE(x.ed->freeHeap(), kReserve);
         if (keep) {
-            EXPECT_EQ(x.script.errors[0], (std::pair<uint16_t, std::string>{err::Memory, "Out of memory, keeping partial file"}));
+            EXPECT_EQ(x.script.errors[0],
+                      (std::pair<uint16_t, std::string>{err::Memory, "Out of memory, keeping partial file"}));
             EXPECT_EQ(x.ed->fileName(), "D:\\BIG.TXT");
             EXPECT_GT(x.ed->lineCount(), 10);
             Lines lines = x.lines();
@@ -407,7 +414,6 @@ TEST_F(FileTest, AReadErrorPartWayKeepsTheLinesRead) {
     for (size_t i = 0; i + 1 < lines.size(); ++i) ASSERT_EQ(lines[i], "row " + std::to_string(i));
 }
 
-
 // Fails the nth INT 21h call with function `ah`: with the DOS error `code`, or, for a write
 // with code 0, by storing no byte (a full disk).
 struct FailingCall {
@@ -463,14 +469,17 @@ TEST_F(FileTest, LineEndsAcrossTheBufferBoundary) {
         Lines lines;
         std::string saved;
     } cases[] = {
-        {"CR the last byte of a fill, LF the first of the next", head + z83 + "\r\nafter\r\n",
-         with({z83, "after", ""}), head + z83 + "\r\nafter\r\n"},
-        {"CR the last byte of a fill, no LF after it", head + z83 + "\rafter\r\n",
-         with({z83, "after", ""}), head + z83 + "\r\nafter\r\n"},
-        {"a bare LF the first byte of a fill", head + z83 + "x\nafter\r\n",
-         with({z83 + "x\nafter", ""}), head + z83 + "x\nafter\r\n"},
-        {"Ctrl+Z the first byte of a fill", head + z83 + "x\x1a" "after\r\n", with({z83 + "x", ""}),
-         head + z83 + "x\r\n"},
+        {"CR the last byte of a fill, LF the first of the next", head + z83 + "\r\nafter\r\n", with({z83, "after", ""}),
+         head + z83 + "\r\nafter\r\n"},
+        {"CR the last byte of a fill, no LF after it", head + z83 + "\rafter\r\n", with({z83, "after", ""}),
+         head + z83 + "\r\nafter\r\n"},
+        {"a bare LF the first byte of a fill", head + z83 + "x\nafter\r\n", with({z83 + "x\nafter", ""}),
+         head + z83 + "x\nafter\r\n"},
+        {"Ctrl+Z the first byte of a fill",
+         head + z83 +
+             "x\x1a"
+             "after\r\n",
+         with({z83 + "x", ""}), head + z83 + "x\r\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,12 +502,11 @@ TEST_F(FileTest, ALongLineAcrossTheBufferBoundaryIsCutAndTheNextLineKept) {
 }
 
 TEST_F(FileTest, CutLinesAreToldOnceAfterTheLoad) {
-    put("cut.txt", std::string(256, 'a') + "\r\nshort\r\n" + std::string(40, '\t') + "x\r\n" +
-                       std::string(255, 'b') + "\r\n");
+    put("cut.txt",
+        std::string(256, 'a') + "\r\nshort\r\n" + std::string(40, '\t') + "x\r\n" + std::string(255, 'b') + "\r\n");
     Ed& x = ed();
     ASSERT_TRUE(x.ed->load(x.m, "D:\\CUT.TXT", true));
-    EXPECT_EQ(x.lines(), (Lines{std::string(255, 'a'), "short", std::string(255, ' '),
-                                std::string(255, 'b'), ""}));
+    EXPECT_EQ(x.lines(), (Lines{std::string(255, 'a'), "short", std::string(255, ' '), std::string(255, 'b'), ""}));
     ASSERT_EQ(x.errorCodes(), std::vector<uint16_t>{err::LinesCut});
     EXPECT_EQ(x.script.errors[0].second, "2 lines longer than 255 characters were cut");
     EXPECT_EQ(x.script.linesAtError, std::vector<int32_t>{5});  // told once the text is in
@@ -586,8 +594,8 @@ TEST_F(FileTest, APrinterThatFailsIsReported) {
     x.shared->printerPort = 2;
     EXPECT_FALSE(x.ed->print(x.m));
     ASSERT_EQ(x.script.errors.size(), 1u);
-    EXPECT_EQ(x.script.errors[0], (std::pair<uint16_t, std::string>{err::UnableToOpen + 0x1D,
-                                                                    "Unable to print on LPT2: write fault"}));
+    EXPECT_EQ(x.script.errors[0],
+              (std::pair<uint16_t, std::string>{err::UnableToOpen + 0x1D, "Unable to print on LPT2: write fault"}));
     x.at(1, 1);
     x.run(BlockBegin);
     x.at(2, 5);
@@ -609,8 +617,8 @@ TEST_F(FileTest, APrinterCommandThatTakesNothingIsNotReadyAndTheTextStays) {
     x.shared->printerPort = 1;
     EXPECT_FALSE(x.ed->print(x.m));
     ASSERT_EQ(x.script.errors.size(), 1u);
-    EXPECT_EQ(x.script.errors[0], (std::pair<uint16_t, std::string>{err::UnableToOpen + 0x15,
-                                                                    "Unable to print on LPT1: drive not ready"}));
+    EXPECT_EQ(x.script.errors[0],
+              (std::pair<uint16_t, std::string>{err::UnableToOpen + 0x15, "Unable to print on LPT1: drive not ready"}));
     EXPECT_EQ(x.lines(), text);
 }
 
@@ -728,9 +736,19 @@ TEST_F(FileTest, LoadAndSaveOptions) {
         std::string saved;
     } cases[] = {
         {"tabs kept without DetabOnLoad", 0, opt::DetabOnLoad, "\tx\r\n", {"\tx", ""}, "\tx\r\n"},
-        {"StripHighBit clears bit 7", opt::StripHighBit, 0, "\xC1\xE2" "c\r\n", {"Abc", ""}, "Abc\r\n"},
-        {"EntabOnSave puts tabs back", opt::EntabOnSave, 0, "\tx\r\nab\ty\r\n",
-         {"        x", "ab      y", ""}, "\tx\r\nab\ty\r\n"},
+        {"StripHighBit clears bit 7",
+         opt::StripHighBit,
+         0,
+         "\xC1\xE2"
+         "c\r\n",
+         {"Abc", ""},
+         "Abc\r\n"},
+        {"EntabOnSave puts tabs back",
+         opt::EntabOnSave,
+         0,
+         "\tx\r\nab\ty\r\n",
+         {"        x", "ab      y", ""},
+         "\tx\r\nab\ty\r\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

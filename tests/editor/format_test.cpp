@@ -68,21 +68,39 @@ TEST(Reformat, Paragraphs) {
         Lines expect;
         Pos expectCursor;
     } cases[] = {
-        {"short lines are joined up to the margin", {"aa bb", "cc", "dd ee ff gg", "", "x"},
-         {1, 1}, 10, {"aa bb cc", "dd ee ff", "gg", "", "x"}, {4, 1}},
+        {"short lines are joined up to the margin",
+         {"aa bb", "cc", "dd ee ff gg", "", "x"},
+         {1, 1},
+         10,
+         {"aa bb cc", "dd ee ff", "gg", "", "x"},
+         {4, 1}},
         {"a four-space indent is kept on every line",
-         {"    one two three four five six seven", "eight", ""}, {1, 1}, 16,
-         {"    one two", "    three four", "    five six", "    seven eight", ""}, {5, 1}},
-        {"from an empty line between paragraphs", {"a b", "", "", "c d", "e", ""}, {2, 1}, 20,
-         {"a b", "", "", "c d e", ""}, {5, 1}},
+         {"    one two three four five six seven", "eight", ""},
+         {1, 1},
+         16,
+         {"    one two", "    three four", "    five six", "    seven eight", ""},
+         {5, 1}},
+        {"from an empty line between paragraphs",
+         {"a b", "", "", "c d", "e", ""},
+         {2, 1},
+         20,
+         {"a b", "", "", "c d e", ""},
+         {5, 1}},
         {"a line of margin + 1 characters pulls the next line up",
-         {"abcde fghij", "kl", ""}, {1, 1}, 10, {"abcde", "fghij kl", ""}, {3, 1}},
-        {"a word longer than the margin is cut", {"abcdefghijklmno", ""}, {1, 1}, 6,
-         {"abcdef", "ghijkl", "mno", ""}, {4, 1}},
+         {"abcde fghij", "kl", ""},
+         {1, 1},
+         10,
+         {"abcde", "fghij kl", ""},
+         {3, 1}},
+        {"a word longer than the margin is cut",
+         {"abcdefghijklmno", ""},
+         {1, 1},
+         6,
+         {"abcdef", "ghijkl", "mno", ""},
+         {4, 1}},
         {"a paragraph up to the last line", {"aa", "bb"}, {1, 1}, 20, {"aa bb"}, {1, 6}},
         {"on the last line nothing happens", {"aa bb cc"}, {1, 1}, 4, {"aa bb cc"}, {1, 1}},
-        {"blanks around joined lines are trimmed", {"aa  ", "\t bb  ", ""}, {1, 1}, 20,
-         {"aa bb", ""}, {2, 1}},
+        {"blanks around joined lines are trimmed", {"aa  ", "\t bb  ", ""}, {1, 1}, 20, {"aa bb", ""}, {2, 1}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,13 +135,17 @@ TEST(Reformat, JoinsUpTo255CharactersAndNoFurther) {
         Lines text;
         Lines expect;
     } cases[] = {
-        {"a short line pulls a line of 154 up", {a, "x " + std::string(152, 'c'), ""},
+        {"a short line pulls a line of 154 up",
+         {a, "x " + std::string(152, 'c'), ""},
          {a + " x", c, std::string(25, 'c'), ""}},
-        {"a short line leaves a line of 155", {a, "x " + std::string(153, 'c'), ""},
+        {"a short line leaves a line of 155",
+         {a, "x " + std::string(153, 'c'), ""},
          {a, "x", c, std::string(26, 'c'), ""}},
-        {"a rest of 30 pulls a line of 224 up", {a + " " + b, "x " + std::string(222, 'c'), ""},
+        {"a rest of 30 pulls a line of 224 up",
+         {a + " " + b, "x " + std::string(222, 'c'), ""},
          {a, b + " x", c, std::string(95, 'c'), ""}},
-        {"a rest of 30 leaves a line of 225", {a + " " + b, "x " + std::string(223, 'c'), ""},
+        {"a rest of 30 leaves a line of 225",
+         {a + " " + b, "x " + std::string(223, 'c'), ""},
          {a, b, "x", c, std::string(96, 'c'), ""}},
     };
     for (auto& c : cases) {
@@ -152,8 +174,7 @@ TEST(Reformat, MarkersStayOnTheirCharacters) {
                 for (size_t c = 0; c < text[l].size(); ++c)
                     if (uint8_t(text[l][c]) > ' ') spots.emplace_back(int32_t(l + 1), int(c + 1));
             for (size_t first = 0; first < spots.size(); first += 4) {
-                SCOPED_TRACE(text[0] + " margin " + std::to_string(margin) + " from spot " +
-                             std::to_string(first));
+                SCOPED_TRACE(text[0] + " margin " + std::to_string(margin) + " from spot " + std::to_string(first));
                 Ed e;
                 e.setLines(text);
                 e.ed->setRightMargin(margin);
@@ -232,14 +253,13 @@ TEST(Center, Lines) {
         std::string expect;
         int expectCol;
     } cases[] = {
-        {"ten characters at margin 76 start at column 34", "abcdefghij", 76, 1,
-         std::string(33, ' ') + "abcdefghij", 34},
-        {"indentation is taken away", std::string(50, ' ') + "abcdefghij", 76, 55,
-         std::string(33, ' ') + "abcdefghij", 38},
+        {"ten characters at margin 76 start at column 34", "abcdefghij", 76, 1, std::string(33, ' ') + "abcdefghij",
+         34},
+        {"indentation is taken away", std::string(50, ' ') + "abcdefghij", 76, 55, std::string(33, ' ') + "abcdefghij",
+         38},
         {"a cursor in the removed spaces goes to column 1", std::string(50, ' ') + "abcd", 20, 3,
          std::string(8, ' ') + "abcd", 1},
-        {"a line as long as the margin loses its indentation", "  abcdefghij", 10, 5,
-         "abcdefghij", 3},
+        {"a line as long as the margin loses its indentation", "  abcdefghij", 10, 5, "abcdefghij", 3},
         {"an empty line is left alone", "", 76, 1, "", 1},
     };
     for (auto& c : cases) {

@@ -65,8 +65,8 @@ TEST(Memory, WarningThresholds) {
     struct Case {
         int32_t r;
         bool warn;
-    } cases[] = {{3072, true}, {2048, true}, {1984, true}, {1008, true}, {4096, false},
-                 {1000, false}, {4032, true}, {4040, false}, {1024, true}, {1016, false}, {16, true}, {0, true}};
+    } cases[] = {{3072, true}, {2048, true},  {1984, true}, {1008, true},  {4096, false}, {1000, false},
+                 {4032, true}, {4040, false}, {1024, true}, {1016, false}, {16, true},    {0, true}};
     for (auto c : cases) {
         SCOPED_TRACE(c.r);
         EXPECT_EQ(lowMemoryWarningDue(c.r), c.warn);
@@ -110,8 +110,7 @@ TEST(Memory, WarningsComeAtTheThresholdsAfterTypingTabAndEnter) {
             if (c.warn) {
                 ASSERT_EQ(e.script.errors.size(), 1u);
                 EXPECT_EQ(e.script.errors[0].first, err::LowMemory);
-                EXPECT_EQ(e.script.errors[0].second,
-                          "Warning: only " + std::to_string(c.r) + " bytes left");
+                EXPECT_EQ(e.script.errors[0].second, "Warning: only " + std::to_string(c.r) + " bytes left");
             } else {
                 EXPECT_TRUE(e.script.errors.empty());
             }
@@ -140,12 +139,19 @@ TEST(Memory, EditsThatCannotBeStoredKeepTheOldText) {
         {"Delete word joining", {"abcd", "efgh"}, {1, 5}, {}, {DelWord}, noRoom},
         {"Enter", {"abcdefg"}, {1, 4}, {}, {Select}, noRoom},
         {"Center line", {"abcdef"}, {1, 1}, {}, {Center}, noRoom},
-        {"Paste", {"abcdefg", "xyz"}, {2, 1}, {BlockBegin, Right, Right, BlockEnd, clip::Copy, Down},
-         {clip::Paste}, noRoomBlock},
-        {"Copy block", {"abcdefg", "xyz"}, {2, 1},
-         {BlockBegin, Right, Right, BlockEnd, Down}, {CopyBlock}, noRoomBlock},
-        {"Indent block", {"abcdefg", "xyz"}, {1, 2}, {BlockBegin, Down, BlockEnd}, {IndentBlock},
+        {"Paste",
+         {"abcdefg", "xyz"},
+         {2, 1},
+         {BlockBegin, Right, Right, BlockEnd, clip::Copy, Down},
+         {clip::Paste},
          noRoomBlock},
+        {"Copy block",
+         {"abcdefg", "xyz"},
+         {2, 1},
+         {BlockBegin, Right, Right, BlockEnd, Down},
+         {CopyBlock},
+         noRoomBlock},
+        {"Indent block", {"abcdefg", "xyz"}, {1, 2}, {BlockBegin, Down, BlockEnd}, {IndentBlock}, noRoomBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +205,8 @@ TEST(Memory, ReformatThatRunsOutOfMemoryLosesNothing) {
     for (int p = 0; p < 6; ++p) {
         for (int i = 0; i < 4; ++i) {
             std::string l;
-            for (int w = 0; w < 9; ++w) l += "p" + std::to_string(p) + "l" + std::to_string(i) + "w" + std::to_string(w) + " ";
+            for (int w = 0; w < 9; ++w)
+                l += "p" + std::to_string(p) + "l" + std::to_string(i) + "w" + std::to_string(w) + " ";
             text.push_back(l.substr(0, l.size() - 1));
         }
         text.push_back("");
@@ -258,9 +265,7 @@ TEST(Memory, TypingUntilTheHeapRunsOutKeepsTheReserveAndEveryLine) {
         }
         bool failed = e.script.errors.size() > errors && e.script.errors.back().first == err::Memory;
         if (!split && !failed) ++typed;
-        if (split && !failed) {
-            EXPECT_EQ(e.ed->lineCount(), lines + 1);
-        }
+        if (split && !failed) { EXPECT_EQ(e.ed->lineCount(), lines + 1); }
     }
     EXPECT_GT(warnings, 3);
     EXPECT_EQ(refused, 5);

@@ -64,23 +64,39 @@ TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {
         const char* entry;           // the host name the user sees
         const char* written;         // the host file that holds the text (a symlink's target)
         bool saves;
-        const char* backup;          // host name of the backup, "" for none
+        const char* backup;  // host name of the backup, "" for none
     } cases[] = {
-        {"a private file", [&] { put("private.txt", "old\r\n"); chmod(host("private.txt").c_str(), 0600); },
+        {"a private file",
+         [&] {
+             put("private.txt", "old\r\n");
+             chmod(host("private.txt").c_str(), 0600);
+         },
          "D:\\PRIVATE.TXT", "private.txt", "private.txt", true, "private.bak"},
-        {"a mixed-case name", [&] { put("Notes.TXT", "old\r\n"); },
-         "D:\\NOTES.TXT", "Notes.TXT", "Notes.TXT", true, "notes.bak"},
-        {"a long name with a space, by its alias", [&] { put("my file.txt", "old\r\n"); },
-         "D:\\MYFILE~1.TXT", "my file.txt", "my file.txt", true, "myfile~1.bak"},
-        {"a long name with a space, by that name", [&] { put("my file.txt", "old\r\n"); },
-         "D:\\MY FILE.TXT", "my file.txt", "my file.txt", true, "myfile~1.bak"},
-        {"a UTF-8 name, typed in CP437", [&] { put("na\xc3\xafve.txt", "old\r\n"); },
-         "D:\\NA\x8bVE.TXT", "na\xc3\xafve.txt", "na\xc3\xafve.txt", true, "na\xc3\xafve.bak"},
-        {"a symlinked file", [&] { put("target.txt", "old\r\n"); fs::create_symlink("target.txt", host("link.txt")); },
+        {"a mixed-case name", [&] { put("Notes.TXT", "old\r\n"); }, "D:\\NOTES.TXT", "Notes.TXT", "Notes.TXT", true,
+         "notes.bak"},
+        {"a long name with a space, by its alias", [&] { put("my file.txt", "old\r\n"); }, "D:\\MYFILE~1.TXT",
+         "my file.txt", "my file.txt", true, "myfile~1.bak"},
+        {"a long name with a space, by that name", [&] { put("my file.txt", "old\r\n"); }, "D:\\MY FILE.TXT",
+         "my file.txt", "my file.txt", true, "myfile~1.bak"},
+        {"a UTF-8 name, typed in CP437", [&] { put("na\xc3\xafve.txt", "old\r\n"); }, "D:\\NA\x8bVE.TXT",
+         "na\xc3\xafve.txt", "na\xc3\xafve.txt", true, "na\xc3\xafve.bak"},
+        {"a symlinked file",
+         [&] {
+             put("target.txt", "old\r\n");
+             fs::create_symlink("target.txt", host("link.txt"));
+         },
          "D:\\LINK.TXT", "link.txt", "target.txt", true, "link.bak"},
-        {"a read-only file", [&] { put("ro.txt", "old\r\n"); chmod(host("ro.txt").c_str(), 0444); },
+        {"a read-only file",
+         [&] {
+             put("ro.txt", "old\r\n");
+             chmod(host("ro.txt").c_str(), 0444);
+         },
          "D:\\RO.TXT", "ro.txt", "ro.txt", false, ""},
-        {"a hard link", [&] { put("one.txt", "old\r\n"); fs::create_hard_link(host("one.txt"), host("two.txt")); },
+        {"a hard link",
+         [&] {
+             put("one.txt", "old\r\n");
+             fs::create_hard_link(host("one.txt"), host("two.txt"));
+         },
          "D:\\TWO.TXT", "two.txt", "one.txt", true, "two.bak"},
     };
     for (const Case& c : cases) {

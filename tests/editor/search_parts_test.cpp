@@ -28,19 +28,16 @@ TEST(SearchParts, FindInLooksFromTheStartColumnInTheSearchDirection) {
         bool forward;
         int column;
     } cases[] = {
-        {"abcabc", "abc", 1, true, 1},
-        {"abcabc", "abc", 2, true, 4},
-        {"abcabc", "abc", 0, true, 1},   // a start before the line is its first column
-        {"abcabc", "abc", 5, true, 0},
-        {"abcabc", "abc", 6, false, 4},  // backward: the last start that fits
-        {"abcabc", "abc", 3, false, 1},
-        {"ab", "abc", 1, true, 0},       // longer than the line
-        {"ab", "abc", 2, false, 0},
-        {"aaab", "aab", 1, true, 2},
+        {"abcabc", "abc", 1, true, 1},  {"abcabc", "abc", 2, true, 4},
+        {"abcabc", "abc", 0, true, 1},                                   // a start before the line is its first column
+        {"abcabc", "abc", 5, true, 0},  {"abcabc", "abc", 6, false, 4},  // backward: the last start that fits
+        {"abcabc", "abc", 3, false, 1}, {"ab", "abc", 1, true, 0},       // longer than the line
+        {"ab", "abc", 2, false, 0},     {"aaab", "aab", 1, true, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(findIn(c.text, c.pattern, c.start, c.forward), c.column)
-            << "\"" << c.pattern << "\" in \"" << c.text << "\" from " << c.start << (c.forward ? " forward" : " backward");
+            << "\"" << c.pattern << "\" in \"" << c.text << "\" from " << c.start
+            << (c.forward ? " forward" : " backward");
 }
 
 }  // namespace

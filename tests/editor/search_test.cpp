@@ -50,8 +50,7 @@ TEST(Search, OptionsAndEdgeCases) {
     } cases[] = {
         {"ignoring case", {"say HELLO"}, {1, 1}, "hello", "u", {1, 10}, true},
         {"case matters without U", {"say HELLO"}, {1, 1}, "hello", "", {1, 1}, false},
-        {"backward from a match's first column skips it", {"abc abc abc"}, {1, 9}, "abc", "b",
-         {1, 5}, true},
+        {"backward from a match's first column skips it", {"abc abc abc"}, {1, 9}, "abc", "b", {1, 5}, true},
         {"backward across lines", {"abc", "x", "y"}, {3, 2}, "abc", "B", {1, 1}, true},
         {"global forward starts at line 1", {"key", "x", "key"}, {3, 4}, "key", "g", {1, 4}, true},
         {"global backward starts at the end", {"key", "x", "key"}, {1, 1}, "key", "gb", {3, 1}, true},
@@ -156,12 +155,18 @@ TEST(Replace, Cases) {
         Lines expect;
         int count;
     } cases[] = {
-        {"a longer string containing the search string", {"ab ab", "ab"}, {1, 1}, "ab", "xabx",
-         "", {EdwinCore::All}, {"xabx xabx", "xabx"}, 3},
+        {"a longer string containing the search string",
+         {"ab ab", "ab"},
+         {1, 1},
+         "ab",
+         "xabx",
+         "",
+         {EdwinCore::All},
+         {"xabx xabx", "xabx"},
+         3},
         {"a shorter string skips the difference", {"aaaa"}, {1, 1}, "aa", "b", "n", {}, {"baa"}, 1},
         {"confirm yes, no, quit", {"t t t t"}, {1, 1}, "t", "T", "", {1, 0, 2}, {"T t t t"}, 1},
-        {"ignoring case inserts as typed", {"Cat CAT"}, {1, 1}, "cat", "dog", "un", {},
-         {"dog dog"}, 2},
+        {"ignoring case inserts as typed", {"Cat CAT"}, {1, 1}, "cat", "dog", "un", {}, {"dog dog"}, 2},
         {"global from the top", {"zz", "zz"}, {2, 3}, "z", "y", "gn", {}, {"yy", "yy"}, 4},
         {"backward without asking", {"ab ab"}, {1, 6}, "ab", "c", "bn", {}, {"c c"}, 2},
     };
@@ -196,8 +201,14 @@ TEST(Replace, TheFirstLineTooLongEndsTheReplace) {
     } cases[] = {
         {"a to ZZ without asking", {as}, "a", "ZZ", "n", {}, {"ZZZZZZZZZZ" + std::string(245, 'a')}, 5},
         {"a to ZZ answered All", {as}, "a", "ZZ", "", {EdwinCore::All}, {"ZZZZZZZZZZ" + std::string(245, 'a')}, 5},
-        {"answered Yes", {as}, "a", "ZZ", "", std::vector<uint8_t>(9, EdwinCore::Yes),
-         {"ZZZZZZZZZZ" + std::string(245, 'a')}, 5},
+        {"answered Yes",
+         {as},
+         "a",
+         "ZZ",
+         "",
+         std::vector<uint8_t>(9, EdwinCore::Yes),
+         {"ZZZZZZZZZZ" + std::string(245, 'a')},
+         5},
         {"the lines after it are left alone", {full, "ab"}, "ab", "abcdefgh", "n", {}, {full, "ab"}, 0},
     };
     for (const Case& c : cases) {

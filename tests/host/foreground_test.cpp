@@ -6,11 +6,11 @@
 #include "pc/host/key_decoder.h"
 #include "pc/host/key_encoder.h"
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace pc::host {
 namespace {
@@ -34,10 +34,11 @@ struct MirrorTest : ::testing::Test {
 
 TEST_F(MirrorTest, ChildOutputLandsInVideoMemoryAsCp437) {
     Foreground fg(m, "/bin/sh");
-    fg.feed("\x1b[2J\x1b[H\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n"  // single box top
-            "\xE2\x94\x82\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88\xE2\x94\x82\r\n"  // shades
-            "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x95\xAD\xE2\x94\x80\xE2\x95\xAE\r\n"  // double, rounded
-            "caf\xC3\xA9 \xE4\xB8\xAD|");
+    fg.feed(
+        "\x1b[2J\x1b[H\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n"                          // single box top
+        "\xE2\x94\x82\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88\xE2\x94\x82\r\n"   // shades
+        "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x95\xAD\xE2\x94\x80\xE2\x95\xAE\r\n"  // double, rounded
+        "caf\xC3\xA9 \xE4\xB8\xAD|");
     EXPECT_EQ(glyphs(0, 0, 3), "\xDA\xC4\xBF");
     EXPECT_EQ(glyphs(1, 0, 6), "\xB3\xB0\xB1\xB2\xDB\xB3");
     EXPECT_EQ(glyphs(2, 0, 7), "\xC9\xCD\xBB \xDA\xC4\xBF");
@@ -53,12 +54,15 @@ TEST_F(MirrorTest, ChildOutputLandsInVideoMemoryAsCp437) {
 
 TEST_F(MirrorTest, ColoursBoldReverseAndCursor) {
     Foreground fg(m, "/bin/sh");
-    struct Case { const char* sgr; uint8_t attr; } cases[] = {
-        {"\x1b[31;44m", 0x14},          // red on blue, ANSI order swapped to the PC's
-        {"\x1b[1;31;44m", 0x1C},        // bold is the bright colour
-        {"\x1b[93;42m", 0x2E},          // bright yellow on green
-        {"\x1b[7m", 0x70},              // reverse video
-        {"\x1b[38;5;203m", 0x0C},       // 256-colour light red to the nearest PC colour
+    struct Case {
+        const char* sgr;
+        uint8_t attr;
+    } cases[] = {
+        {"\x1b[31;44m", 0x14},     // red on blue, ANSI order swapped to the PC's
+        {"\x1b[1;31;44m", 0x1C},   // bold is the bright colour
+        {"\x1b[93;42m", 0x2E},     // bright yellow on green
+        {"\x1b[7m", 0x70},         // reverse video
+        {"\x1b[38;5;203m", 0x0C},  // 256-colour light red to the nearest PC colour
         // Colours 16-255 through the xterm palette (cube steps 00/5F/87/AF/D7/FF).
         {"\x1b[38;5;17m", 0x01},        // 00005F blue
         {"\x1b[38;5;22m", 0x02},        // 005F00 green
@@ -112,15 +116,21 @@ TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
     std::vector<Seen> int09;
     std::vector<uint16_t> int16;
     Far old09 = m.vector(0x09), old16 = m.vector(0x16);
-    m.addEntry("test", Far(0x0100, 0x2000), [&, old09](Machine& mm, Regs& r) {
-        int09.push_back({mm.in(0x60), bda(mm).kbdFlags1});
-        mm.callFar(old09, r);
-    }, Segment(0x2000));
-    m.addEntry("test", Far(0x0110, 0x2000), [&, old16](Machine& mm, Regs& r) {
-        uint8_t ah = r.ah();
-        mm.callFar(old16, r);
-        if (ah == 0x10) int16.push_back(r.ax());
-    }, Segment(0x2000));
+    m.addEntry(
+        "test", Far(0x0100, 0x2000),
+        [&, old09](Machine& mm, Regs& r) {
+            int09.push_back({mm.in(0x60), bda(mm).kbdFlags1});
+            mm.callFar(old09, r);
+        },
+        Segment(0x2000));
+    m.addEntry(
+        "test", Far(0x0110, 0x2000),
+        [&, old16](Machine& mm, Regs& r) {
+            uint8_t ah = r.ah();
+            mm.callFar(old16, r);
+            if (ah == 0x10) int16.push_back(r.ax());
+        },
+        Segment(0x2000));
     m.setVector(0x09, Far(0x0100, 0x2000));
     m.setVector(0x16, Far(0x0110, 0x2000));
 
@@ -184,12 +194,19 @@ TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
 }
 
 TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
-    struct Case { uint16_t word; const char* bytes; uint8_t shift = 0; } cases[] = {
+    struct Case {
+        uint16_t word;
+        const char* bytes;
+        uint8_t shift = 0;
+    } cases[] = {
         {0x2D00, "\x1bX", 0x01},  // Alt+Shift+X (right Shift)
         {0x2D00, "\x1bX", 0x40},  // Alt+X with Caps Lock
         {0x2D00, "\x1bx", 0x42},  // both
         {0x7800, "\x1b!", 0x02},  // Alt+Shift+1
-        {0x7800, "\x1b" "1", 0x40},  // Caps Lock leaves digits alone
+        {0x7800,
+         "\x1b"
+         "1",
+         0x40},                  // Caps Lock leaves digits alone
         {0x73E0, "\x1b[1;5D"},   // Ctrl+Left (grey)
         {0x7300, "\x1b[1;5D"},   // Ctrl+Left (keypad)
         {0x2D00, "\x1bx"},       // Alt+X
@@ -214,8 +231,10 @@ TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
         {0x0F09, "\t"},
         {0x1E61, "a"},
         {0x0340, "@"},
-        {0x0082, "\xC3\xA9"},    // Alt+130: e acute
-        {0x7800, "\x1b" "1"},    // Alt+1
+        {0x0082, "\xC3\xA9"},  // Alt+130: e acute
+        {0x7800,
+         "\x1b"
+         "1"},  // Alt+1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << " shift " << int(c.shift));

@@ -39,52 +39,52 @@ struct KeyCase {
 };
 
 const KeyCase kKeys[] = {
-    {"\x1b[1;5D", {0x4B, E, Ctrl}},          // C-Left
-    {"\x1b[1;5C", {0x4D, E, Ctrl}},          // C-Right
-    {"\x1b[1;3A", {0x48, E, Alt}},           // M-Up
-    {"\x1b[1;2B", {0x50, E, Shift}},         // S-Down
-    {"\x1bx", {0x2D, false, Alt}},           // M-x
-    {"\x1bX", {0x2D, false, Alt | Shift}},   // M-X
-    {"\x1b\t", {0x0F, false, Alt}},          // M-Tab
-    {"\x1b[Z", {0x0F, false, Shift}},        // BTab
+    {"\x1b[1;5D", {0x4B, E, Ctrl}},         // C-Left
+    {"\x1b[1;5C", {0x4D, E, Ctrl}},         // C-Right
+    {"\x1b[1;3A", {0x48, E, Alt}},          // M-Up
+    {"\x1b[1;2B", {0x50, E, Shift}},        // S-Down
+    {"\x1bx", {0x2D, false, Alt}},          // M-x
+    {"\x1bX", {0x2D, false, Alt | Shift}},  // M-X
+    {"\x1b\t", {0x0F, false, Alt}},         // M-Tab
+    {"\x1b[Z", {0x0F, false, Shift}},       // BTab
     {"\t", {0x0F, false, 0}},
     {"\r", {0x1C, false, 0}},
-    {"\x7f", {0x0E, false, 0}},              // Backspace
+    {"\x7f", {0x0E, false, 0}},  // Backspace
     {"\x1b\x7f", {0x0E, false, Alt}},
-    {"\x1bOP", {0x3B, false, 0}},            // F1
-    {"\x1b[15~", {0x3F, false, 0}},          // F5
-    {"\x1b[15;2~", {0x3F, false, Shift}},    // S-F5
-    {"\x1b[15;5~", {0x3F, false, Ctrl}},     // C-F5
-    {"\x1b[15;3~", {0x3F, false, Alt}},      // M-F5
-    {"\x1b[21~", {0x44, false, 0}},          // F10
-    {"\x1b[23~", {0x57, false, 0}},          // F11
-    {"\x1b[24;2~", {0x58, false, Shift}},    // S-F12
-    {"\x1b[1;2P", {0x3B, false, Shift}},     // S-F1
-    {"\x1b[1~", {0x47, E, 0}},               // Home (Find)
-    {"\x1b[4~", {0x4F, E, 0}},               // End (Select)
+    {"\x1bOP", {0x3B, false, 0}},          // F1
+    {"\x1b[15~", {0x3F, false, 0}},        // F5
+    {"\x1b[15;2~", {0x3F, false, Shift}},  // S-F5
+    {"\x1b[15;5~", {0x3F, false, Ctrl}},   // C-F5
+    {"\x1b[15;3~", {0x3F, false, Alt}},    // M-F5
+    {"\x1b[21~", {0x44, false, 0}},        // F10
+    {"\x1b[23~", {0x57, false, 0}},        // F11
+    {"\x1b[24;2~", {0x58, false, Shift}},  // S-F12
+    {"\x1b[1;2P", {0x3B, false, Shift}},   // S-F1
+    {"\x1b[1~", {0x47, E, 0}},             // Home (Find)
+    {"\x1b[4~", {0x4F, E, 0}},             // End (Select)
     {"\x1b[H", {0x47, E, 0}},
     {"\x1b[F", {0x4F, E, 0}},
     {"\x1bOH", {0x47, E, 0}},
-    {"\x1b[1;5H", {0x47, E, Ctrl}},          // C-Home
-    {"\x1b[1;5F", {0x4F, E, Ctrl}},          // C-End
-    {"\x1b[2~", {0x52, E, 0}},               // Insert
-    {"\x1b[3~", {0x53, E, 0}},               // Delete
+    {"\x1b[1;5H", {0x47, E, Ctrl}},  // C-Home
+    {"\x1b[1;5F", {0x4F, E, Ctrl}},  // C-End
+    {"\x1b[2~", {0x52, E, 0}},       // Insert
+    {"\x1b[3~", {0x53, E, 0}},       // Delete
     {"\x1b[3;5~", {0x53, E, Ctrl}},
-    {"\x1b[5~", {0x49, E, 0}},               // PgUp
-    {"\x1b[6;5~", {0x51, E, Ctrl}},          // C-PgDn
-    {"\x1b[E", {0x4C, false, 0}},            // keypad 5
+    {"\x1b[5~", {0x49, E, 0}},       // PgUp
+    {"\x1b[6;5~", {0x51, E, Ctrl}},  // C-PgDn
+    {"\x1b[E", {0x4C, false, 0}},    // keypad 5
     {"a", {0x1E, false, 0}},
     {"A", {0x1E, false, Shift}},
     {"!", {0x02, false, Shift}},
     {"~", {0x29, false, Shift}},
     {" ", {0x39, false, 0}},
-    {"\x01", {0x1E, false, Ctrl}},           // C-a
-    {"\x1a", {0x2C, false, Ctrl}},           // C-z
-    {"\x08", {0x23, false, Ctrl}},           // C-h
-    {"\x1c", {0x2B, false, Ctrl}},           // C-backslash
-    {"\x1f", {0x0C, false, Ctrl | Shift}},   // C-_
+    {"\x01", {0x1E, false, Ctrl}},                            // C-a
+    {"\x1a", {0x2C, false, Ctrl}},                            // C-z
+    {"\x08", {0x23, false, Ctrl}},                            // C-h
+    {"\x1c", {0x2B, false, Ctrl}},                            // C-backslash
+    {"\x1f", {0x0C, false, Ctrl | Shift}},                    // C-_
     {std::string_view("\0", 1).data(), {0x03, false, Ctrl}},  // NUL is Ctrl+2
-    {"\x1b", {0x01, false, 0}},              // lone Esc, after the wait
+    {"\x1b", {0x01, false, 0}},                               // lone Esc, after the wait
 };
 
 TEST(KeyDecoder, TerminalSequencesBecomePcKeystrokes) {
@@ -157,8 +157,8 @@ TEST(KeyDecoder, BurstsBeyondTheDecodersBufferComeOutWhole) {
     struct Burst {
         const char* name;
         std::string bytes;
-        size_t keys;        // inputs expected
-        uint8_t lastMake;   // make code of the last one
+        size_t keys;       // inputs expected
+        uint8_t lastMake;  // make code of the last one
     } bursts[] = {
         {"257 letters", std::string(257, 'a'), 257, 0x1E},
         {"300 letters at once", std::string(300, 'b'), 300, 0x30},
@@ -174,8 +174,7 @@ TEST(KeyDecoder, BurstsBeyondTheDecodersBufferComeOutWhole) {
             if (oneWrite) {
                 d.push(b.bytes);
             } else {
-                for (size_t at = 0; at < b.bytes.size(); at += 4096)
-                    d.push(std::string_view(b.bytes).substr(at, 4096));
+                for (size_t at = 0; at < b.bytes.size(); at += 4096) d.push(std::string_view(b.bytes).substr(at, 4096));
             }
             while (d.next(in)) got.push_back(in);
             ASSERT_EQ(got.size(), b.keys) << (oneWrite ? "one write" : "4 KiB writes");

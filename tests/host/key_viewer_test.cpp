@@ -15,11 +15,11 @@ TEST(KeyViewer, ShowsScanBytesShiftByteAndKeyWordThenEndsOnEscEsc) {
     boot(m, s);
     registerHostPrograms(m, s);
     Far before = m.vector(0x09);
-    m.script().key(KeyPress{0x0F, false, mods::Alt});   // Alt+Tab
-    m.script().key(KeyPress{0x4B, true, mods::Ctrl});   // Ctrl+grey Left
-    m.script().key(KeyPress{0x1E, false, mods::Shift}); // A
+    m.script().key(KeyPress{0x0F, false, mods::Alt});    // Alt+Tab
+    m.script().key(KeyPress{0x4B, true, mods::Ctrl});    // Ctrl+grey Left
+    m.script().key(KeyPress{0x1E, false, mods::Shift});  // A
     m.script().key(KeyPress{0x01, false, 0});
-    m.script().key(KeyPress{0x1E, false, 0});           // an Esc not followed by Esc
+    m.script().key(KeyPress{0x1E, false, 0});  // an Esc not followed by Esc
     m.script().key(KeyPress{0x01, false, 0});
     m.script().key(KeyPress{0x01, false, 0});
     dos::ExecResult r = dos::exec(m, std::string("C:\\") + kKeyViewerFile, "");

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <csignal>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
@@ -29,8 +29,8 @@ std::string readAll(int fd) {
 }
 
 bool sameModes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 struct PtyTest : ::testing::Test {
@@ -61,8 +61,7 @@ TEST_F(PtyTest, ConsoleLinesThenTheScreenThenTheTerminalAsFound) {
         Machine m;
         initBiosData(m, 25);
         m.setHost(&h);
-        for (uint8_t c : {uint8_t('h'), uint8_t('i'), uint8_t(0x0D), uint8_t(0x0A), uint8_t(0xB1)})
-            h.teletype(m, c);
+        for (uint8_t c : {uint8_t('h'), uint8_t('i'), uint8_t(0x0D), uint8_t(0x0A), uint8_t(0xB1)}) h.teletype(m, c);
         h.flush();
         EXPECT_EQ(readAll(master), "hi\r\n\xE2\x96\x92") << "plain console text, CP437 as UTF-8";
 
@@ -114,9 +113,7 @@ TEST_F(PtyTest, APcStoppedByScribbledCodeGivesTheTerminalBack) {
         m.setVector(0x60, at);
         Regs r;
         m.interrupt(0x60, r);
-    } catch (const MachineStopped& e) {
-        message = e.what();
-    }
+    } catch (const MachineStopped& e) { message = e.what(); }
     EXPECT_NE(message.find("3000:0000"), std::string::npos) << message;
     std::string detach = readAll(master);
     EXPECT_NE(detach.find("\x1b[?1049l"), std::string::npos) << "the screen is left";
@@ -155,17 +152,18 @@ TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
                 Machine m;
                 initBiosData(m, 25);
                 m.setHost(&h);
-                m.addEntry("test", Far(0x0000, 0x3000), [&](Machine&, Regs& r) {
-                    char line[2] = {char(r.al()), char(r.bl())};
-                    ssize_t n = write(report[1], line, 2);
-                    (void)n;
-                }, Segment());
+                m.addEntry(
+                    "test", Far(0x0000, 0x3000),
+                    [&](Machine&, Regs& r) {
+                        char line[2] = {char(r.al()), char(r.bl())};
+                        ssize_t n = write(report[1], line, 2);
+                        (void)n;
+                    },
+                    Segment());
                 m.setVector(kPowerOffVector, Far(0x0000, 0x3000));
                 if (c.sig) raise(c.sig);
                 for (int i = 0; i < 200; ++i) h.idle(m, {});
-            } catch (const HostSignalled& e) {
-                status = e.signal == (c.sig ? c.sig : SIGHUP) ? 0 : 8;
-            }
+            } catch (const HostSignalled& e) { status = e.signal == (c.sig ? c.sig : SIGHUP) ? 0 : 8; }
             _exit(status);
         }
         close(slave);
@@ -173,9 +171,7 @@ TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
         if (!c.sig) close(master);
         char line[2] = {0, 0};
         pollfd p{report[0], POLLIN, 0};
-        if (poll(&p, 1, 5000) > 0) {
-            EXPECT_EQ(read(report[0], line, 2), 2);
-        }
+        if (poll(&p, 1, 5000) > 0) { EXPECT_EQ(read(report[0], line, 2), 2); }
         int status = -1;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;

@@ -62,20 +62,24 @@ TEST(PcEscapeTest, VpcEscapeChoosesTheKeyOrTurnsItOff) {
         std::optional<uint8_t> key;
     };
     const Case cases[] = {
-        {"ctrl-]", 0x1D}, {"CTRL+\\", 0x1C}, {"^g", 0x07}, {"ctrl-_", 0x1F}, {"off", 0},
-        {"ctrl-@", std::nullopt}, {"ctrl-1", std::nullopt}, {"ctrl-", std::nullopt}, {"]", std::nullopt},
+        {"ctrl-]", 0x1D},
+        {"CTRL+\\", 0x1C},
+        {"^g", 0x07},
+        {"ctrl-_", 0x1F},
+        {"off", 0},
+        {"ctrl-@", std::nullopt},
+        {"ctrl-1", std::nullopt},
+        {"ctrl-", std::nullopt},
+        {"]", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(parseEscapeKey(c.value), c.key);
         std::string error;
-        auto s = Settings::fromEnvironment(error, [&](const char* n) {
-            return std::string(n) == "VPC_ESCAPE" ? c.value : nullptr;
-        });
+        auto s = Settings::fromEnvironment(
+            error, [&](const char* n) { return std::string(n) == "VPC_ESCAPE" ? c.value : nullptr; });
         EXPECT_EQ(s.has_value(), c.key.has_value()) << error;
-        if (s) {
-            EXPECT_EQ(s->escapeKey, *c.key);
-        }
+        if (s) { EXPECT_EQ(s->escapeKey, *c.key); }
     }
     PcEscape g(0x07);
     Bytes scan;

@@ -16,7 +16,8 @@ HostInput mouse(uint8_t buttons, int row = 3, int col = 4) {
 }
 
 TEST(PressPairingTest, ALonePressWaitsBrieflyForTheOtherButton) {
-    const HostInput left = mouse(button::Left), right = mouse(button::Right), both = mouse(button::Left | button::Right);
+    const HostInput left = mouse(button::Left), right = mouse(button::Right),
+                    both = mouse(button::Left | button::Right);
     const HostInput none = mouse(0), key{};
     struct Case {
         const char* name;

@@ -113,12 +113,12 @@ TEST_F(RendererTest, BlankRunsAreErasedInTheirColoursWhereThatIsShorter) {
     auto fill = [&](int row, int from, int to, uint8_t ch, uint8_t attr) {
         for (int c = from; c < to; ++c) put(m, row, c, ch, attr);
     };
-    fill(0, 0, 80, ' ', 0x1F);        // a blue title row
+    fill(0, 0, 80, ' ', 0x1F);  // a blue title row
     fill(0, 0, 5, 'T', 0x1F);
-    fill(1, 10, 50, ' ', 0x40);       // a red bar in the middle of a row
+    fill(1, 10, 50, ' ', 0x40);  // a red bar in the middle of a row
     fill(1, 50, 51, 'B', 0x07);
-    fill(2, 0, 80, 0x00, 0x2F);       // 00h glyphs are blank too
-    fill(3, 3, 6, ' ', 0x30);         // too short to erase
+    fill(2, 0, 80, 0x00, 0x2F);  // 00h glyphs are blank too
+    fill(3, 3, 6, ' ', 0x30);    // too short to erase
     fill(3, 6, 7, '|', 0x07);
     fill(4, 20, 80, ' ', 0x07);
     fill(4, 20, 21, 'x', 0x07);
@@ -174,9 +174,12 @@ TEST_F(RendererTest, SmallTerminalGetsANoticeAndLargerOneTheScreenAtTopLeft) {
 
 TEST_F(RendererTest, MonochromeAttributes) {
     bda(m).videoMode = 7;
-    struct Case { uint8_t attr; TermStyle style; } cases[] = {
-        {0x07, {7, 0, false, false}},  {0x0F, {15, 0, false, false}}, {0x01, {7, 0, false, true}},
-        {0x09, {15, 0, false, true}},  {0x70, {0, 7, false, false}},  {0x00, {0, 0, false, false}},
+    struct Case {
+        uint8_t attr;
+        TermStyle style;
+    } cases[] = {
+        {0x07, {7, 0, false, false}}, {0x0F, {15, 0, false, false}}, {0x01, {7, 0, false, true}},
+        {0x09, {15, 0, false, true}}, {0x70, {0, 7, false, false}},  {0x00, {0, 0, false, false}},
         {0x87, {7, 0, true, false}},
     };
     for (auto& c : cases) {

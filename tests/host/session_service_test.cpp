@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "pc/boot.h"
 #include "pc/dos/file_system.h"
@@ -61,8 +61,7 @@ protected:
     // result and output.
     std::optional<int> roundTrip(const SessionRequest& r, std::string& output, std::string& error) {
         SessionServer server;
-        auto result = std::async(std::launch::async,
-                                 [&] { return runInSession(server.path(), r, out, error); });
+        auto result = std::async(std::launch::async, [&] { return runInSession(server.path(), r, out, error); });
         SessionService service(server);
         std::vector<int> fds;
         service.fds(fds);

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-#include <future>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <future>
 
 #include "pc/host/session.h"
 #include "pc/host/session_wire.h"
@@ -57,7 +57,7 @@ TEST(Session, SocketLivesInAPrivateDirectoryRemovedAtTheEnd) {
         SessionServer s;
         path = s.path();
         dir = path.substr(0, path.rfind('/'));
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(dir.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         EXPECT_EQ(st.st_uid, geteuid());

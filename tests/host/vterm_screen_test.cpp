@@ -72,8 +72,9 @@ private:
 TEST(VtermScreen, CellsMatchTheReferenceScreen) {
     std::string lines;
     for (int i = 0; i < 60; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    const char* fill = "\x1b[H\x1b[41mAAAAAAAAAAAAAAAAAAAA\r\n\x1b[42mBBBBBBBBBBBBBBBBBBBB\r\n"
-                       "\x1b[43mCCCCCCCCCCCCCCCCCCCC\r\n\x1b[44mDDDDDDDDDDDDDDDDDDDD\r\n\x1b[0m";
+    const char* fill =
+        "\x1b[H\x1b[41mAAAAAAAAAAAAAAAAAAAA\r\n\x1b[42mBBBBBBBBBBBBBBBBBBBB\r\n"
+        "\x1b[43mCCCCCCCCCCCCCCCCCCCC\r\n\x1b[44mDDDDDDDDDDDDDDDDDDDD\r\n\x1b[0m";
     auto many = [](const std::string& word, int n, size_t width = 0) {
         std::string s;
         for (int i = 0; i < n; ++i) {
@@ -97,8 +98,13 @@ TEST(VtermScreen, CellsMatchTheReferenceScreen) {
         {"lines inside a scroll region", std::string(fill) + "\x1b[3;8r\x1b[8;1H", {many("inside ", 80)}},
         {"lines after the region is reset", std::string(fill) + "\x1b[3;8r\x1b[r\x1b[12;1H", {many("again ", 80)}},
         {"lines with left and right margins", std::string(fill) + "\x1b[?69h\x1b[5;20s\x1b[12;1H", {many("lr ", 80)}},
-        {"lines after a full reset", std::string(fill) + "\x1b[3;8r\x1b" "c\x1b[12;1H", {many("reset ", 80)}},
-        {"line feeds without carriage returns", lines, {"\x1b[12;5H" + std::string(40, '\n') + "ab\ncd\r\n" + many("z", 20)}},
+        {"lines after a full reset",
+         std::string(fill) + "\x1b[3;8r\x1b"
+                             "c\x1b[12;1H",
+         {many("reset ", 80)}},
+        {"line feeds without carriage returns",
+         lines,
+         {"\x1b[12;5H" + std::string(40, '\n') + "ab\ncd\r\n" + many("z", 20)}},
         {"scrolling the whole screen", lines},
         {"erase in colour", std::string(fill) + "\x1b[2;5H\x1b[45m\x1b[K\x1b[3;3H\x1b[1K\x1b[4;10H\x1b[5X\x1b[J"},
         {"scroll region", std::string(fill) + "\x1b[2;4r\x1b[4;1H\x1b[46m\nxx\nyy\x1b[r\x1b[Hz"},
@@ -143,7 +149,9 @@ TEST(VtermScreen, ConcealedTextIsHidden) {
         {{"a\x1b[38;5;8mb\x1b[48;5;8mc"}, "abc"},
         {{"a\x1b[38:5:8mb"}, "ab"},
         {{"a\x1b[", "8mb\x1b[2", "8mc"}, "a c"},
-        {{"a\x1b]0;[8m title\x07" "b\x1b]0;t\x1b\\c"}, "abc"},  // strings are not sequences
+        {{"a\x1b]0;[8m title\x07"
+          "b\x1b]0;t\x1b\\c"},
+         "abc"},                       // strings are not sequences
         {{"a\x1b]0;\x1b[8mb"}, "a "},  // ESC ends a string, as the parser takes it
         {{"\x1b[8mhidden\r\n"}, "      "},
     };

@@ -75,7 +75,8 @@ TEST_F(EditorsTest, TheKeyFieldAddsKeysAsEachModeSays) {
              t.type("x");
          },
          {'X'}},
-        {"Ctrl+Q Ctrl+L restores what the cell held", [](EditorsTest& t) {
+        {"Ctrl+Q Ctrl+L restores what the cell held",
+         [](EditorsTest& t) {
              t.type("z");
              t.press(keys::ctrl(keys::kQ));
              t.press(keys::ctrl(0x26));
@@ -88,7 +89,8 @@ TEST_F(EditorsTest, TheKeyFieldAddsKeysAsEachModeSays) {
              t.press(keys::BkSp);
          },
          {'K'}},
-        {"Esc cancels", [](EditorsTest& t) {
+        {"Esc cancels",
+         [](EditorsTest& t) {
              t.type("k");
              t.press(keys::Esc);
              t.press(keys::Enter);  // the list again: edit the cell once more and keep it
@@ -105,7 +107,8 @@ TEST_F(EditorsTest, TheKeyFieldAddsKeysAsEachModeSays) {
         c.keys(*this);
         press(keys::Enter);
         press(keys::Esc);
-        if (std::string(c.name) == "Ctrl+Q Ctrl+L restores what the cell held" || std::string(c.name) == "Esc cancels") {
+        if (std::string(c.name) == "Ctrl+Q Ctrl+L restores what the cell held" ||
+            std::string(c.name) == "Esc cancels") {
             quit();  // nothing changed: no question
             EXPECT_EQ(run(), 0) << dump();
         } else {

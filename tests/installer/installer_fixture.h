@@ -2,8 +2,8 @@
 // drive) holding a MORVA.EXE made of the six blocks between filler bytes, scripted keys, the
 // screen read back from video memory.
 #pragma once
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,7 +91,7 @@ public:
     }
     // Sets the file's modification time and returns it.
     time_t setExeTime(int year, int month, int day, int hour, int minute, int second) {
-        struct tm t{};
+        struct tm t {};
         t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day;
         t.tm_hour = hour, t.tm_min = minute, t.tm_sec = second, t.tm_isdst = -1;
         time_t when = mktime(&t);
@@ -100,7 +100,7 @@ public:
         return when;
     }
     time_t exeTime() const {
-        struct stat st{};
+        struct stat st {};
         stat(exePath().c_str(), &st);
         return st.st_mtime;
     }

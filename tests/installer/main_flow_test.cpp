@@ -26,7 +26,12 @@ TEST_F(MainFlowTest, ConsoleFailuresEndWithExitCodeOneAndLeaveTheFileAsItWas) {
     };
     std::vector<Case> cases = {
         {"missing", [] {}, "MORVA.EXE not found"},
-        {"read-only", [&] { writeExe(good); chmod(exePath().c_str(), 0444); }, "Unable to open D:\\MORVA.EXE"},
+        {"read-only",
+         [&] {
+             writeExe(good);
+             chmod(exePath().c_str(), 0444);
+         },
+         "Unable to open D:\\MORVA.EXE"},
         {"no identification", [&] { writeExe(noCalcIdent); }, "ID string (mvcalc keys) not found"},
         {"truncated in a block", [&] { writeExe(truncated); }, "Error reading from D:\\MORVA.EXE"},
     };
@@ -40,16 +45,15 @@ TEST_F(MainFlowTest, ConsoleFailuresEndWithExitCodeOneAndLeaveTheFileAsItWas) {
         EXPECT_TRUE(screenHas("Locating MORVA.EXE...")) << dump();
         EXPECT_TRUE(screenHas(c.expected)) << dump();
         EXPECT_EQ(readExe(), before);
-        if (stamp) {
-            EXPECT_EQ(exeTime(), stamp);
-        }
+        if (stamp) { EXPECT_EQ(exeTime(), stamp); }
     }
 }
 
 TEST_F(MainFlowTest, AReadOnlyDirectoryCannotBeOpened) {
     writeExe(standardImage());
-    std::filesystem::permissions(root, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                           std::filesystem::perms::others_write,
+    std::filesystem::permissions(root,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(screenHas("Unable to open D:\\MORVA.EXE")) << dump();
@@ -76,7 +80,8 @@ TEST_F(MainFlowTest, IdentificationStringsAreFoundWhereverTheyLie) {
         if (c.size == 1800) pos = 300;
         for (int i = 1; i < 6; ++i) {
             at.push_back(pos);
-            pos += config::block(config::kInstallOrder[i]).ident.size() + config::block(config::kInstallOrder[i]).data.size() + 1;
+            pos += config::block(config::kInstallOrder[i]).ident.size() +
+                   config::block(config::kInstallOrder[i]).data.size() + 1;
         }
         size_t size = std::max(c.size, pos + 1);
         std::vector<uint8_t> image = exeImage(size, at);
@@ -94,8 +99,7 @@ TEST_F(MainFlowTest, IdentificationStringsAreFoundWhereverTheyLie) {
 }
 
 TEST_F(MainFlowTest, PathEntriesAreSplitOnSemicolonsWithEmptyOnesSkipped) {
-    EXPECT_EQ(pathDirectories("C:\\BIN;;D:\\TOOLS\\;E:"),
-              (std::vector<std::string>{"C:\\BIN\\", "D:\\TOOLS\\", "E:"}));
+    EXPECT_EQ(pathDirectories("C:\\BIN;;D:\\TOOLS\\;E:"), (std::vector<std::string>{"C:\\BIN\\", "D:\\TOOLS\\", "E:"}));
     EXPECT_TRUE(pathDirectories("").empty());
 }
 
@@ -103,7 +107,8 @@ TEST_F(MainFlowTest, MorvaIsFoundInMorinstsOwnDirectory) {
     std::filesystem::create_directory(root + "/bin");
     std::filesystem::create_directory(root + "/work");
     std::vector<uint8_t> image = standardImage();
-    std::ofstream(root + "/bin/morva", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+    std::ofstream(root + "/bin/morva", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), long(image.size()));
     chmod((root + "/bin/morva").c_str(), 0755);
     pc::Regs r = pc::ahRegs(0x3B);
     m.mem().writeString(pc::Far(0, 0x9000), "D:\\WORK");
@@ -149,12 +154,11 @@ TEST_F(MainFlowTest, SavingOnALaterDayTakesTodayAndKeepsTheTimeOfDay) {
     ASSERT_EQ(after.size(), before.size());
     size_t tab = config::locate(before, BlockId::Config).dataOffset + offsetof(config::ConfigRecord, TabSize);
     for (size_t i = 0; i < after.size(); ++i)
-        if (i != tab) {
-            ASSERT_EQ(after[i], before[i]) << "byte " << i;
-        }
+        if (i != tab) { ASSERT_EQ(after[i], before[i]) << "byte " << i; }
     EXPECT_EQ(after[tab], 9);
     time_t now = time(nullptr), stamp = exeTime();
-    struct tm today{}, saved{};
+    struct tm today {
+    }, saved{};
     localtime_r(&now, &today);
     localtime_r(&stamp, &saved);
     EXPECT_EQ(saved.tm_year, today.tm_year);

@@ -38,10 +38,13 @@ TEST_F(KeyboardTest, HookedInt09SeesAltTabAndItArrivesOnlyThroughEnhancedRead) {
     std::vector<Seen> seen;
     Far old = m.vector(0x09);
     Far hook(0x0100, 0x2000);
-    m.addEntry("test", hook, [&, old](Machine& mm, Regs& r) {
-        seen.push_back({mm.in(0x60), bda(mm).kbdFlags1});
-        mm.callFar(old, r);
-    }, Segment(0x2000));
+    m.addEntry(
+        "test", hook,
+        [&, old](Machine& mm, Regs& r) {
+            seen.push_back({mm.in(0x60), bda(mm).kbdFlags1});
+            mm.callFar(old, r);
+        },
+        Segment(0x2000));
     m.setVector(0x09, hook);
 
     press(key(0x0F, mods::Alt));
@@ -169,17 +172,15 @@ TEST_F(KeyboardTest, KeyWordsForStandardAndEnhancedReads) {
         EXPECT_EQ(peek(0x11), c.enhanced) << "enhanced " << hex(peek(0x11).value_or(0xFFFF));
         auto standard = peek(0x01);
         EXPECT_EQ(standard, c.standard) << "standard " << hex(standard.value_or(0xFFFF));
-        if (standard) {
-            EXPECT_EQ(call(0x16, 0x0000).ax(), *c.standard);
-        }
+        if (standard) { EXPECT_EQ(call(0x16, 0x0000).ax(), *c.standard); }
         EXPECT_EQ(bios::keysBuffered(m), 0) << "one word per keystroke";
         bios::clearKeyBuffer(m);
     }
 }
 
 TEST_F(KeyboardTest, CombinationsWithoutAKeyWordStoreNothing) {
-    const KeyPress none[] = {key(0x02, mods::Ctrl), key(0x27, mods::Ctrl), key(0x56, mods::Alt),
-                             key(0x53, mods::Alt), grey(0x5B)};
+    const KeyPress none[] = {key(0x02, mods::Ctrl), key(0x27, mods::Ctrl), key(0x56, mods::Alt), key(0x53, mods::Alt),
+                             grey(0x5B)};
     for (KeyPress k : none) {
         SCOPED_TRACE(hex(k.make));
         press(k);
@@ -268,7 +269,8 @@ TEST_F(KeyboardTest, AltKeypadDigitsBuildACharacter) {
 
 TEST_F(KeyboardTest, CtrlBreakEmptiesBufferStoresZeroAndCallsInt1B) {
     int breaks = 0;
-    m.addEntry("test", Far(0, 0x2100), [&](Machine&, Regs&) { ++breaks; }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2100), [&](Machine&, Regs&) { ++breaks; }, Segment());
     m.setVector(0x1B, Far(0, 0x2100));
     press(key(0x1E));
     press(grey(0x46, mods::Ctrl));
@@ -280,11 +282,14 @@ TEST_F(KeyboardTest, CtrlBreakEmptiesBufferStoresZeroAndCallsInt1B) {
 
 TEST_F(KeyboardTest, Int15InterceptMayChangeOrSwallowTheScanCode) {
     Far old = m.vector(0x15);
-    m.addEntry("test", Far(0, 0x2200), [old](Machine& mm, Regs& r) {
-        if (r.ah() == 0x4F && r.al() == 0x1E) r.a.setL(0x30);  // a -> b
-        else if (r.ah() == 0x4F && r.al() == 0x2C) r.setCf(false);  // swallow z
-        else mm.callFar(old, r);
-    }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2200),
+        [old](Machine& mm, Regs& r) {
+            if (r.ah() == 0x4F && r.al() == 0x1E) r.a.setL(0x30);       // a -> b
+            else if (r.ah() == 0x4F && r.al() == 0x2C) r.setCf(false);  // swallow z
+            else mm.callFar(old, r);
+        },
+        Segment());
     m.setVector(0x15, Far(0, 0x2200));
     int acks = m.keyboardAcks();
     press(key(0x2C));
@@ -331,7 +336,8 @@ TEST_F(KeyboardTest, PauseWaitsInsideTheHandlerUntilTheNextKey) {
 
 TEST_F(KeyboardTest, PrintScreenKeyCallsInt05) {
     int calls = 0;
-    m.addEntry("test", Far(0, 0x2300), [&](Machine&, Regs&) { ++calls; }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2300), [&](Machine&, Regs&) { ++calls; }, Segment());
     m.setVector(0x05, Far(0, 0x2300));
     bytes({0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA});
     EXPECT_EQ(calls, 1);
@@ -341,10 +347,13 @@ TEST_F(KeyboardTest, PrintScreenKeyCallsInt05) {
     // Alt+Print Screen is SysRq: INT 15h AX=8500h down, 8501h up, repeats ignored.
     std::vector<uint16_t> sysReq;
     Far old = m.vector(0x15);
-    m.addEntry("test", Far(0, 0x2310), [&, old](Machine& mm, Regs& r) {
-        if (r.ah() == 0x85) sysReq.push_back(r.ax());
-        mm.callFar(old, r);
-    }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2310),
+        [&, old](Machine& mm, Regs& r) {
+            if (r.ah() == 0x85) sysReq.push_back(r.ax());
+            mm.callFar(old, r);
+        },
+        Segment());
     m.setVector(0x15, Far(0, 0x2310));
     bytes({0x38, 0x54, 0x54});
     EXPECT_EQ(call(0x16, 0x1200).ah() & 0x80, 0x80) << "SysReq key down";

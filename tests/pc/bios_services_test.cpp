@@ -19,11 +19,14 @@ protected:
     void guard(uint8_t intNo, bool& busy) {
         Far old = m.vector(intNo);
         Far at(uint16_t(intNo * 16), 0x2500);
-        m.addEntry("test", at, [&busy, old](Machine& mm, Regs& r) {
-            busy = true;
-            mm.callFar(old, r);
-            busy = false;
-        }, Segment());
+        m.addEntry(
+            "test", at,
+            [&busy, old](Machine& mm, Regs& r) {
+                busy = true;
+                mm.callFar(old, r);
+                busy = false;
+            },
+            Segment());
         m.setVector(intNo, at);
     }
 };
@@ -35,7 +38,8 @@ TEST_F(ServicesTest, BusyServiceIdlesWithInterruptsOnForTheTicksAsked) {
         bool busy = false;
         guard(intNo, busy);
         int ticksWhileBusy = 0;
-        m.addEntry("test", Far(0, 0x2600), [&](Machine&, Regs&) { ticksWhileBusy += busy; }, Segment());
+        m.addEntry(
+            "test", Far(0, 0x2600), [&](Machine&, Regs&) { ticksWhileBusy += busy; }, Segment());
         m.setVector(0x1C, Far(0, 0x2600));
         m.component<bios::Bios>().setBusyTicks(intNo, 3);
         host.ticks(1);
@@ -111,10 +115,13 @@ TEST_F(ServicesTest, AbsoluteDiskAccessFailsWithDosCodesAndKeepsTheOtherFlags) {
 TEST_F(ServicesTest, PrintScreenSendsTheTextScreenToPrinterZero) {
     std::string printed;
     uint8_t status = 0x90;
-    m.addEntry("test", Far(0, 0x2700), [&](Machine&, Regs& r) {
-        if (r.ah() == 0 && r.dx() == 0) printed += char(r.al());
-        r.a.setH(status);
-    }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2700),
+        [&](Machine&, Regs& r) {
+            if (r.ah() == 0 && r.dx() == 0) printed += char(r.al());
+            r.a.setH(status);
+        },
+        Segment());
     m.setVector(0x17, Far(0, 0x2700));
     bios::writeCell(m, Row(0), Col(0), bios::Cell{'H', 0x07});
     bios::writeCell(m, Row(24), Col(79), bios::Cell{'z', 0x07});
@@ -135,11 +142,14 @@ TEST_F(ServicesTest, PrintScreenSendsTheTextScreenToPrinterZero) {
     printed.clear();
     m.component<bios::Bios>().setBusyTicks(0x05, 1);
     int nested = 0;
-    m.addEntry("test", Far(0, 0x2800), [&](Machine& mm, Regs&) {
-        ++nested;
-        Regs r;
-        mm.interrupt(0x05, r);
-    }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2800),
+        [&](Machine& mm, Regs&) {
+            ++nested;
+            Regs r;
+            mm.interrupt(0x05, r);
+        },
+        Segment());
     m.setVector(0x1C, Far(0, 0x2800));
     host.ticks(1);
     call(0x05, 0x0000);

@@ -17,10 +17,13 @@ protected:
 TEST_F(TimerTest, EachTickCountsCallsInt1CAndSendsEoi) {
     int userTicks = 0;
     bool eoiPendingInside = false;
-    m.addEntry("test", Far(0, 0x2400), [&](Machine& mm, Regs&) {
-        ++userTicks;
-        eoiPendingInside = mm.irqInService() & 1;
-    }, Segment());
+    m.addEntry(
+        "test", Far(0, 0x2400),
+        [&](Machine& mm, Regs&) {
+            ++userTicks;
+            eoiPendingInside = mm.irqInService() & 1;
+        },
+        Segment());
     m.setVector(0x1C, Far(0, 0x2400));
     d().ticks = 1000;
     runTicks(5);
@@ -58,8 +61,7 @@ TEST_F(TimerTest, RealTimeClockFollowsTheHostClockInBcd) {
     EXPECT_EQ(t.cl(), bios::toBcd(local.tm_min));
     EXPECT_EQ(t.dh(), bios::toBcd(local.tm_sec));
     Regs dt = call(0x1A, 0x0400);
-    EXPECT_EQ(dt.cx(), uint16_t(bios::toBcd((local.tm_year + 1900) / 100) << 8 |
-                                bios::toBcd(local.tm_year % 100)));
+    EXPECT_EQ(dt.cx(), uint16_t(bios::toBcd((local.tm_year + 1900) / 100) << 8 | bios::toBcd(local.tm_year % 100)));
     EXPECT_EQ(dt.dh(), bios::toBcd(local.tm_mon + 1));
     EXPECT_EQ(dt.dl(), bios::toBcd(local.tm_mday));
 
@@ -77,8 +79,8 @@ TEST_F(TimerTest, RealTimeClockFollowsTheHostClockInBcd) {
     struct Bad {
         uint16_t ax, cx, dx;
     };
-    for (Bad b : {Bad{0x0300, 0x2400, 0}, Bad{0x0300, 0x125A, 0}, Bad{0x0500, 0x2024, 0x1301},
-                  Bad{0x0500, 0x2024, 0x0200}}) {
+    for (Bad b :
+         {Bad{0x0300, 0x2400, 0}, Bad{0x0300, 0x125A, 0}, Bad{0x0500, 0x2024, 0x1301}, Bad{0x0500, 0x2024, 0x0200}}) {
         SCOPED_TRACE(b.cx);
         EXPECT_TRUE(call(0x1A, b.ax, 0, b.cx, b.dx).cf());
     }

@@ -24,8 +24,7 @@ protected:
     // Every cell gets a character that names its row and column.
     void fillPattern() {
         for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 80; ++c)
-                bios::writeCell(m, Row(r), Col(c), Cell{uint8_t('A' + r), uint8_t(c)});
+            for (int c = 0; c < 80; ++c) bios::writeCell(m, Row(r), Col(c), Cell{uint8_t('A' + r), uint8_t(c)});
     }
 };
 
@@ -115,7 +114,7 @@ TEST_F(VideoTest, CursorShapeReadsBackAsSetAndTheDisplayGetsItScaled) {
         int start, end;  // scan lines of the 16-line VGA cell
     };
     const Case cases[] = {
-        {0x0607, true, 14, 15}, {0x0007, true, 0, 15}, {0x0407, true, 8, 15},
+        {0x0607, true, 14, 15}, {0x0007, true, 0, 15},  {0x0407, true, 8, 15},
         {0x2000, false, 0, 0},  {0x0D0E, true, 13, 14}, {0x0100, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -314,14 +313,10 @@ TEST(VideoSettings, AdapterAndRowsFromTheEnvironment) {
         const char* blamed = nullptr;         // the variable the message names
     };
     const Case cases[] = {
-        {"vga", "50", VideoAdapter::Vga},
-        {"ega", "43", VideoAdapter::Ega},
-        {"cga", nullptr, VideoAdapter::Cga},
-        {"mda", "25", VideoAdapter::Mda},
-        {nullptr, "43", VideoAdapter::Vga},
-        {"ega", "50", std::nullopt, "VPC_ROWS"},
-        {"cga", "43", std::nullopt, "VPC_ROWS"},
-        {"VGA", nullptr, std::nullopt, "VPC_VIDEO"},
+        {"vga", "50", VideoAdapter::Vga},         {"ega", "43", VideoAdapter::Ega},
+        {"cga", nullptr, VideoAdapter::Cga},      {"mda", "25", VideoAdapter::Mda},
+        {nullptr, "43", VideoAdapter::Vga},       {"ega", "50", std::nullopt, "VPC_ROWS"},
+        {"cga", "43", std::nullopt, "VPC_ROWS"},  {"VGA", nullptr, std::nullopt, "VPC_VIDEO"},
         {"", nullptr, std::nullopt, "VPC_VIDEO"},
     };
     for (const Case& c : cases) {

@@ -87,15 +87,16 @@ TEST_F(ArenaTest, AllocateResizeFreeKeepTheChain) {
         std::function<Regs()> op;
         std::string chain;
     };
-    auto hex = [](unsigned v) { std::ostringstream o; o << std::hex << v; return o.str(); };
+    auto hex = [](unsigned v) {
+        std::ostringstream o;
+        o << std::hex << v;
+        return o.str();
+    };
     std::vector<Step> steps = {
-        {"shrink a", [&] { return resize(a.ax(), 0x80); },
-         "P:80 -:7f P:200 -:" + rest.str()},
-        {"grow a into the hole", [&] { return resize(a.ax(), 0x100); },
-         "P:100 P:200 -:" + rest.str()},
+        {"shrink a", [&] { return resize(a.ax(), 0x80); }, "P:80 -:7f P:200 -:" + rest.str()},
+        {"grow a into the hole", [&] { return resize(a.ax(), 0x100); }, "P:100 P:200 -:" + rest.str()},
         {"free a", [&] { return release(a.ax()); }, "-:100 P:200 -:" + rest.str()},
-        {"first fit takes the hole", [&] { return alloc(0x40); },
-         "P:40 -:bf P:200 -:" + rest.str()},
+        {"first fit takes the hole", [&] { return alloc(0x40); }, "P:40 -:bf P:200 -:" + rest.str()},
         {"free b: neighbours merge on the next walk", [&] { return release(b.ax()); },
          "P:40 -:bf -:200 -:" + rest.str()},
         {"allocation merges adjacent free blocks", [&] { return alloc(0x300); },
@@ -193,19 +194,21 @@ TEST_P(MemoryMapTest, ListsAResidentProgramWithItsBlocks) {
     Machine m;
     boot(m, dosSettings(GetParam(), GetParam() == 3 ? 30 : 0));
     m.component<dos::ProgramRegistry>().add("KEEPER.EXE", [] {
-        return std::make_unique<LambdaProgram>([](Machine& mm, dos::ProgramContext& ctx) {
-            Regs shrink = ahRegs(0x4A);
-            shrink.es = ctx.psp.value;
-            shrink.b = 0x80;
-            mm.interrupt(0x21, shrink);
-            Regs more = ahRegs(0x48);
-            more.b = 0x20;
-            mm.interrupt(0x21, more);
-            Regs r = ahRegs(0x31);
-            r.d = 0x80;
-            mm.interrupt(0x21, r);
-            return 0;
-        }, 0, 0xFFFFF);
+        return std::make_unique<LambdaProgram>(
+            [](Machine& mm, dos::ProgramContext& ctx) {
+                Regs shrink = ahRegs(0x4A);
+                shrink.es = ctx.psp.value;
+                shrink.b = 0x80;
+                mm.interrupt(0x21, shrink);
+                Regs more = ahRegs(0x48);
+                more.b = 0x20;
+                mm.interrupt(0x21, more);
+                Regs r = ahRegs(0x31);
+                r.d = 0x80;
+                mm.interrupt(0x21, r);
+                return 0;
+            },
+            0, 0xFFFFF);
     });
     ASSERT_TRUE(dos::exec(m, "C:\\UTIL\\KEEPER.EXE", "").ok());
     dos::MemoryMap map = dos::memoryMap(m);
@@ -214,9 +217,11 @@ TEST_P(MemoryMapTest, ListsAResidentProgramWithItsBlocks) {
     for (const auto& b : map.blocks)
         if (b.kind != dos::BlockKind::Free) got.push_back({b.kind, b.ownerName});
     using K = dos::BlockKind;
-    std::vector<std::pair<dos::BlockKind, std::string>> want = {
-        {K::Program, "COMMAND"}, {K::Environment, "COMMAND"},
-        {K::Environment, "KEEPER"}, {K::Program, "KEEPER"}, {K::Data, "KEEPER"}};
+    std::vector<std::pair<dos::BlockKind, std::string>> want = {{K::Program, "COMMAND"},
+                                                                {K::Environment, "COMMAND"},
+                                                                {K::Environment, "KEEPER"},
+                                                                {K::Program, "KEEPER"},
+                                                                {K::Data, "KEEPER"}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(map.freeBytes, map.largestFreeBytes) << "one free block above the resident one";
     EXPECT_EQ(map.largestFreeBytes, dos::freeConventionalMemory(m).largestBytes);

@@ -38,9 +38,7 @@ protected:
 
 TEST_F(ConsoleTest, InDosIsSetWhileACallRunsAndDosIdlesThroughInt28) {
     uint8_t seenByFunction = 0;
-    m.component<dos::Kernel>().setFunction(0xF0, [&](Machine& mm, Regs&) {
-        seenByFunction = dos::inDosFlag(mm);
-    });
+    m.component<dos::Kernel>().setFunction(0xF0, [&](Machine& mm, Regs&) { seenByFunction = dos::inDosFlag(mm); });
     int21(0xF0);
     EXPECT_EQ(seenByFunction, 1);
     EXPECT_EQ(dos::inDosFlag(m), 0);

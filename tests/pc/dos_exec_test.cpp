@@ -107,8 +107,7 @@ TEST_F(ExecTest, BuildsThePspTheTailAndTheEnvironment) {
     EXPECT_EQ(p.fcb2[0], 2);  // B:
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.fcb2 + 1), 11), "X???????C  ");
     // Environment: the master's strings with the host PATH in DOS form, then the path.
-    EXPECT_NE(std::find(seen.env.begin(), seen.env.end(),
-                        "PATH=C:\\USR\\BIN;C:\\USR\\BIN"), seen.env.end());
+    EXPECT_NE(std::find(seen.env.begin(), seen.env.end(), "PATH=C:\\USR\\BIN;C:\\USR\\BIN"), seen.env.end());
     EXPECT_NE(std::find(seen.env.begin(), seen.env.end(), "COMSPEC=C:\\COMMAND.COM"), seen.env.end());
     EXPECT_EQ(seen.programPath, "C:\\TOOLS\\PROBE.EXE");
     EXPECT_EQ(seen.envOwner, seen.psp.value);
@@ -129,25 +128,29 @@ TEST_F(ExecTest, ExitCodesAndHowProgramsEnd) {
     };
     std::vector<Case> cases = {
         {"return from main", [](Machine&, dos::ProgramContext&) { return 3; }, 0x0003},
-        {"4Ch", [](Machine& mm, dos::ProgramContext&) {
+        {"4Ch",
+         [](Machine& mm, dos::ProgramContext&) {
              Regs r = ahRegs(0x4C, 0x2A);
              mm.interrupt(0x21, r);
              ADD_FAILURE() << "4Ch returned";
              return 1;
-         }, 0x002A},
-        {"INT 20h", [](Machine& mm, dos::ProgramContext&) {
+         },
+         0x002A},
+        {"INT 20h",
+         [](Machine& mm, dos::ProgramContext&) {
              Regs r;
              mm.interrupt(0x20, r);
              return 1;
-         }, 0x0000},
-        {"halt from deep inside", [](Machine&, dos::ProgramContext&) -> int {
-             throw dos::ProgramHalt{9};
-         }, 0x0009},
-        {"INT 23h default handler", [](Machine& mm, dos::ProgramContext&) {
+         },
+         0x0000},
+        {"halt from deep inside", [](Machine&, dos::ProgramContext&) -> int { throw dos::ProgramHalt{9}; }, 0x0009},
+        {"INT 23h default handler",
+         [](Machine& mm, dos::ProgramContext&) {
              Regs r;
              mm.interrupt(0x23, r);
              return 1;
-         }, 0x0100},
+         },
+         0x0100},
     };
     uint16_t free0 = largestFree();
     for (const Case& c : cases) {
@@ -166,7 +169,8 @@ TEST_F(ExecTest, ExitCodesAndHowProgramsEnd) {
 TEST_F(ExecTest, ErrorsLeaveMemoryAsItWas) {
     uint16_t free0 = largestFree();
     size_t blocks0 = usedBlocks();
-    addProgram("HUGE.EXE", [](Machine&, dos::ProgramContext&) { return 0; }, 700u * 1024);
+    addProgram(
+        "HUGE.EXE", [](Machine&, dos::ProgramContext&) { return 0; }, 700u * 1024);
     struct Case {
         const char* path;
         uint16_t error;

@@ -3,10 +3,10 @@
 
 #include "dos_files_fixture.h"
 #include "pc/bios/bios_data.h"
+#include "pc/dos/exec.h"
 #include "pc/dos/file_system.h"
 #include "pc/dos/ioctl_ops.h"
 #include "pc/dos/program.h"
-#include "pc/dos/exec.h"
 
 namespace pc::dos::test {
 namespace {
@@ -58,8 +58,7 @@ protected:
             uint8_t status = printers.failStatus ? printers.failStatus : 0x90;
             if (r.ah() == 0x00 && printers.failStatus && printers.failures > 0 && --printers.failures == 0)
                 printers.failStatus = 0;
-            else if (r.ah() == 0x00 && status == 0x90)
-                printers.printed[r.dx() % 3].push_back(char(r.al()));
+            else if (r.ah() == 0x00 && status == 0x90) printers.printed[r.dx() % 3].push_back(char(r.al()));
             r.a.setH(status);
         });
         m.setVector(0x17, Far(0x40, 0xF000));
@@ -92,8 +91,8 @@ TEST_F(DosDeviceTest, DevicesOpenByNameInAnyDirectory) {
         const char* path;
         uint16_t info;  // 0: not a device
     } cases[] = {
-        {"CON", 0x80D3},      {"con.txt", 0x80D3}, {"SUB\\NUL", 0x8084}, {"D:\\SUB\\NUL.DAT", 0x8084},
-        {"PRN", 0xA0C0},      {"LPT3:", 0xA0C0},   {"AUX", 0x80C0},      {"EMMXXXX0", 0},
+        {"CON", 0x80D3},   {"con.txt", 0x80D3}, {"SUB\\NUL", 0x8084}, {"D:\\SUB\\NUL.DAT", 0x8084},
+        {"PRN", 0xA0C0},   {"LPT3:", 0xA0C0},   {"AUX", 0x80C0},      {"EMMXXXX0", 0},
         {"NODIR\\NUL", 0},
     };
     for (const Case& c : cases) {
@@ -223,12 +222,10 @@ TEST_F(DosDeviceTest, PrinterOutputAndPrinterErrors) {
         uint8_t answer;
         uint16_t error;  // of the write, 0: all bytes taken
         std::string printed;
-        uint8_t code;    // INT 24h error code
+        uint8_t code;  // INT 24h error code
     } cases[] = {
-        {"retry succeeds", 0x01, 1, 1, 0, "xy", 0x02},
-        {"ignore pretends it printed", 0x30, 0, 0, 0, "", 0x09},
-        {"fail: not ready", 0x01, 0, 3, 0x15, "", 0x02},
-        {"fail: out of paper", 0x30, 0, 3, 0x1C, "", 0x09},
+        {"retry succeeds", 0x01, 1, 1, 0, "xy", 0x02},     {"ignore pretends it printed", 0x30, 0, 0, 0, "", 0x09},
+        {"fail: not ready", 0x01, 0, 3, 0x15, "", 0x02},   {"fail: out of paper", 0x30, 0, 3, 0x1C, "", 0x09},
         {"fail: write fault", 0x08, 0, 3, 0x1D, "", 0x0A},
     };
     for (const Case& c : cases) {
@@ -242,9 +239,7 @@ TEST_F(DosDeviceTest, PrinterOutputAndPrinterErrors) {
         Regs r = write(h, "xy");
         close(h);
         EXPECT_EQ(err(r), c.error);
-        if (!c.error) {
-            EXPECT_EQ(r.ax(), 2);
-        }
+        if (!c.error) { EXPECT_EQ(r.ax(), 2); }
         EXPECT_EQ(printers.printed[0], c.printed);
         ASSERT_FALSE(critical.empty());
         EXPECT_EQ(critical[0].ah & 0x80, 0x80) << "character device";

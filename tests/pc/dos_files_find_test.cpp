@@ -48,7 +48,7 @@ TEST_F(DosFindTest, MasksAndPatterns) {
         uint16_t end;
     } cases[] = {
         {"*.*", 0x00, {"A.TXT", "B.DOC", "NOEXT"}, 0x12},
-        {"*.*", 0x21, {"A.TXT", "B.DOC", "NOEXT"}, 0x12},  // read-only and archive bits ignored
+        {"*.*", 0x21, {"A.TXT", "B.DOC", "NOEXT"}, 0x12},                         // read-only and archive bits ignored
         {"*.*", 0x02, {"PROFIL~1", "A.TXT", "B.DOC", "HID.TXT", "NOEXT"}, 0x12},  // host name order
         {"*.*", 0x04, {"A.TXT", "B.DOC", "NOEXT", "SYS.BIN"}, 0x12},
         {"*.*", 0x10, {"A.TXT", "B.DOC", "NOEXT", "SUB"}, 0x12},
@@ -172,8 +172,8 @@ TEST_F(DosFindTest, AttributesGetAndSet) {
         const char* path;
         uint16_t expected;
     } cases[] = {
-        {"A.TXT", 0x20}, {"HID.TXT", 0x02}, {"SYS.BIN", 0x04}, {".PROFILE", 0x22},
-        {"PROFIL~1", 0x22}, {"SUB", 0x10}, {"SUB\\.", 0x10},
+        {"A.TXT", 0x20},    {"HID.TXT", 0x02}, {"SYS.BIN", 0x04}, {".PROFILE", 0x22},
+        {"PROFIL~1", 0x22}, {"SUB", 0x10},     {"SUB\\.", 0x10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

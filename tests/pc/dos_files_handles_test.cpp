@@ -87,8 +87,8 @@ TEST_F(DosHandleTest, CreatingAnExistingFileAgain) {
         uint8_t ah;      // 3Ch create or 5Bh create new
         uint16_t error;  // 0: truncated and opened
     } cases[] = {
-        {"normal", 0x00, 0x3C, 0},     {"archive", 0x20, 0x3C, 0},  {"hidden", 0x02, 0x3C, 5},
-        {"system", 0x04, 0x3C, 5},     {"swapfile", 0x06, 0x3C, 5}, {"readonly", 0x01, 0x3C, 5},
+        {"normal", 0x00, 0x3C, 0},       {"archive", 0x20, 0x3C, 0},  {"hidden", 0x02, 0x3C, 5},
+        {"system", 0x04, 0x3C, 5},       {"swapfile", 0x06, 0x3C, 5}, {"readonly", 0x01, 0x3C, 5},
         {"createnew", 0x00, 0x5B, 0x50},
     };
     for (const Case& c : cases) {
@@ -230,9 +230,9 @@ TEST_F(DosSpecialFilesTest, OnlyRegularFilesOpen) {
         uint8_t ah, al;
         uint16_t error;
     } cases[] = {
-        {"E:\\KMSG", 0x3D, 0, 5},       {"E:\\SELF\\STATUS", 0x3D, 0, 5}, {"E:\\UPTIME", 0x3D, 0, 5},
-        {"E:\\UPTIME", 0x3C, 0, 5},     {"D:\\PIPE", 0x3D, 0, 5},         {"D:\\PIPE", 0x3D, 1, 5},
-        {"D:\\PIPE", 0x3C, 0, 5},       {"D:\\PLAIN.TXT", 0x3D, 0, 0},
+        {"E:\\KMSG", 0x3D, 0, 5},   {"E:\\SELF\\STATUS", 0x3D, 0, 5}, {"E:\\UPTIME", 0x3D, 0, 5},
+        {"E:\\UPTIME", 0x3C, 0, 5}, {"D:\\PIPE", 0x3D, 0, 5},         {"D:\\PIPE", 0x3D, 1, 5},
+        {"D:\\PIPE", 0x3C, 0, 5},   {"D:\\PLAIN.TXT", 0x3D, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.path << " AH=" << std::hex << int(c.ah));

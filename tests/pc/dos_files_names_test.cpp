@@ -1,8 +1,8 @@
 // DOS names over host names: case, 8.3 aliases, refused characters, the drive root as a
 // wall, and the NAME.EXE rule.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -21,10 +21,18 @@ TEST(DosNameRules, PatternsAndAliases) {
         const char* in;
         const char* fcb;  // nullptr: refused
     } patterns[] = {
-        {"*.*", "???????????"},     {"*", "????????   "},     {"readme.txt", "README  TXT"},
-        {"A?C.*", "A?C     ???"},   {"AB*CD.T*X", "AB??????T??"}, {"NOTES.", "NOTES      "},
-        {"VERYLONGNAME.TEXT", "VERYLONGTEX"}, {"A.B.C", nullptr}, {"A|B", nullptr},
-        {".", nullptr},             {"A B", nullptr},       {"", nullptr},
+        {"*.*", "???????????"},
+        {"*", "????????   "},
+        {"readme.txt", "README  TXT"},
+        {"A?C.*", "A?C     ???"},
+        {"AB*CD.T*X", "AB??????T??"},
+        {"NOTES.", "NOTES      "},
+        {"VERYLONGNAME.TEXT", "VERYLONGTEX"},
+        {"A.B.C", nullptr},
+        {"A|B", nullptr},
+        {".", nullptr},
+        {"A B", nullptr},
+        {"", nullptr},
     };
     for (const Pattern& p : patterns) {
         SCOPED_TRACE(p.in);
@@ -40,10 +48,14 @@ TEST(DosNameRules, PatternsAndAliases) {
         const char* host;
         const char* alias;
     } aliases[] = {
-        {"my long name.text", "MYLONG~1.TEX"}, {".bashrc", "BASHRC~1"}, {"archive.tar.gz", "ARCHIV~1.GZ"},
-        {"a+b=c.txt", "A_B_C~1.TXT"},          {"...", "_~1"},
+        {"my long name.text", "MYLONG~1.TEX"},
+        {".bashrc", "BASHRC~1"},
+        {"archive.tar.gz", "ARCHIV~1.GZ"},
+        {"a+b=c.txt", "A_B_C~1.TXT"},
+        {"...", "_~1"},
         // Characters CP437 lacks, and bytes that are not UTF-8, become '_' one for one.
-        {"\xe2\x82\xac.txt", "_~1.TXT"},        {"caf\xff.txt", "CAF_~1.TXT"},
+        {"\xe2\x82\xac.txt", "_~1.TXT"},
+        {"caf\xff.txt", "CAF_~1.TXT"},
         {"na\xc3\xafve notes.txt", "NA\x8bVEN~1.TXT"},
     };
     for (const Alias& a : aliases) {
@@ -95,8 +107,11 @@ TEST_F(DosLookupTest, LongHostNamesListedAndOpenedByTheirAliases) {
         const char* dos;
         const char* content;
     } cases[] = {
-        {"LONGFI~2.TXT", "first"},      {"longfi~3.txt", "second"},     {"NOTESF~1.MD", "notes"},
-        {"LONGFILENAME.TXT", "first"},  {"LONGFI~1.TXT", "claims its own name"},
+        {"LONGFI~2.TXT", "first"},
+        {"longfi~3.txt", "second"},
+        {"NOTESF~1.MD", "notes"},
+        {"LONGFILENAME.TXT", "first"},
+        {"LONGFI~1.TXT", "claims its own name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dos);
@@ -161,14 +176,29 @@ TEST_F(DosLookupTest, RefusedCharactersGiveDosErrors) {
         const char* path;
         uint16_t error;
     } cases[] = {
-        {0x3D, "A|B.TXT", 2},      {0x3D, "*.TXT", 2},        {0x3D, "SUB\\O?.TXT", 2},
-        {0x3D, "A<B\\OK.TXT", 3},  {0x3D, "S*B\\OK.TXT", 3},  {0x3D, "SUB\\\\OK.TXT", 3},
-        {0x3C, "A|B.TXT", 3},      {0x3C, "NEW?.TXT", 3},     {0x3C, "A.B.C", 3},
-        {0x3C, "SUB\\", 3},        {0x39, "A+B", 3},          {0x39, "SUB", 5},
-        {0x41, "*.*", 2},          {0x41, "SUB\\A\"B", 2},    {0x43, "SUB\\[X]", 2},
-        {0x3B, "SUB\\OK.TXT", 3},  {0x3B, "NOPE", 3},         {0x3D, "NOPE\\OK.TXT", 3},
-        {0x3D, "SUB\\NOPE.TXT", 2}, {0x3D, "Q:\\OK.TXT", 3},  {0x3D, "", 3},
-        {0x3D, "SUB", 5},          {0x3D, "SUB\\OK.TXT\\X", 3},
+        {0x3D, "A|B.TXT", 2},
+        {0x3D, "*.TXT", 2},
+        {0x3D, "SUB\\O?.TXT", 2},
+        {0x3D, "A<B\\OK.TXT", 3},
+        {0x3D, "S*B\\OK.TXT", 3},
+        {0x3D, "SUB\\\\OK.TXT", 3},
+        {0x3C, "A|B.TXT", 3},
+        {0x3C, "NEW?.TXT", 3},
+        {0x3C, "A.B.C", 3},
+        {0x3C, "SUB\\", 3},
+        {0x39, "A+B", 3},
+        {0x39, "SUB", 5},
+        {0x41, "*.*", 2},
+        {0x41, "SUB\\A\"B", 2},
+        {0x43, "SUB\\[X]", 2},
+        {0x3B, "SUB\\OK.TXT", 3},
+        {0x3B, "NOPE", 3},
+        {0x3D, "NOPE\\OK.TXT", 3},
+        {0x3D, "SUB\\NOPE.TXT", 2},
+        {0x3D, "Q:\\OK.TXT", 3},
+        {0x3D, "", 3},
+        {0x3D, "SUB", 5},
+        {0x3D, "SUB\\OK.TXT\\X", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.ah) << " " << c.path);
@@ -247,9 +277,12 @@ TEST_F(DosLookupTest, NamesOutsideAsciiAndLongNamesReachTheirHostFiles) {
         const char* dos;   // CP437
         const char* host;  // the host file it must reach
     } cases[] = {
-        {"NA\x8bVE.TXT", "na\xc3\xafve.txt"}, {"na\x8bve.txt", "na\xc3\xafve.txt"},
-        {"MY FILE.TXT", "my file.txt"},      {"my file.txt", "my file.txt"},
-        {"MYFILE~1.TXT", "my file.txt"},     {"NOTES.TXT", "Notes.TXT"},
+        {"NA\x8bVE.TXT", "na\xc3\xafve.txt"},
+        {"na\x8bve.txt", "na\xc3\xafve.txt"},
+        {"MY FILE.TXT", "my file.txt"},
+        {"my file.txt", "my file.txt"},
+        {"MYFILE~1.TXT", "my file.txt"},
+        {"NOTES.TXT", "Notes.TXT"},
         {"DEEP DIR\\INNER.TXT", "deep dir/inner.txt"},
     };
     for (const Case& c : cases) {
@@ -289,8 +322,7 @@ TEST_F(DosLookupTest, ADirectorySwappedForASymlinkNeverLeadsOutside) {
     ASSERT_EQ(symlink(outside.c_str(), host("alt").c_str()), 0);
     std::atomic<bool> stop{false};
     std::thread flipper([&] {
-        while (!stop)
-            renameat2(AT_FDCWD, host("d").c_str(), AT_FDCWD, host("alt").c_str(), RENAME_EXCHANGE);
+        while (!stop) renameat2(AT_FDCWD, host("d").c_str(), AT_FDCWD, host("alt").c_str(), RENAME_EXCHANGE);
     });
     int insideOpened = 0, outsideOpened = 0, outsideListed = 0;
     for (int i = 0; i < 10000; ++i) {
@@ -325,7 +357,7 @@ TEST_F(DosLookupTest, ExeNameFindsAnExecutableWithoutExtension) {
         const char* dos;
         const char* content;  // nullptr: file not found
     } cases[] = {
-        {"TOOL.EXE", "binary"}, {"tool.exe", "binary"}, {"DATA.EXE", nullptr},
+        {"TOOL.EXE", "binary"},  {"tool.exe", "binary"}, {"DATA.EXE", nullptr},
         {"BOTH.EXE", "dos exe"}, {"TOOL.COM", nullptr},
     };
     for (const Case& c : cases) {
@@ -371,9 +403,9 @@ TEST_F(DosLookupTest, RenameAndDelete) {
         const char* to;
         uint16_t error;
     } cases[] = {
-        {"OLD.TXT", "TAKEN.TXT", 5},     {"OLD.TXT", "old.TXT", 5},      {"NONE.TXT", "X.TXT", 2},
-        {"OLD.TXT", "C:\\X.TXT", 0x11},  {"OLD.TXT", "NODIR\\X.TXT", 3}, {"OLD.TXT", "A|B", 3},
-        {"HIDDEN.TXT", "SEEN.TXT", 2},   {"DIR", "DIR\\INNER\\X", 3},    {"DIR", "DIR2", 0},
+        {"OLD.TXT", "TAKEN.TXT", 5},       {"OLD.TXT", "old.TXT", 5},      {"NONE.TXT", "X.TXT", 2},
+        {"OLD.TXT", "C:\\X.TXT", 0x11},    {"OLD.TXT", "NODIR\\X.TXT", 3}, {"OLD.TXT", "A|B", 3},
+        {"HIDDEN.TXT", "SEEN.TXT", 2},     {"DIR", "DIR\\INNER\\X", 3},    {"DIR", "DIR2", 0},
         {"OLD.TXT", "DIR2\\MOVED.TXT", 0},
     };
     for (const Case& c : cases) {

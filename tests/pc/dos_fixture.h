@@ -10,11 +10,11 @@
 #include <string>
 
 #include "pc/boot.h"
-#include "typing.h"
 #include "pc/dos/exec.h"
 #include "pc/dos/program.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
+#include "typing.h"
 
 namespace pc::test {
 
@@ -36,8 +36,7 @@ struct TeletypeHost : ScriptHost {
 class LambdaProgram : public dos::Program {
 public:
     using Body = std::function<int(Machine&, dos::ProgramContext&)>;
-    LambdaProgram(Body b, uint32_t minBytes, uint32_t maxBytes)
-        : body_(std::move(b)), min_(minBytes), max_(maxBytes) {}
+    LambdaProgram(Body b, uint32_t minBytes, uint32_t maxBytes) : body_(std::move(b)), min_(minBytes), max_(maxBytes) {}
     int main(Machine& m, dos::ProgramContext& ctx) override { return body_(m, ctx); }
     uint32_t minimumBytes() const override { return min_; }
     uint32_t maximumBytes() const override { return max_; }
@@ -67,9 +66,8 @@ protected:
 
     void addProgram(const std::string& name, LambdaProgram::Body body, uint32_t minBytes = 0,
                     uint32_t maxBytes = 0xFFFFF) {
-        m.component<dos::ProgramRegistry>().add(name, [=] {
-            return std::make_unique<LambdaProgram>(body, minBytes, maxBytes);
-        });
+        m.component<dos::ProgramRegistry>().add(
+            name, [=] { return std::make_unique<LambdaProgram>(body, minBytes, maxBytes); });
     }
 
     Regs int21(Regs r) {

@@ -110,9 +110,8 @@ TEST_F(InstanceTest, AnEntryInTheRegionTravelsWithItAndScribbledCodeStopsThePc) 
         EXPECT_NE(d, nullptr);
         if (!d) return 1;
         Far handler(uint16_t(offsetof(SwappedData, handler)), mm.dataSegment().value);
-        mm.addEntry("test", handler, [](Machine& m2, Regs& r) {
-            r.b = uint16_t(++Instance::data<SwappedData>(m2).calls);
-        });
+        mm.addEntry("test", handler,
+                    [](Machine& m2, Regs& r) { r.b = uint16_t(++Instance::data<SwappedData>(m2).calls); });
         Far before = mm.vector(0x61);
         mm.setVector(0x61, handler);
 
@@ -191,9 +190,8 @@ int counterMain(Machine& m, dos::ProgramContext& ctx) {
 }
 
 TEST_F(InstanceTest, TwoInstancesSideBySideKeepTheirOwnVariables) {
-    m.component<dos::ProgramRegistry>().add("COUNTER.EXE", [] {
-        return std::make_unique<LambdaProgram>(counterMain, 0, 0xFFFFF);
-    });
+    m.component<dos::ProgramRegistry>().add("COUNTER.EXE",
+                                            [] { return std::make_unique<LambdaProgram>(counterMain, 0, 0xFFFFF); });
     dos::ExecResult first = dos::exec(m, "COUNTER.EXE", "");
     ASSERT_TRUE(first.ok());
     ASSERT_EQ(first.how, dos::Termination::Resident);

@@ -98,8 +98,8 @@ TEST_F(KernelTest, DateAndTimeFollowTheClock) {
     struct Case {
         uint16_t year;
         uint8_t month, day, al;
-    } dates[] = {{1999, 12, 31, 0}, {2024, 2, 29, 0}, {2023, 2, 29, 0xFF}, {1979, 1, 1, 0xFF},
-                 {2100, 1, 1, 0xFF}, {2000, 13, 1, 0xFF}};
+    } dates[] = {{1999, 12, 31, 0},  {2024, 2, 29, 0},   {2023, 2, 29, 0xFF},
+                 {1979, 1, 1, 0xFF}, {2100, 1, 1, 0xFF}, {2000, 13, 1, 0xFF}};
     for (const Case& c : dates) {
         SCOPED_TRACE(::testing::Message() << c.year << "-" << int(c.month) << "-" << int(c.day));
         Regs s = ahRegs(0x2B);
@@ -147,11 +147,12 @@ TEST_F(KernelTest, NetwareCallWithoutAShell) {
 
 class NetwareKernelTest : public DosTest {
 protected:
-    NetwareKernelTest() : DosTest([] {
-        Settings s = dosSettings();
-        s.netwareLogin = true;
-        return s;
-    }()) {}
+    NetwareKernelTest()
+        : DosTest([] {
+              Settings s = dosSettings();
+              s.netwareLogin = true;
+              return s;
+          }()) {}
 };
 
 TEST_F(NetwareKernelTest, LoggedInShellGivesAnObjectId) {
@@ -164,8 +165,8 @@ TEST_F(NetwareKernelTest, LoggedInShellGivesAnObjectId) {
 struct VersionCase {
     uint8_t major, minor;
     uint16_t inDosOffset;
-    int criticalDelta;       // critical-error flag relative to in-DOS
-    uint8_t trueVersionAl;   // 3306h: AL after (FFh: not there)
+    int criticalDelta;      // critical-error flag relative to in-DOS
+    uint8_t trueVersionAl;  // 3306h: AL after (FFh: not there)
     bool hasPsp62;
 };
 
@@ -198,20 +199,18 @@ TEST_P(VersionTest, ReportsTheSettingAndPlacesTheFlags) {
     Regs t = ahRegs(0x33, 0x06);
     m.interrupt(0x21, t);
     EXPECT_EQ(t.al(), c.trueVersionAl);
-    if (c.trueVersionAl != 0xFF) {
-        EXPECT_EQ(t.bx(), uint16_t(c.minor << 8 | c.major));
-    }
+    if (c.trueVersionAl != 0xFF) { EXPECT_EQ(t.bx(), uint16_t(c.minor << 8 | c.major)); }
     Regs p = ahRegs(0x62);
     p.b = 0x1234;
     m.interrupt(0x21, p);
     EXPECT_EQ(p.bx() != 0x1234, c.hasPsp62);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, VersionTest, ::testing::Values(
-    VersionCase{5, 0, 0x19C, -1, 0x06, true},
-    VersionCase{3, 30, 0x19C, -1, 0xFF, true},
-    VersionCase{3, 0, 0x19C, -1, 0xFF, true},   // in-DOS at 019Ch: the flag before it
-    VersionCase{2, 11, 0x19B, +1, 0xFF, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Dos, VersionTest,
+    ::testing::Values(VersionCase{5, 0, 0x19C, -1, 0x06, true}, VersionCase{3, 30, 0x19C, -1, 0xFF, true},
+                      VersionCase{3, 0, 0x19C, -1, 0xFF, true},  // in-DOS at 019Ch: the flag before it
+                      VersionCase{2, 11, 0x19B, +1, 0xFF, false}));
 
 }  // namespace
 }  // namespace pc::test
@@ -224,14 +223,13 @@ TEST(DosVersionSetting, ReadsAsDosWritesVersions) {
         const char* value;
         bool ok;
         uint8_t major, minor;
-    } cases[] = {{"5.0", true, 5, 0}, {"3.30", true, 3, 30}, {"3.1", true, 3, 10},
-                 {"2.11", true, 2, 11}, {"6", true, 6, 0}, {"1.0", false, 0, 0}, {"x", false, 0, 0}};
+    } cases[] = {{"5.0", true, 5, 0}, {"3.30", true, 3, 30}, {"3.1", true, 3, 10}, {"2.11", true, 2, 11},
+                 {"6", true, 6, 0},   {"1.0", false, 0, 0},  {"x", false, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         std::string error;
-        auto s = Settings::fromEnvironment(error, [&](const char* n) -> const char* {
-            return std::string(n) == "VPC_DOS" ? c.value : nullptr;
-        });
+        auto s = Settings::fromEnvironment(
+            error, [&](const char* n) -> const char* { return std::string(n) == "VPC_DOS" ? c.value : nullptr; });
         ASSERT_EQ(s.has_value(), c.ok) << error;
         if (!c.ok) {
             EXPECT_NE(error.find("VPC_DOS"), std::string::npos);

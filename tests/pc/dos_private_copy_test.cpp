@@ -14,12 +14,12 @@ namespace {
 class PrivateCopyTest : public DosFilesTest {
 protected:
     ino_t inode(const std::string& rel) const {
-        struct stat st{};
+        struct stat st {};
         ::stat(host(rel).c_str(), &st);
         return st.st_ino;
     }
     mode_t modeOf(const std::string& rel) const {
-        struct stat st{};
+        struct stat st {};
         ::stat(host(rel).c_str(), &st);
         return st.st_mode & 07777;
     }

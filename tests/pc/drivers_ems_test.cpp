@@ -35,9 +35,7 @@ protected:
         EXPECT_EQ(ems(0x44, physical, logical, handle).ah(), 0x00)
             << "mapping logical " << logical << " of handle " << handle << " at " << int(physical);
     }
-    Far frame(int physical, uint16_t off = 0) {
-        return Far(uint16_t(physical * 0x4000 + off), kPageFrameSeg);
-    }
+    Far frame(int physical, uint16_t off = 0) { return Far(uint16_t(physical * 0x4000 + off), kPageFrameSeg); }
     void fillFrame(int physical, uint8_t v) { m->mem().fill(frame(physical).linear(), v, kEmsPageSize); }
     bool frameIs(int physical, uint8_t v) {
         const uint8_t* p = m->mem().ptr(frame(physical));
@@ -317,9 +315,8 @@ TEST_F(EmsTest, HandleTableAndSaveAreaRunOut) {
 
 TEST(EmsAbsent, NoDriverWhenTheSettingIsZero) {
     std::string error;
-    auto s = Settings::fromEnvironment(error, [](const char* n) -> const char* {
-        return std::strcmp(n, "VPC_EMS") == 0 ? "0" : nullptr;
-    });
+    auto s = Settings::fromEnvironment(
+        error, [](const char* n) -> const char* { return std::strcmp(n, "VPC_EMS") == 0 ? "0" : nullptr; });
     ASSERT_TRUE(s) << error;
     Machine m;
     boot(m, *s);

@@ -20,8 +20,12 @@ protected:
     void bootWith(const Settings& s) {
         m = std::make_unique<Machine>();
         boot(*m, s);
-        m->addEntry("test", kHandler, [this](Machine&, Regs& r) { calls.push_back({r.ax(), r.bx(), r.cx(), r.dx()}); },
-                       Segment(0x7000));
+        m->addEntry(
+            "test", kHandler,
+            [this](Machine&, Regs& r) {
+                calls.push_back({r.ax(), r.bx(), r.cx(), r.dx()});
+            },
+            Segment(0x7000));
     }
     Regs mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t es = 0) {
         Regs r;
@@ -63,9 +67,8 @@ TEST_F(MouseTest, ResetReportsTheDriverAndCentresTheHiddenPointer) {
 
 TEST(MouseAbsent, NoDriverWhenTheMouseIsOff) {
     std::string error;
-    auto s = Settings::fromEnvironment(error, [](const char* n) -> const char* {
-        return std::strcmp(n, "VPC_MOUSE") == 0 ? "off" : nullptr;
-    });
+    auto s = Settings::fromEnvironment(
+        error, [](const char* n) -> const char* { return std::strcmp(n, "VPC_MOUSE") == 0 ? "off" : nullptr; });
     ASSERT_TRUE(s) << error;
     Machine m;
     boot(m, *s);
@@ -128,7 +131,12 @@ TEST_F(MouseTest, HandlerGetsTheEventsOfItsMask) {
     EXPECT_EQ(calls[1].dx, 88);
 
     Far other(0x0200, 0x7000);
-    m->addEntry("test", other, [this](Machine&, Regs& r) { calls.push_back({0xAAAA, r.ax(), 0, 0}); }, Segment());
+    m->addEntry(
+        "test", other,
+        [this](Machine&, Regs& r) {
+            calls.push_back({0xAAAA, r.ax(), 0, 0});
+        },
+        Segment());
     Regs x = mouse(0x0014, 0, mouseEvent::Moved | mouseEvent::RightPressed, other.off, other.seg);
     EXPECT_EQ(x.cx(), mouseEvent::LeftPressed | mouseEvent::LeftReleased);
     EXPECT_EQ(x.dx(), kHandler.off);
@@ -287,13 +295,38 @@ TEST_F(MouseTest, UpdateRegionHidesThePointerUntilTheNextShow) {
         int row, col;
     } steps[] = {
         {"region elsewhere", [&] { mouse(0x0010, 0, 0, 0, 0); }, true, 12, 40},
-        {"region around the pointer", [&] { Regs r; r.a = 0x0010; r.c = 300; r.d = 90; r.si = 340; r.di = 100;
-                                             m->interrupt(0x33, r); }, false, 12, 40},
+        {"region around the pointer",
+         [&] {
+             Regs r;
+             r.a = 0x0010;
+             r.c = 300;
+             r.d = 90;
+             r.si = 340;
+             r.di = 100;
+             m->interrupt(0x33, r);
+         },
+         false, 12, 40},
         {"moving out keeps it hidden", [&] { host(2, 2); }, false, 2, 2},
         {"show brings it back", [&] { mouse(0x0001); }, true, 2, 2},
-        {"entering a new region hides it", [&] { Regs r; r.a = 0x0010; r.c = 0; r.d = 0; r.si = 100; r.di = 40;
-                                                  m->interrupt(0x33, r); host(20, 70); host(3, 5); }, false, 3, 5},
-        {"a show ends the region", [&] { mouse(0x0001); host(2, 2); }, true, 2, 2},
+        {"entering a new region hides it",
+         [&] {
+             Regs r;
+             r.a = 0x0010;
+             r.c = 0;
+             r.d = 0;
+             r.si = 100;
+             r.di = 40;
+             m->interrupt(0x33, r);
+             host(20, 70);
+             host(3, 5);
+         },
+         false, 3, 5},
+        {"a show ends the region",
+         [&] {
+             mouse(0x0001);
+             host(2, 2);
+         },
+         true, 2, 2},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

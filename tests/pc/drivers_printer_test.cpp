@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "pc/boot.h"
 #include "pc/drivers/printer.h"
@@ -60,8 +60,13 @@ TEST_F(PrinterTest, Int17AppendsToAFileDestination) {
     EXPECT_EQ(int17(0x02, 0, 0), lptStatus::Ready);
     EXPECT_EQ(int17(0x01, 0, 0), lptStatus::Ready);
     EXPECT_EQ(print("line one\r\n"), lptStatus::Ready);
-    EXPECT_EQ(print("\x1B" "E tail"), lptStatus::Ready);
-    EXPECT_EQ(readFile(file), "earlier\nline one\r\n\x1B" "E tail") << "every byte is out at once";
+    EXPECT_EQ(print("\x1B"
+                    "E tail"),
+              lptStatus::Ready);
+    EXPECT_EQ(readFile(file),
+              "earlier\nline one\r\n\x1B"
+              "E tail")
+        << "every byte is out at once";
 }
 
 TEST_F(PrinterTest, CommandDestinationGetsTheBytesThroughAPipe) {
@@ -152,7 +157,13 @@ TEST_F(PrinterTest, InitClearsAFaultOnceTheDestinationWorks) {
 TEST_F(PrinterTest, SlowPrinterTakesTicksWithInterruptsEnabled) {
     bootWith({dir + "/slow.prn", "", ""});
     int ticks = 0;
-    m->addEntry("test", Far(0, 0x5000), [&](Machine& mm, Regs&) { ++ticks; mm.out(0x20, 0x20); }, Segment());
+    m->addEntry(
+        "test", Far(0, 0x5000),
+        [&](Machine& mm, Regs&) {
+            ++ticks;
+            mm.out(0x20, 0x20);
+        },
+        Segment());
     m->setVector(0x08, Far(0, 0x5000));
     m->component<PrinterPorts>().setBusyTicks(3);
     EXPECT_EQ(int17(0x00, 'a', 0), lptStatus::Ready);

@@ -17,13 +17,22 @@ TEST(MachineCore, HookedVectorChainsToThePreviousOne) {
     Machine m;
     std::vector<int> calls;
     Far first(0x0000, 0xF000), second(0x0010, 0x2000);
-    m.addEntry("test", first, [&](Machine&, Regs& r) { calls.push_back(1); r.a = 0x1111; }, Segment());
+    m.addEntry(
+        "test", first,
+        [&](Machine&, Regs& r) {
+            calls.push_back(1);
+            r.a = 0x1111;
+        },
+        Segment());
     m.setVector(0x60, first);
     Far saved = m.vector(0x60);
-    m.addEntry("test", second, [&, saved](Machine& mm, Regs& r) {
-        calls.push_back(2);
-        mm.callFar(saved, r);
-    }, Segment(0x2000));
+    m.addEntry(
+        "test", second,
+        [&, saved](Machine& mm, Regs& r) {
+            calls.push_back(2);
+            mm.callFar(saved, r);
+        },
+        Segment(0x2000));
     m.setVector(0x60, second);
     Regs r;
     m.interrupt(0x60, r);
@@ -41,21 +50,27 @@ TEST(MachineCore, ControlReachingBytesRunsAnEntryReturnsAtAnIretOrStops) {
         uint16_t ax;  // after the call, when it returns
     };
     const Case cases[] = {
-        {"an entry", [](Machine& m, Far at) { m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; }); },
-         false, 0x5678},
+        {"an entry", [](Machine& m, Far at) { m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; }); }, false,
+         0x5678},
         {"a lone IRET", [](Machine& m, Far at) { m.mem().write8(at, kIretByte); }, false, 0x1234},
         {"zero bytes", [](Machine&, Far) {}, true, 0},
-        {"scribbled code", [](Machine& m, Far at) {
+        {"scribbled code",
+         [](Machine& m, Far at) {
              m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; });
              m.mem().fill(at.linear(), 0xCC, sizeof(EntryBytes));
-         }, true, 0},
-        {"an entry with one byte changed", [](Machine& m, Far at) {
+         },
+         true, 0},
+        {"an entry with one byte changed",
+         [](Machine& m, Far at) {
              m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; });
              m.mem().write8(at + 4, uint8_t(m.mem().read8(at + 4) ^ 1));
-         }, true, 0},
-        {"an entry naming no registered program", [](Machine& m, Far at) {
+         },
+         true, 0},
+        {"an entry naming no registered program",
+         [](Machine& m, Far at) {
              m.mem().at<EntryBytes>(at) = EntryBytes::make(CodeRef{7, 0}, Segment());
-         }, true, 0},
+         },
+         true, 0},
     };
     for (const Case& c : cases) {
         Machine m;
@@ -84,10 +99,13 @@ TEST(MachineCore, AnEntryIsItsBytes) {
     Machine m;
     int calls = 0;
     Far at(0x0000, 0x5000), copy(0x0000, 0x6000);
-    CodeRef code = m.addEntry("test", at, [&](Machine& mm, Regs&) {
-        ++calls;
-        EXPECT_EQ(mm.dataSegment(), Segment(0x5100));
-    }, Segment(0x5100));
+    CodeRef code = m.addEntry(
+        "test", at,
+        [&](Machine& mm, Regs&) {
+            ++calls;
+            EXPECT_EQ(mm.dataSegment(), Segment(0x5100));
+        },
+        Segment(0x5100));
     EXPECT_EQ(m.entryAt(at)->code(), code);
     // Bytes copied elsewhere are the same code with the same data segment.
     m.mem().copyIn(copy.linear(), m.mem().ptr(at), sizeof(EntryBytes));
@@ -102,10 +120,13 @@ TEST(MachineCore, EntryRunsWithItsDataSegmentAndIfClear) {
     m.setDataSegment(Segment(0x1000));
     Segment seen;
     bool ifSeen = true;
-    m.addEntry("test", Far(0, 0x3000), [&](Machine& mm, Regs&) {
-        seen = mm.dataSegment();
-        ifSeen = mm.interruptsEnabled();
-    }, Segment(0x3000));
+    m.addEntry(
+        "test", Far(0, 0x3000),
+        [&](Machine& mm, Regs&) {
+            seen = mm.dataSegment();
+            ifSeen = mm.interruptsEnabled();
+        },
+        Segment(0x3000));
     m.setVector(0x62, Far(0, 0x3000));
     Regs r;
     m.interrupt(0x62, r);
@@ -118,7 +139,13 @@ TEST(MachineCore, EntryRunsWithItsDataSegmentAndIfClear) {
 TEST(MachineCore, TickRaisedWithInterruptsOffArrivesAtSti) {
     Machine m;
     int ticks = 0;
-    m.addEntry("test", Far(0, 0xF100), [&](Machine& mm, Regs&) { ++ticks; mm.out(0x20, 0x20); }, Segment());
+    m.addEntry(
+        "test", Far(0, 0xF100),
+        [&](Machine& mm, Regs&) {
+            ++ticks;
+            mm.out(0x20, 0x20);
+        },
+        Segment());
     m.setVector(0x08, Far(0, 0xF100));
     m.cli();
     m.tick();
@@ -131,7 +158,8 @@ TEST(MachineCore, TickRaisedWithInterruptsOffArrivesAtSti) {
 TEST(MachineCore, NoSecondIrqUntilEndOfInterrupt) {
     Machine m;
     int ticks = 0;
-    m.addEntry("test", Far(0, 0xF100), [&](Machine&, Regs&) { ++ticks; }, Segment());  // never EOIs
+    m.addEntry(
+        "test", Far(0, 0xF100), [&](Machine&, Regs&) { ++ticks; }, Segment());  // never EOIs
     m.setVector(0x08, Far(0, 0xF100));
     m.tick(3);
     m.poll();
@@ -198,9 +226,7 @@ TEST(ImageHeapTest, FreeTotalAndLargestBlockStayExactUnderChurn) {
                 if (!p) continue;
                 ASSERT_TRUE(p >= arena && p + ImageHeap::blockSize(n) <= arena + arenaBytes) << "step " << step;
                 auto after = live.lower_bound(p);
-                if (after != live.end()) {
-                    ASSERT_LE(p + ImageHeap::blockSize(n), after->first) << "step " << step;
-                }
+                if (after != live.end()) { ASSERT_LE(p + ImageHeap::blockSize(n), after->first) << "step " << step; }
                 if (after != live.begin()) {
                     auto before = std::prev(after);
                     ASSERT_LE(before->first + ImageHeap::blockSize(before->second), p) << "step " << step;
@@ -256,7 +282,8 @@ TEST(VectorHookTest, PutsThePreviousVectorBackOnlyWhileStillItsOwn) {
     Machine m;
     std::vector<int> calls;
     Far bios(0x0000, 0xF000);
-    m.addEntry("test", bios, [&](Machine&, Regs&) { calls.push_back(0); }, Segment());
+    m.addEntry(
+        "test", bios, [&](Machine&, Regs&) { calls.push_back(0); }, Segment());
     m.setVector(0x61, bios);
     // The hook records live in program memory, as a program's data segment holds them.
     auto& ours = m.mem().at<VectorHook>(Far(0x0000, 0x2000));
@@ -299,8 +326,7 @@ TEST(VectorHookTest, ScopedHookUnhooksWhenTheScopeUnwindsOnlyWhileStillItsOwn) {
         m.interrupt(0x62, r);
         EXPECT_EQ(r.ax(), 0xBEEF);
         throw std::runtime_error("unwinding");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(m.vector(0x62), Far(0, 0xF000)) << "unhooked by unwinding";
 
     Far later(0x0000, 0x7000);
@@ -332,8 +358,7 @@ TEST(DataSegmentScopeTest, SwitchesForTheScopeAndBackAlsoWhenUnwinding) {
         }
         EXPECT_EQ(m.dataSegment(), Segment(0x2000));
         throw std::runtime_error("unwinding");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(m.dataSegment(), Segment(0x1000));
 }
 

@@ -22,11 +22,14 @@ protected:
     void hook(int id, std::function<void(Machine&, Regs&)> body = {}) {
         Far at(uint16_t(0x10 * id), 0x2000);
         Far saved = m.vector(kPowerOffVector);
-        m.addEntry("test", at, [this, id, saved, body](Machine& mm, Regs& r) {
-            seen.push_back({id, r.ah(), r.al(), r.bl()});
-            if (body) body(mm, r);
-            mm.callFar(saved, r);
-        }, Segment(0x2000));
+        m.addEntry(
+            "test", at,
+            [this, id, saved, body](Machine& mm, Regs& r) {
+                seen.push_back({id, r.ah(), r.al(), r.bl()});
+                if (body) body(mm, r);
+                mm.callFar(saved, r);
+            },
+            Segment(0x2000));
         m.setVector(kPowerOffVector, at);
     }
     std::vector<Seen> seen;
@@ -38,8 +41,8 @@ TEST_F(PowerOffTest, EveryReasonReachesEachHookNewestFirstWithTheTerminalFlag) {
         bool terminal;
     };
     const Case cases[] = {
-        {PowerOffReason::ShellEnded, true},   {PowerOffReason::HangUp, false},
-        {PowerOffReason::Terminated, false},  {PowerOffReason::Interrupted, false},
+        {PowerOffReason::ShellEnded, true},      {PowerOffReason::HangUp, false},
+        {PowerOffReason::Terminated, false},     {PowerOffReason::Interrupted, false},
         {PowerOffReason::TerminalClosed, false}, {PowerOffReason::Restart, true},
     };
     hook(1);

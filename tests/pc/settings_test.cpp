@@ -50,10 +50,17 @@ TEST(SettingsTest, DefaultsAsTheReadmeGivesThem) {
 
 TEST(SettingsTest, UsableValuesAreTaken) {
     std::string error;
-    auto s = read({{"VPC_EMS", "0"}, {"VPC_MOUSE", "off"}, {"VPC_MOUSE_STATE", "4096"},
-                   {"VPC_LPT2", "|cat > /dev/null"}, {"VPC_LPT3", "/tmp/lpt3.prn"},
-                   {"VPC_A", "/tmp/floppy,3"}, {"VPC_C", "/home"}, {"VPC_NETWARE", "on"},
-                   {"VPC_DOS", "3.30"}, {"VPC_ROWS", "43"}, {"VPC_VIDEO", "ega"}},
+    auto s = read({{"VPC_EMS", "0"},
+                   {"VPC_MOUSE", "off"},
+                   {"VPC_MOUSE_STATE", "4096"},
+                   {"VPC_LPT2", "|cat > /dev/null"},
+                   {"VPC_LPT3", "/tmp/lpt3.prn"},
+                   {"VPC_A", "/tmp/floppy,3"},
+                   {"VPC_C", "/home"},
+                   {"VPC_NETWARE", "on"},
+                   {"VPC_DOS", "3.30"},
+                   {"VPC_ROWS", "43"},
+                   {"VPC_VIDEO", "ega"}},
                   error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->emsKb, 0u);
@@ -74,14 +81,29 @@ TEST(SettingsTest, AValueThePcCannotUseIsNamedWithItsVariable) {
         const char* var;
         const char* value;
     } cases[] = {
-        {"VPC_EMS", "lots"},      {"VPC_EMS", "100"},        {"VPC_EMS", "32784"},
-        {"VPC_EMS", "-16"},       {"VPC_EMS", ""},           {"VPC_MOUSE", "yes"},
-        {"VPC_MOUSE", "ON"},      {"VPC_MOUSE_STATE", "4097"}, {"VPC_MOUSE_STATE", "12k"},
-        {"VPC_LPT1", ""},         {"VPC_LPT2", "|"},         {"VPC_A", "floppy"},
-        {"VPC_A", "/tmp/f,5"},    {"VPC_B", "/tmp/f,x"},     {"VPC_D", ""},
-        {"VPC_Z", ",1"},          {"VPC_DOS", "1.0"},        {"VPC_DOS", "five"},
-        {"VPC_DOS", "5.100"},     {"VPC_ROWS", "30"},        {"VPC_ROWS", "25x"},
-        {"VPC_VIDEO", "hercules"}, {"VPC_NETWARE", "1"},
+        {"VPC_EMS", "lots"},
+        {"VPC_EMS", "100"},
+        {"VPC_EMS", "32784"},
+        {"VPC_EMS", "-16"},
+        {"VPC_EMS", ""},
+        {"VPC_MOUSE", "yes"},
+        {"VPC_MOUSE", "ON"},
+        {"VPC_MOUSE_STATE", "4097"},
+        {"VPC_MOUSE_STATE", "12k"},
+        {"VPC_LPT1", ""},
+        {"VPC_LPT2", "|"},
+        {"VPC_A", "floppy"},
+        {"VPC_A", "/tmp/f,5"},
+        {"VPC_B", "/tmp/f,x"},
+        {"VPC_D", ""},
+        {"VPC_Z", ",1"},
+        {"VPC_DOS", "1.0"},
+        {"VPC_DOS", "five"},
+        {"VPC_DOS", "5.100"},
+        {"VPC_ROWS", "30"},
+        {"VPC_ROWS", "25x"},
+        {"VPC_VIDEO", "hercules"},
+        {"VPC_NETWARE", "1"},
     };
     for (const auto& c : cases) {
         std::string named = std::string(c.var) + "=" + c.value;

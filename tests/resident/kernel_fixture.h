@@ -53,8 +53,8 @@ protected:
             dataSeg = mm.dataSegment();
             pc::Far popup(uint16_t(offsetof(TsrData, popupEntry)), dataSeg.value);
             mm.addEntry("test", popup, [this](pc::Machine& m2, pc::Regs&) {
-                seen.push_back({m2.mem().read8(kd().inDosPointer), currentPsp(), kd().busyWord,
-                                m2.dataSegment() == dataSeg});
+                seen.push_back(
+                    {m2.mem().read8(kd().inDosPointer), currentPsp(), kd().busyWord, m2.dataSegment() == dataSeg});
                 if (onPopup) onPopup();
             });
             pc::Far remote(uint16_t(offsetof(TsrData, remoteEntry)), dataSeg.value);

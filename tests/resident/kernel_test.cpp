@@ -42,9 +42,7 @@ TEST_F(KernelTest, OnlyTheExactShiftMaskPopsUpAndAWaitingProgramNeedsNoSecondKey
             EXPECT_EQ(currentPsp(), fg.value) << "the foreground's PSP after it";
         });
         EXPECT_EQ(seen.size(), c.popsUp ? 1u : 0u);
-        if (c.popsUp) {
-            EXPECT_EQ(got.size(), 1u) << "the hotkey never reaches the program";
-        }
+        if (c.popsUp) { EXPECT_EQ(got.size(), 1u) << "the hotkey never reaches the program"; }
         EXPECT_TRUE(host.empty());
         EXPECT_EQ(uint16_t(kd().busyWord), 0);
         EXPECT_EQ(kd().popupsEnabled, 1);

@@ -149,8 +149,7 @@ TEST_P(SwapAttributeTest, SwapFileOneKeepsItsAttributeAndStaysPrivate) {
     umask(old);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, SwapAttributeTest,
-                         ::testing::Values(AttributeCase{6, 6}, AttributeCase{0, 0}));
+INSTANTIATE_TEST_SUITE_P(Attributes, SwapAttributeTest, ::testing::Values(AttributeCase{6, 6}, AttributeCase{0, 0}));
 
 TEST_F(SwapDiskTest, ReleaseDeletesBothFilesAndEmsGivesItsPagesBack) {
     ASSERT_TRUE(goResident());

@@ -53,23 +53,26 @@ protected:
 
     // Starts the resident program; true when it went resident.
     bool goResident(std::string file1 = "D:\\MORSWAP1.$$$", std::string file2 = "D:\\MORSWAP2.$$$") {
-        addProgram("TSR.EXE", [=, this](pc::Machine& mm, pc::dos::ProgramContext& ctx) {
-            psp = ctx.psp;
-            KernelData& kd = kernelData(mm, psp);
-            initKernelData(kd);
-            kd.programPsp = psp.value;
-            kd.arenaHeaderSegment = uint16_t(psp.value - 1);
-            kd.blockSize = pc::dos::arenaHeader(mm, psp).size;
-            kd.swapFileAttribute = setup_.attribute;
-            kd.kernelFlags = kFlagMousePresent;
-            fillImage(0x5A);
-            result = firstSwapOut(mm, kd, setup_.useEms, file1, file2);
-            if (result != SwapOutResult::Done) return 2;
-            pc::Regs r = pc::ahRegs(0x31);
-            r.d = kKeptParagraphs;
-            mm.interrupt(0x21, r);
-            return 3;
-        }, 0, setup_.imageBytes + kResidentParagraphs * 16u);
+        addProgram(
+            "TSR.EXE",
+            [=, this](pc::Machine& mm, pc::dos::ProgramContext& ctx) {
+                psp = ctx.psp;
+                KernelData& kd = kernelData(mm, psp);
+                initKernelData(kd);
+                kd.programPsp = psp.value;
+                kd.arenaHeaderSegment = uint16_t(psp.value - 1);
+                kd.blockSize = pc::dos::arenaHeader(mm, psp).size;
+                kd.swapFileAttribute = setup_.attribute;
+                kd.kernelFlags = kFlagMousePresent;
+                fillImage(0x5A);
+                result = firstSwapOut(mm, kd, setup_.useEms, file1, file2);
+                if (result != SwapOutResult::Done) return 2;
+                pc::Regs r = pc::ahRegs(0x31);
+                r.d = kKeptParagraphs;
+                mm.interrupt(0x21, r);
+                return 3;
+            },
+            0, setup_.imageBytes + kResidentParagraphs * 16u);
         auto r = pc::dos::exec(m, "C:\\TSR.EXE", "");
         return r.ok() && r.how == pc::dos::Termination::Resident;
     }

@@ -17,9 +17,12 @@ void hookDos(pc::Machine& m, std::function<bool(pc::Regs&)> answer) {
     ASSERT_FALSE(r.cf());
     pc::Far at(0, r.ax());
     pc::Far previous = m.vector(0x21);
-    m.addEntry("swap tests", at, [answer, previous](pc::Machine& mm, pc::Regs& regs) {
-        if (!answer(regs)) mm.callFar(previous, regs);
-    }, pc::Segment());
+    m.addEntry(
+        "swap tests", at,
+        [answer, previous](pc::Machine& mm, pc::Regs& regs) {
+            if (!answer(regs)) mm.callFar(previous, regs);
+        },
+        pc::Segment());
     m.setVector(0x21, at);
 }
 

@@ -71,16 +71,15 @@ struct PlantCase {
 };
 
 const PlantCase kPlants[] = {
-    {"a link at swap file 1", [](SwapLinkTest& t) {
+    {"a link at swap file 1",
+     [](SwapLinkTest& t) {
          std::filesystem::remove(t.hostFile("morswap1.$$$"));
          std::filesystem::create_symlink(t.victim(), t.hostFile("morswap1.$$$"));
      }},
-    {"a link at swap file 2", [](SwapLinkTest& t) {
-         std::filesystem::create_symlink(t.victim(), t.hostFile("morswap2.$$$"));
-     }},
-    {"a directory at swap file 2", [](SwapLinkTest& t) {
-         std::filesystem::create_directory(t.hostFile("morswap2.$$$"));
-     }},
+    {"a link at swap file 2",
+     [](SwapLinkTest& t) { std::filesystem::create_symlink(t.victim(), t.hostFile("morswap2.$$$")); }},
+    {"a directory at swap file 2",
+     [](SwapLinkTest& t) { std::filesystem::create_directory(t.hostFile("morswap2.$$$")); }},
 };
 
 class SwapPlantTest : public SwapLinkTest, public ::testing::WithParamInterface<PlantCase> {};
@@ -96,9 +95,7 @@ TEST_P(SwapPlantTest, AnExchangeMeetingAPlantedNameStopsThePc) {
     bool restarted = false;
     try {
         inForeground([&](pc::Machine& fm, pc::Segment) { asResident([&] { swapIn(fm, kd()); }); });
-    } catch (const pc::MachineRestart& r) {
-        restarted = r.afterStop;
-    }
+    } catch (const pc::MachineRestart& r) { restarted = r.afterStop; }
     EXPECT_TRUE(restarted) << c.name;
     EXPECT_TRUE(m.stopped()) << c.name;
     EXPECT_EQ(screenRow(m, 24).substr(2, sizeof kFatalSwapText - 1), kFatalSwapText) << c.name;
@@ -123,7 +120,8 @@ TEST_P(SwapMessageTest, MessagesOnlyInTextModes) {
     pc::Regs set = pc::ahRegs(0x00, c.mode);
     m.interrupt(0x10, set);
     const uint16_t seg = c.mode == 7 ? 0xB000 : 0xB800;
-    for (int col = 0; col < 80; ++col) m.mem().write16(pc::Far(uint16_t((24 * 80 + col) * 2), seg), uint16_t(0x1E00 | ('a' + col % 26)));
+    for (int col = 0; col < 80; ++col)
+        m.mem().write16(pc::Far(uint16_t((24 * 80 + col) * 2), seg), uint16_t(0x1E00 | ('a' + col % 26)));
     pc::Regs cur = pc::ahRegs(0x02);
     cur.d = 0x0507;
     m.interrupt(0x10, cur);
@@ -151,8 +149,8 @@ TEST_P(SwapMessageTest, MessagesOnlyInTextModes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwapMessageTest,
-                         ::testing::Values(ModeCase{3, true}, ModeCase{7, true}, ModeCase{2, true},
-                                           ModeCase{4, false}, ModeCase{0x12, false}));
+                         ::testing::Values(ModeCase{3, true}, ModeCase{7, true}, ModeCase{2, true}, ModeCase{4, false},
+                                           ModeCase{0x12, false}));
 
 }  // namespace
 }  // namespace resident::test

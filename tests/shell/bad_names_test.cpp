@@ -131,9 +131,7 @@ TEST_F(BadNameTest, AFileFromTheDirectoryListThatCannotBeReadLeavesTheTextAndIts
     press(keys::Enter);
     then([&] { EXPECT_TRUE(screenHas("locked.txt")) << dump(); });
     press(keys::Enter);  // the first and only file
-    then([&] {
-        EXPECT_EQ(bottom().substr(0, 45), " Error reading D:\\LOCKED.TXT (access denied).") << bottom();
-    });
+    then([&] { EXPECT_EQ(bottom().substr(0, 45), " Error reading D:\\LOCKED.TXT (access denied).") << bottom(); });
     type(" ");
     expectTextAsItWas();
     press(keys::alt('X'));

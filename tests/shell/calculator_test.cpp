@@ -37,7 +37,7 @@ protected:
         return "c" + std::string(moded ? "" : "f") + std::string(script);
     }
     void leave() {
-        press(keys::Esc);   // the calculator
+        press(keys::Esc);  // the calculator
         press(keys::alt('X'));
     }
 };
@@ -117,8 +117,8 @@ TEST_F(CalculatorTest, TypingAndOperatorsShowTheRowsOfEachMode) {
         {"1e64", "", "1E6", "", "   "},  // exponents stop at 63
         {"1e-05", "", "1E-05", "", "   "},
         {"1e056", "", "1E056", "", "   "},  // a first 0 leaves the exponent open
-        {"1e567", "", "1E56", "", "   "},  // two exponent digits
-        {"e5", "", "5", "", "   "},        // no mark before a digit
+        {"1e567", "", "1E56", "", "   "},   // two exponent digits
+        {"e5", "", "5", "", "   "},         // no mark before a digit
         {"1e<<", "", "0", "", "   "},
         {"-5*2=", "-5", "2", "-10", "*  "},
         {"1500p", "", "1.5E+03", "", "   "},
@@ -151,10 +151,8 @@ TEST_F(CalculatorTest, ErrorsAreReportedAndClearTheCalculator) {
         const char* script;
         const char* message;
     } cases[] = {
-        {"d5/=", " Result is undefined. Press any key..."},
-        {"d5m0=", " Result is undefined. Press any key..."},
-        {"5/0=", " Result is undefined. Press any key..."},
-        {"9e63+9e63=", " Overflow error. Press any key..."},
+        {"d5/=", " Result is undefined. Press any key..."}, {"d5m0=", " Result is undefined. Press any key..."},
+        {"5/0=", " Result is undefined. Press any key..."}, {"9e63+9e63=", " Overflow error. Press any key..."},
         {"1e63*10+", " Overflow error. Press any key..."},  // in a chain
         {"99e63+", " Overflow error. Press any key..."},    // typed, but too large to hold
         {"2*99e63=", " Overflow error. Press any key..."},

@@ -29,9 +29,7 @@ TEST_F(ExitTest, TheExitRoutineIsCodeInTheDataSegment) {
     try {
         fatalError(m, "Error reading X.TXT");
         ADD_FAILURE() << "a fatal error returned";
-    } catch (const pc::dos::ProgramHalt& h) {
-        EXPECT_EQ(h.code, 1);
-    }
+    } catch (const pc::dos::ProgramHalt& h) { EXPECT_EQ(h.code, 1); }
 }
 
 TEST_F(ExitTest, ARedirectedExitReachesTheNewRoutineInsteadOfEndingTheProgram) {
@@ -53,9 +51,7 @@ TEST_F(ExitTest, ARedirectedExitReachesTheNewRoutineInsteadOfEndingTheProgram) {
         try {
             s.fail();
             ADD_FAILURE() << "returned";
-        } catch (const ReturnedToKernel& r) {
-            EXPECT_NE(r.code, 0);
-        } catch (const pc::dos::ProgramHalt&) {
+        } catch (const ReturnedToKernel& r) { EXPECT_NE(r.code, 0); } catch (const pc::dos::ProgramHalt&) {
             ADD_FAILURE() << "ended the program instead of returning to the kernel";
         }
     }

@@ -48,17 +48,14 @@ std::map<int, std::vector<std::string>> keyMarksByTopic(const std::string& src) 
 // The bytes one named key puts in a key table.
 std::optional<std::vector<uint8_t>> keyBytes(const std::string& name) {
     static const std::map<std::string, uint8_t> extended = {
-        {"Left", 0x4B},       {"Right", 0x4D},      {"Up", 0x48},         {"Down", 0x50},
-        {"Home", 0x47},       {"End", 0x4F},        {"PgUp", 0x49},       {"PgDn", 0x51},
-        {"Ins", 0x52},        {"Del", 0x53},        {"Ctrl+Left", 0x73},  {"Ctrl+Right", 0x74},
-        {"Ctrl+End", 0x75},   {"Ctrl+PgDn", 0x76},  {"Ctrl+Home", 0x77},  {"Ctrl+PgUp", 0x84},
-        {"Ctrl+F2", 0x5F},    {"Alt+F2", 0x69},     {"Alt+F3", 0x6A},     {"Shift+F10", 0x5D},
-        {"Alt+F", 0x21},      {"Alt+B", 0x30},      {"Alt+S", 0x1F},      {"Alt+M", 0x32},
-        {"Alt+U", 0x16},      {"Alt+T", 0x14},      {"Alt+R", 0x13},      {"Alt+C", 0x2E},
-        {"Alt+H", 0x23},      {"Alt+X", 0x2D},
+        {"Left", 0x4B},      {"Right", 0x4D},      {"Up", 0x48},       {"Down", 0x50},      {"Home", 0x47},
+        {"End", 0x4F},       {"PgUp", 0x49},       {"PgDn", 0x51},     {"Ins", 0x52},       {"Del", 0x53},
+        {"Ctrl+Left", 0x73}, {"Ctrl+Right", 0x74}, {"Ctrl+End", 0x75}, {"Ctrl+PgDn", 0x76}, {"Ctrl+Home", 0x77},
+        {"Ctrl+PgUp", 0x84}, {"Ctrl+F2", 0x5F},    {"Alt+F2", 0x69},   {"Alt+F3", 0x6A},    {"Shift+F10", 0x5D},
+        {"Alt+F", 0x21},     {"Alt+B", 0x30},      {"Alt+S", 0x1F},    {"Alt+M", 0x32},     {"Alt+U", 0x16},
+        {"Alt+T", 0x14},     {"Alt+R", 0x13},      {"Alt+C", 0x2E},    {"Alt+H", 0x23},     {"Alt+X", 0x2D},
     };
-    static const std::map<std::string, uint8_t> characters = {
-        {"BkSp", 0x08}, {"Tab", 0x09}, {"Enter", 0x0D}};
+    static const std::map<std::string, uint8_t> characters = {{"BkSp", 0x08}, {"Tab", 0x09}, {"Enter", 0x0D}};
     if (auto e = extended.find(name); e != extended.end()) return std::vector<uint8_t>{0x00, e->second};
     if (auto c = characters.find(name); c != characters.end()) return std::vector<uint8_t>{c->second};
     if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9')

@@ -86,7 +86,11 @@ TEST_F(LeaveTest, AFailedSaveNeverEndsTheEditor) {
     };
     const Way ways[] = {
         {"Alt+X", [&] { press(keys::alt('X')); }},
-        {"Ctrl+K Ctrl+Q", [&] { press(keys::ctrl('K')); press(keys::ctrl('Q')); }},
+        {"Ctrl+K Ctrl+Q",
+         [&] {
+             press(keys::ctrl('K'));
+             press(keys::ctrl('Q'));
+         }},
         {"F5", [&] { press(keys::F5); }},
     };
     createWindows();
@@ -97,7 +101,8 @@ TEST_F(LeaveTest, AFailedSaveNeverEndsTheEditor) {
         then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << w.what << "\n" << bottom(); });
         type("y");
         then([&] {
-            EXPECT_NE(bottom().find(" Error saving NONAME: access denied"), std::string::npos) << w.what << "\n" << bottom();
+            EXPECT_NE(bottom().find(" Error saving NONAME: access denied"), std::string::npos) << w.what << "\n"
+                                                                                               << bottom();
             EXPECT_NE(bottom().find(". Press any key..."), std::string::npos) << w.what << "\n" << bottom();
         });
         press(keys::Esc);  // the error is read

@@ -18,7 +18,7 @@ TEST(SearchOptionToggle, KeepsOnlyBGUOnceAndFlipsTheLetter) {
         const char* after;
     };
     const Case cases[] = {
-        {"", 'G', "G"},     {"G", 'G', ""},      {"LN", 'U', "U"},   {"gu", 'G', "u"},
+        {"", 'G', "G"},      {"G", 'G', ""},     {"LN", 'U', "U"},   {"gu", 'G', "u"},
         {"BGG", 'U', "BGU"}, {"xbUb", 'B', "U"}, {"NUL", 'B', "UB"},
     };
     for (const Case& c : cases) {
@@ -64,11 +64,11 @@ TEST_F(MenuTest, AltFOpensTheFilePullDownAndEscGoesBackToEditing) {
         EXPECT_EQ(uint8_t(text(11, 3, 3)[0]), 0xD4);
         const char* items[] = {"Open", "New", "Save", "Save As", "Pick File", "Print", "Exit"};
         for (int i = 0; i < 7; ++i) EXPECT_EQ(text(4 + i, 4, 3 + int(strlen(items[i]))), items[i]) << dump();
-        EXPECT_EQ(attrAt(4, 4), menuAttr(14));   // the current item's hot letter
-        EXPECT_EQ(attrAt(4, 5), menuAttr(20));   // the current item
-        EXPECT_EQ(attrAt(5, 4), menuAttr(22));   // another item's hot letter
+        EXPECT_EQ(attrAt(4, 4), menuAttr(14));  // the current item's hot letter
+        EXPECT_EQ(attrAt(4, 5), menuAttr(20));  // the current item
+        EXPECT_EQ(attrAt(5, 4), menuAttr(22));  // another item's hot letter
         EXPECT_EQ(attrAt(5, 5), menuAttr(0));
-        EXPECT_EQ(attrAt(8, 7), menuAttr(22));   // Pick File: the k
+        EXPECT_EQ(attrAt(8, 7), menuAttr(22));  // Pick File: the k
     });
     press(keys::Esc);
     then([&] { EXPECT_NE(uint8_t(text(3, 3, 3)[0]), 0xD5) << dump(); });
@@ -122,7 +122,12 @@ TEST_F(MenuTest, TheAgainFieldOfALongSearchStringFitsThePullDown) {
     createWindows();
     sh->edwin->setSearch("a long search text", "", "");
     press(keys::alt('S'));
-    then([&] { EXPECT_EQ(text(6, 16, 36), "\xB3" "Again   [a lon...] \xB3") << dump(); });
+    then([&] {
+        EXPECT_EQ(text(6, 16, 36),
+                  "\xB3"
+                  "Again   [a lon...] \xB3")
+            << dump();
+    });
     press(keys::Esc);
     leaveWithoutSaving();
     popUp();
@@ -176,7 +181,10 @@ TEST_F(MenuTest, AfterAMenuCommandTheNextMenuKeyOpensItsPullDown) {
         press(keys::alt('C'));
         type("p");  // Copy, with no block: nothing happens, editing goes on
         press(keys::alt(next.letter));
-        then([&, next] { EXPECT_EQ(uint8_t(text(3, next.frameColumn, next.frameColumn)[0]), 0xD5) << "Alt+" << next.letter << "\n" << dump(); });
+        then([&, next] {
+            EXPECT_EQ(uint8_t(text(3, next.frameColumn, next.frameColumn)[0]), 0xD5) << "Alt+" << next.letter << "\n"
+                                                                                     << dump();
+        });
         press(keys::Esc);
     }
     type("!");

@@ -73,7 +73,7 @@ TEST_F(PromptTest, ReplaceAnswersYesNoAllAndQuit) {
     const Case cases[] = {
         {"ynA", "b a b b b", true},
         {"yq", "b a a a a", false},
-        {"\x1b", "a a a a a", false},  // Esc quits like Q
+        {"\x1b", "a a a a a", false},   // Esc quits like Q
         {"nnnn\r", "a a a a a", true},  // Enter takes the default, No
     };
     for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(PromptTest, SaveAsAsksBeforeOverwritingAndReadBlockNeedsTheFile) {
     type("y");
     then([&] {
         EXPECT_EQ(readFile("old.txt"), "new text\r\n");
-        EXPECT_EQ(sh->recent.entry(1), "");  // a must-not-exist name is not remembered
+        EXPECT_EQ(sh->recent.entry(1), "");                         // a must-not-exist name is not remembered
         EXPECT_EQ(bottom().substr(0, 9), " OLD.TXT ") << bottom();  // the new name is shown
     });
     press(keys::ctrl('K'));

@@ -29,8 +29,7 @@ TEST_F(QuickRefTest, F9ShowsTheChartAndScrollsToTheEnd) {
         EXPECT_EQ(chartRow(1).substr(6, 24), "  00000000  00  NUL     ");
         EXPECT_EQ(chartRow(16).substr(0, 3), " 15");
         EXPECT_TRUE(screenHas("Programmer's Quick Reference")) << dump();
-        EXPECT_TRUE(bottom().find("<Alt M> Move,  <Alt R> Resize,  <Alt Z> Zoom,  <Esc> Close") !=
-                    std::string::npos)
+        EXPECT_TRUE(bottom().find("<Alt M> Move,  <Alt R> Resize,  <Alt Z> Zoom,  <Esc> Close") != std::string::npos)
             << bottom();
     });
     press(keys::Down);

@@ -123,8 +123,18 @@ TEST_F(ResidentTest, ScreensTheEditorCannotUseGiveOnlyABell) {
         std::function<void(pc::Machine&)> arrange;
     };
     const Case cases[] = {
-        {"40 columns", [](pc::Machine& mm) { pc::Regs r; r.a = 0x0001; mm.interrupt(0x10, r); }},
-        {"graphics", [](pc::Machine& mm) { pc::Regs r; r.a = 0x0012; mm.interrupt(0x10, r); }},
+        {"40 columns",
+         [](pc::Machine& mm) {
+             pc::Regs r;
+             r.a = 0x0001;
+             mm.interrupt(0x10, r);
+         }},
+        {"graphics",
+         [](pc::Machine& mm) {
+             pc::Regs r;
+             r.a = 0x0012;
+             mm.interrupt(0x10, r);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,8 +261,10 @@ TEST_F(DiskResidentTest, SwapPathsThatCannotBeUsedAreRefused) {
     };
     const std::string deep = "/PD:\\" + std::string(58, 'A');  // with D:\ and the final backslash: 64
     const Case cases[] = {
-        {"a directory that does not exist", " /PD:\\NOPE", "Cannot create swap file. Invalid path or drive not ready", 1},
-        {"a file where the directory should be", " /PD:\\AFILE", "Cannot create swap file. Invalid path or drive not ready", 1},
+        {"a directory that does not exist", " /PD:\\NOPE", "Cannot create swap file. Invalid path or drive not ready",
+         1},
+        {"a file where the directory should be", " /PD:\\AFILE",
+         "Cannot create swap file. Invalid path or drive not ready", 1},
         {"a drive that does not exist", " /PQ:\\", "Cannot create swap file. Invalid path or drive not ready", 1},
         {"a path of 64 characters", " " + deep, "Cannot create swap file. Invalid path or drive not ready", 1},
     };

@@ -16,7 +16,6 @@
 #include "helpc/help_compiler.h"
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
-#include "typing.h"
 #include "pc/dos/program.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
@@ -28,6 +27,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
+#include "typing.h"
 
 namespace shell::test {
 

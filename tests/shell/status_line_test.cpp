@@ -65,7 +65,7 @@ TEST_F(StatusLineTest, FollowsTheEditorAndTheHeap) {
         EXPECT_EQ(row.substr(49 - digits.size(), digits.size() + 1), digits + " ") << row;
         EXPECT_EQ(row.substr(50, 6), "Insert");
         EXPECT_EQ(row.substr(57, 6), "Smart ");  // the shipped configuration has smart tabs
-        EXPECT_EQ(row.substr(70, 4), "Wrap");     // word wrap is on at every start
+        EXPECT_EQ(row.substr(70, 4), "Wrap");    // word wrap is on at every start
         EXPECT_EQ(row.substr(75, 4), "Save");
         for (int c : {1, 20, 49, 79}) EXPECT_EQ(attrAt(25, c), statusAttr) << "column " << c;
     });

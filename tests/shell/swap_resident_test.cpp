@@ -77,9 +77,7 @@ TEST_F(SwapFileTest, AFailedExchangeStopsThePcUntilCtrlAltDel) {
     bool restarted = false;
     try {
         runForeground();
-    } catch (const pc::MachineRestart& r) {
-        restarted = r.afterStop;
-    }
+    } catch (const pc::MachineRestart& r) { restarted = r.afterStop; }
     EXPECT_TRUE(restarted);
     EXPECT_TRUE(m.stopped());
     EXPECT_EQ(row.substr(0, 2 + sizeof resident::kFatalSwapText - 1), "  " + std::string(resident::kFatalSwapText))

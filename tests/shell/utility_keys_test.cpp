@@ -104,20 +104,25 @@ TEST_F(UtilityKeysTest, F1AndAltHShowTheTopicIndex) {
 TEST_F(UtilityKeysTest, HelpTakesALetterAfterTheFirstKeyAsItsControlKey) {
     createWindows();
     auto pageControls = [&] { return text(18, 10, 71); };  // the frame's bottom edge
-    const pc::KeyPress seconds[][2] = {{keys::typing('d'), keys::typing('r')}, {keys::typing('D'), keys::typing('R')},
+    const pc::KeyPress seconds[][2] = {{keys::typing('d'), keys::typing('r')},
+                                       {keys::typing('D'), keys::typing('R')},
                                        {keys::ctrl('D'), keys::ctrl('R')}};
     for (const auto& second : seconds) {
         press(keys::ctrl('Q'));
         press(second[0]);
         then([&] {
-            EXPECT_NE(pageControls().find("PgUp"), std::string::npos) << "second key " << int(second[0].make) << "\n" << dump();
-            EXPECT_EQ(pageControls().find("PgDn"), std::string::npos) << "second key " << int(second[0].make) << "\n" << dump();
+            EXPECT_NE(pageControls().find("PgUp"), std::string::npos) << "second key " << int(second[0].make) << "\n"
+                                                                      << dump();
+            EXPECT_EQ(pageControls().find("PgDn"), std::string::npos) << "second key " << int(second[0].make) << "\n"
+                                                                      << dump();
         });
         press(keys::ctrl('Q'));
         press(second[1]);
         then([&] {
-            EXPECT_EQ(pageControls().find("PgUp"), std::string::npos) << "second key " << int(second[1].make) << "\n" << dump();
-            EXPECT_NE(pageControls().find("PgDn"), std::string::npos) << "second key " << int(second[1].make) << "\n" << dump();
+            EXPECT_EQ(pageControls().find("PgUp"), std::string::npos) << "second key " << int(second[1].make) << "\n"
+                                                                      << dump();
+            EXPECT_NE(pageControls().find("PgDn"), std::string::npos) << "second key " << int(second[1].make) << "\n"
+                                                                      << dump();
         });
     }
     press(keys::Esc);
@@ -151,9 +156,23 @@ TEST_F(UtilityKeysTest, OpeningAnotherFileOverAModifiedTextAsksFirst) {
         std::function<void()> choose;
     };
     const Way ways[] = {
-        {"File, Open", [&] { press(keys::alt('F')); press(keys::Enter); press(keys::Enter); }},
-        {"Alt+F3", [&] { press(keys::AltF3); press(keys::Enter); }},
-        {"File, Pick File", [&] { press(keys::alt('F')); type("k"); press(keys::Enter); }},
+        {"File, Open",
+         [&] {
+             press(keys::alt('F'));
+             press(keys::Enter);
+             press(keys::Enter);
+         }},
+        {"Alt+F3",
+         [&] {
+             press(keys::AltF3);
+             press(keys::Enter);
+         }},
+        {"File, Pick File",
+         [&] {
+             press(keys::alt('F'));
+             type("k");
+             press(keys::Enter);
+         }},
     };
     for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
@@ -172,7 +191,7 @@ TEST_F(UtilityKeysTest, OpeningAnotherFileOverAModifiedTextAsksFirst) {
         then([&] { EXPECT_EQ(firstLine(), "bee"); });
         type("x");
         w.choose();
-        type("n");  // dropped
+        type("n");              // dropped
         press(keys::alt('X'));  // the text just loaded is not modified
         popUp();
         EXPECT_EQ(readFile("noname"), "mine\r\n");

@@ -85,9 +85,7 @@ TEST_F(BottomRowTest, MessagesAndTheFatalError) {
     try {
         fatalError(m, "Error reading X.TXT");
         ADD_FAILURE() << "a fatal error returned";
-    } catch (const pc::dos::ProgramHalt& h) {
-        EXPECT_EQ(h.code, 1);
-    }
+    } catch (const pc::dos::ProgramHalt& h) { EXPECT_EQ(h.code, 1); }
     EXPECT_EQ(bottom().substr(0, 20), "Error reading X.TXT ");
     EXPECT_EQ(attrAt(25, 1), pair6);
     EXPECT_EQ(text(1), std::string(80, ' '));

@@ -30,15 +30,18 @@ struct FakeCopies : ::testing::Test {
         put(newest, "MORVA 2.0X", older);
         pc::Far saved = m.vector(0x16);
         pc::Far hook(0x0000, 0x7000);
-        m.addEntry("test", hook, [this, saved](pc::Machine& mm, pc::Regs& r) {
-            if (r.ax() == kIdentifyDirect) {
-                r.a = 0x0F0F;
-                r.es = newest.seg;
-                r.di = newest.off;
-                return;
-            }
-            mm.callFar(saved, r);
-        }, pc::Segment());
+        m.addEntry(
+            "test", hook,
+            [this, saved](pc::Machine& mm, pc::Regs& r) {
+                if (r.ax() == kIdentifyDirect) {
+                    r.a = 0x0F0F;
+                    r.es = newest.seg;
+                    r.di = newest.off;
+                    return;
+                }
+                mm.callFar(saved, r);
+            },
+            pc::Segment());
         m.setVector(0x16, hook);
     }
 };

@@ -36,7 +36,7 @@ TEST_F(ProcessorTest, AddingReplacesInPlaceOrAppends) {
     EXPECT_EQ(cp->lookup(std::span<const uint16_t>(&f1, 1)), 202);
     EXPECT_EQ(cp->addCommand(0x3200, 201), err::None);  // Alt+M
     EXPECT_EQ(cp->bytesUsed(), before + 4);
-    uint16_t seq[2] = {kCtrlK, 0x3062};  // Ctrl+K, b
+    uint16_t seq[2] = {kCtrlK, 0x3062};                        // Ctrl+K, b
     EXPECT_EQ(cp->addCommand(seq[0], 0x3002, 90), err::None);  // same bytes as <^K><^B>
     EXPECT_EQ(cp->table()[5], 0x0B);
     EXPECT_EQ(cp->table()[7], 90);
@@ -53,11 +53,11 @@ TEST_F(ProcessorTest, AddingReportsConflictsFullTablesAndBadSequences) {
         uint16_t expected;
     };
     std::vector<Case> cases = {
-        {{kCtrlK}, err::KeyConflict},             // prefix of <^K><^B>
-        {{kEsc, 0x1E61}, err::KeyConflict},   // <Esc> is a prefix of the new sequence
+        {{kCtrlK}, err::KeyConflict},        // prefix of <^K><^B>
+        {{kEsc, 0x1E61}, err::KeyConflict},  // <Esc> is a prefix of the new sequence
         {{}, err::BadKeySequence},
         {{0x1E01, 0x1E01, 0x1E01}, err::BadKeySequence},
-        {{0x3200}, err::None},                    // fills the area exactly
+        {{0x3200}, err::None},  // fills the area exactly
         {{0x1300}, err::KeyTableFull},
     };
     for (const Case& c : cases) {

@@ -97,10 +97,8 @@ TEST_F(CommandWindowTest, CreateReportsShortMemory) {
     auto* w = make<CommandWindow>(m);
     ASSERT_NE(w, nullptr);
     // Leave no room for the buffer that keeps the screen beneath.
-    while (heap->allocate(256)) {
-    }
-    while (heap->allocate(8)) {
-    }
+    while (heap->allocate(256)) {}
+    while (heap->allocate(8)) {}
     EXPECT_EQ(w->create(m, Rect{2, 2, 20, 70}, defaultColorSet(), wopt::Framed, nullptr), err::NoMemory);
     EXPECT_EQ(make<CommandWindow>(m), nullptr);
 }
@@ -127,9 +125,9 @@ TEST_F(CommandWindowTest, MovesStayInsideThePositionLimits) {
     w->setLimits(Rect{2, 1, 24, 79});
     EXPECT_TRUE(w->move(m, -1, -1));
     EXPECT_EQ(w->frameRect(), (Rect{2, 1, 7, 11}));
-    EXPECT_FALSE(w->move(m, -1, 0));   // above row 2
-    EXPECT_FALSE(w->move(m, 0, -1));   // left of column 1
-    EXPECT_TRUE(w->moveTo(m, 19, 69)); // frame bottom 24, right 79: the shadow fits the screen
+    EXPECT_FALSE(w->move(m, -1, 0));    // above row 2
+    EXPECT_FALSE(w->move(m, 0, -1));    // left of column 1
+    EXPECT_TRUE(w->moveTo(m, 19, 69));  // frame bottom 24, right 79: the shadow fits the screen
     EXPECT_FALSE(w->move(m, 0, 1));
     EXPECT_FALSE(w->move(m, 1, 0));
 }
@@ -145,8 +143,7 @@ TEST_F(CommandWindowTest, ClickOnATrackGivesAValueInTheBarsRange) {
     };
     for (Case c : {Case{5, 50, ClickArea::VArrowUp}, Case{14, 50, ClickArea::VArrowDown},
                    Case{15, 10, ClickArea::HArrowLeft}, Case{15, 49, ClickArea::HArrowRight},
-                   Case{4, 20, ClickArea::Frame}, Case{3, 20, ClickArea::Outside},
-                   Case{7, 12, ClickArea::Text}}) {
+                   Case{4, 20, ClickArea::Frame}, Case{3, 20, ClickArea::Outside}, Case{7, 12, ClickArea::Text}}) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col);
         EXPECT_EQ(w->evaluateClick(m, pc::Row(c.row), pc::Col(c.col)).area, c.area);
     }
@@ -233,7 +230,12 @@ TEST_F(CommandWindowTest, WritesAreClippedToTheInterior) {
     EXPECT_EQ(text(5, 10, 15), std::string("  abc") + char(0xB3));
     w->write(m, 4, 1, "zz", 0x1F);  // below the interior: nothing
     EXPECT_EQ(charAt(8, 10), 0xC4);
-    w->writeToggled(m, 2, 1, "\x01" "A" "\x01" "bcdef", 0x1F, 0x4E);
+    w->writeToggled(m, 2, 1,
+                    "\x01"
+                    "A"
+                    "\x01"
+                    "bcdef",
+                    0x1F, 0x4E);
     EXPECT_EQ(text(6, 10, 14), "Abcde");
     EXPECT_EQ(attrAt(6, 10), 0x4E);
     EXPECT_EQ(attrAt(6, 11), 0x1F);

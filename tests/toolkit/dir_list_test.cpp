@@ -85,7 +85,8 @@ TEST_F(DirListTest, ListsDrivesFirstThenNamesAndWalksIntoDirectories) {
     ASSERT_EQ(list->setMask(m, ""), err::None);
     EXPECT_EQ(list->directory(), "C:\\");
     EXPECT_EQ(list->pattern(), "*.*");
-    EXPECT_EQ(names(), (std::vector<std::string>{"A:", "B:", "D:", "ALPHA.DOC", "BETA", "README.TXT", "SUB", "ZETA.C"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"A:", "B:", "D:", "ALPHA.DOC", "BETA", "README.TXT", "SUB", "ZETA.C"}));
     EXPECT_GT(list->capacity(), 1000);
 
     m.script().call([&](pc::Machine&) {
@@ -200,7 +201,8 @@ TEST_F(DirListTest, ErrorsAreReportedWithTheirMessagesAndEndTheList) {
 
     // More entries than the memory holds: the list keeps those read and goes on.
     auto* small = make<DirList>(m);
-    ASSERT_EQ(small->create(m, Rect{6, 11, 21, 69}, dirColors(), wopt::Framed, cp, 46 * 5, 0, dlopt::AllDirs), err::None);
+    ASSERT_EQ(small->create(m, Rect{6, 11, 21, 69}, dirColors(), wopt::Framed, cp, 46 * 5, 0, dlopt::AllDirs),
+              err::None);
     EXPECT_EQ(small->capacity(), 4);
     g_errors.clear();
     EXPECT_EQ(small->setMask(m, "C:\\*.*"), err::DirTooMany);
@@ -219,7 +221,7 @@ protected:
             std::filesystem::create_directories(dir);
             settings.drives[size_t(d == 2 ? 6 : d)] = {dir, d};  // A:, B:, G:, D:, E:
         }
-        settings.drives[5] = {root, -1};  // F: a fixed disk
+        settings.drives[5] = {root, -1};                                   // F: a fixed disk
         for (size_t d = 7; d <= 10; ++d) settings.drives[d] = {root, -1};  // H: to K:
     }
     void TearDown() override {
@@ -235,7 +237,7 @@ TEST_F(DiskClassTest, DiskettesByTheirMappingFixedAndInvalidDrives) {
         DiskClass expected;
     };
     const D cases[] = {
-        {'A', DiskClass::Diskette360},  {'B', DiskClass::Diskette720}, {'G', DiskClass::Diskette1200},
+        {'A', DiskClass::Diskette360},  {'B', DiskClass::Diskette720},   {'G', DiskClass::Diskette1200},
         {'D', DiskClass::Diskette1440}, {'E', DiskClass::OtherDiskette}, {'C', DiskClass::Fixed},
         {'F', DiskClass::Fixed},        {'Z', DiskClass::Invalid},
     };

@@ -40,16 +40,19 @@ TEST_F(DoubleListTest, LinksInPlaceAndKeepsBothDirectionsConsistent) {
     Item* d = item('d');
     ASSERT_TRUE(l->append(b));
     ASSERT_TRUE(l->append(d));
-    ASSERT_TRUE(l->insertBefore(b, item('a')));   // new head
-    ASSERT_TRUE(l->insertAfter(b, item('c')));    // middle
-    ASSERT_TRUE(l->insertAfter(d, item('e')));    // new tail
+    ASSERT_TRUE(l->insertBefore(b, item('a')));        // new head
+    ASSERT_TRUE(l->insertAfter(b, item('c')));         // middle
+    ASSERT_TRUE(l->insertAfter(d, item('e')));         // new tail
     ASSERT_TRUE(l->insertBefore(nullptr, item('f')));  // null: the end
     ASSERT_TRUE(l->insertAfter(nullptr, item('0')));   // null: the front
     EXPECT_EQ(forwards(*l), "0abcdef");
     EXPECT_EQ(backwards(*l), "0abcdef");
     EXPECT_EQ(l->count(), 7);
 
-    struct Nth { uint16_t n; char tag; };
+    struct Nth {
+        uint16_t n;
+        char tag;
+    };
     for (Nth c : {Nth{1, '0'}, Nth{2, 'a'}, Nth{4, 'c'}, Nth{5, 'd'}, Nth{7, 'f'}}) {
         SCOPED_TRACE(c.n);
         ASSERT_NE(l->nth(c.n), nullptr);

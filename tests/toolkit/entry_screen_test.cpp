@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "config/blocks.h"
+#include "key_script.h"
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
 #include "toolkit/selector.h"
-#include "key_script.h"
 #include "toolkit_fixture.h"
 
 namespace toolkit::test {
@@ -131,14 +131,14 @@ TEST_F(EntryScreenTest, NumberOutOfRangeIsRefusedAndTheCursorStaysInTheField) {
 }
 
 TEST_F(EntryScreenTest, FieldsOfEveryKindStoreWhenLeftAndScrollIntoView) {
-    keys::press(m, keys::Down);                   // tab size kept
+    keys::press(m, keys::Down);  // tab size kept
     keys::press(m, keys::BkSp, 5);
-    keys::type(m, "$0f44");                       // the hotkey, hexadecimal after "$"
+    keys::type(m, "$0f44");  // the hotkey, hexadecimal after "$"
     keys::press(m, keys::Enter);
     keys::press(m, keys::BkSp, 4);
-    keys::type(m, "tmp.x");                       // upper-cased by its picture
+    keys::type(m, "tmp.x");  // upper-cased by its picture
     keys::press(m, keys::Enter);
-    keys::type(m, "y");                           // yes/no by letter
+    keys::type(m, "y");  // yes/no by letter
     keys::press(m, keys::Down);
     // The choice field lies on page row 11: the view scrolled to show it.
     m.script().call([&](pc::Machine&) {
@@ -212,7 +212,8 @@ protected:
         cp = CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl);
         ASSERT_NE(cp, nullptr);
         sel = make<Selector>(m);
-        ASSERT_EQ(sel->create(m, Rect{3, 5, 6, 60}, distinctColors(), wopt::Framed | wopt::Clear, cp, 8, 24), err::None);
+        ASSERT_EQ(sel->create(m, Rect{3, 5, 6, 60}, distinctColors(), wopt::Framed | wopt::Clear, cp, 8, 24),
+                  err::None);
         sel->setScrollBars(true, false);
         for (int row = 1; row <= 8; ++row) {
             if (row == 3) {

@@ -31,7 +31,8 @@ constexpr pc::KeyPress kGreyDown{0x50, true, 0};
 class InputTest : public ToolkitTest {
 protected:
     void type(std::string_view s) {
-        for (char c : s) m.script().key(pc::KeyPress{makeOf(c), false, uint8_t(std::isupper(uint8_t(c)) ? pc::mods::Shift : 0)});
+        for (char c : s)
+            m.script().key(pc::KeyPress{makeOf(c), false, uint8_t(std::isupper(uint8_t(c)) ? pc::mods::Shift : 0)});
     }
     void press(pc::KeyPress k) { m.script().key(k); }
     void click(int row, int col, uint8_t buttons) {
@@ -66,7 +67,9 @@ TEST_F(InputTest, TwoKeySequencesShowTheirPrefixAndFoldLetters) {
     CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, config::key_option::FoldControl);
     static std::vector<std::pair<uint16_t, bool>> prefixes;
     prefixes.clear();
-    cp->setPrefixProc([](pc::Machine&, CommandWindow*, uint16_t first, bool pending) { prefixes.push_back({first, pending}); });
+    cp->setPrefixProc([](pc::Machine&, CommandWindow*, uint16_t first, bool pending) {
+        prefixes.push_back({first, pending});
+    });
     press(pc::KeyPress{0x25, false, pc::mods::Ctrl});  // Ctrl+K
     type("b");
     press(pc::KeyPress{0x25, false, pc::mods::Ctrl});
@@ -153,7 +156,8 @@ TEST_F(InputTest, MouseButtonsArriveAsPseudoKeys) {
 TEST_F(InputTest, ClickChoosesAPickListItemAndThePointerTakesTheWindowColour) {
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
-    CommandProcessor* cp = processorFor(config::BlockId::PickKeys, config::key_option::FoldControl | config::key_option::MouseCommands);
+    CommandProcessor* cp =
+        processorFor(config::BlockId::PickKeys, config::key_option::FoldControl | config::key_option::MouseCommands);
     auto* p = make<PickList>(m);
     ColorSet colors = defaultColorSet();
     colors[pair::Mouse] = AttrPair{0x4F, 0x70};
@@ -167,7 +171,7 @@ TEST_F(InputTest, ClickChoosesAPickListItemAndThePointerTakesTheWindowColour) {
     showMouse(m);
     moveMouse(m, pc::Row(20), pc::Col(40));
     EXPECT_EQ(readCell(m, pc::Row(20), pc::Col(40)), 0x4F04);  // pointer drawn by the driver
-    p->write(m, 1, 1, "x", 0x1E);                               // writes keep the pointer
+    p->write(m, 1, 1, "x", 0x1E);                              // writes keep the pointer
     EXPECT_EQ(readCell(m, pc::Row(20), pc::Col(40)), 0x4F04);
     hideMouse(m);
 
@@ -198,16 +202,18 @@ TEST_F(InputTest, UpperCaseOptionFoldsLettersBeforeMatching) {
 
 TEST_F(InputTest, ClickOutsideEndsProcessOnlyWithItsOption) {
     ASSERT_TRUE(initMouse(m));
-    CommandProcessor* cp = processorFor(config::BlockId::EditorKeys, config::key_option::FoldControl | config::key_option::MouseCommands);
+    CommandProcessor* cp =
+        processorFor(config::BlockId::EditorKeys, config::key_option::FoldControl | config::key_option::MouseCommands);
     auto* w = make<CommandWindow>(m);
-    ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed | wopt::ClickOutsideEnds, cp), err::None);
+    ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed | wopt::ClickOutsideEnds, cp),
+              err::None);
     w->setScrollBars(true, false);
-    click(7, 31, pc::button::Left);  // scroll bar: consumed by the window
+    click(7, 31, pc::button::Left);   // scroll bar: consumed by the window
     click(20, 60, pc::button::Left);  // outside
     EXPECT_EQ(w->process(m), cmd::MouseSelect);
     w->setOption(wopt::ClickOutsideEnds, false);
     click(20, 60, pc::button::Left);
-    press(kEsc);  // unbound in the editor table: the loop goes on
+    press(kEsc);                                               // unbound in the editor table: the loop goes on
     m.script().key(pc::KeyPress{0x2D, false, pc::mods::Alt});  // <AltX>: not in the table either
     m.script().key(pc::KeyPress{0x25, false, pc::mods::Ctrl});
     m.script().key(pc::KeyPress{0x10, false, pc::mods::Ctrl});  // <^K><^Q> 117, below 200

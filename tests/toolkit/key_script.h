@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "pc/keys.h"
-#include "typing.h"
 #include "pc/machine.h"
+#include "typing.h"
 
 namespace toolkit::test::keys {
 

@@ -75,7 +75,8 @@ struct Uint8s {
 TEST_F(MonoTest, EveryKindOfWindowDrawsWithTheChosenByte) {
     const ColorSet set = distinctSet();
     std::string error;
-    auto src = helpc::parse("@topic 1 Keys\n{1:Moving} with the [Index](0).\n@topic 2 More\nBack to [Keys](1).\n", error);
+    auto src =
+        helpc::parse("@topic 1 Keys\n{1:Moving} with the [Index](0).\n@topic 2 More\nBack to [Keys](1).\n", error);
     ASSERT_TRUE(src) << error;
     writeFile("EDIT.HLP", helpc::compile(*src));
     static Uint8s record;

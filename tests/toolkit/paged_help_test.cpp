@@ -140,7 +140,7 @@ TEST_F(PagedHelpTest, FoundOnThePathPagedFollowedAndRememberedWithTheIndexAsAPic
         EXPECT_EQ(text(8, 38, 43), " Keys ");
     });
     keys::press(m, keys::End);
-    keys::press(m, keys::Tab);  // the only reference of page 2 stays selected (wrapping)
+    keys::press(m, keys::Tab);    // the only reference of page 2 stays selected (wrapping)
     keys::press(m, keys::Enter);  // to the topic index
     m.script().call([&](pc::Machine&) {
         EXPECT_TRUE(help->showingIndex());
@@ -239,18 +239,24 @@ TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
         {"wrong signature", [](auto& f) { f[3] = '2'; }, true, err::HelpSignature, 0, 0},
         {"shorter than its header", [](auto& f) { f.resize(20); }, true, err::HelpSignature, 0, 0},
         {"topic table cut off", [&](auto& f) { f.resize(table + 6 + 3); }, true, 0, 2, err::HelpBadData},
-        {"packed text past the end", [&](auto& f) {
+        {"packed text past the end",
+         [&](auto& f) {
              uint32_t off = uint32_t(f.size() - 2);
              std::memcpy(entryOf(f, 1), &off, 4);
-         }, true, 0, 1, err::HelpBadData},
-        {"packed length past the end", [&](auto& f) {
+         },
+         true, 0, 1, err::HelpBadData},
+        {"packed length past the end",
+         [&](auto& f) {
              uint16_t len = h.bufferSize;
              std::memcpy(entryOf(f, 2) + 4, &len, 2);
-         }, true, 0, 2, err::HelpBadData},
-        {"packed length beyond the buffer", [&](auto& f) {
+         },
+         true, 0, 2, err::HelpBadData},
+        {"packed length beyond the buffer",
+         [&](auto& f) {
              uint16_t len = uint16_t(h.bufferSize + 1);
              std::memcpy(entryOf(f, 1) + 4, &len, 2);
-         }, true, 0, 1, err::HelpBadData},
+         },
+         true, 0, 1, err::HelpBadData},
         {"topic without text", [&](auto& f) { std::memset(entryOf(f, 2), 0xFF, 4); }, true, 0, 2, err::NoSuchTopic},
         {"topic above the count", [](auto&) {}, true, 0, 3, err::NoSuchTopic},
     };
@@ -284,8 +290,8 @@ TEST_F(PagedHelpTest, DamagedFilesAreRefusedWithTheirErrors) {
         if (c.write) writeFile("EDIT.HLP", f);
         auto* w = make<PagedHelpWindow>(m);
         ASSERT_NE(w, nullptr);
-        uint16_t status = w->create(m, "EDIT.HLP", Rect{9, 10, 17, 71}, helpColors(), wopt::Framed, cp,
-                                    hopt::TopicIndex);
+        uint16_t status =
+            w->create(m, "EDIT.HLP", Rect{9, 10, 17, 71}, helpColors(), wopt::Framed, cp, hopt::TopicIndex);
         EXPECT_EQ(status, c.createStatus);
         if (!status) {
             EXPECT_EQ(w->showTopic(m, c.topic), c.showStatus);
@@ -318,7 +324,8 @@ TEST_F(PagedHelpTest, LimitsOfPagesAndReferencesAndTheNearestColumnRule) {
     ASSERT_TRUE(initMouse(m));
     installMouseHandler(m);
     ASSERT_EQ(create(), err::None);
-    EXPECT_EQ(cp->options() & config::key_option::MouseCommands, config::key_option::MouseCommands) << "with a mouse the help window takes clicks";
+    EXPECT_EQ(cp->options() & config::key_option::MouseCommands, config::key_option::MouseCommands)
+        << "with a mouse the help window takes clicks";
 
     ASSERT_EQ(help->showTopic(m, 1), err::None);
     EXPECT_EQ(help->pageCount(), 20);
@@ -341,10 +348,10 @@ TEST_F(PagedHelpTest, LimitsOfPagesAndReferencesAndTheNearestColumnRule) {
         EXPECT_EQ(text(17, 10, 10), "x");
         EXPECT_EQ(attrAt(17, 12), 0x1E);
     });
-    keys::press(m, keys::Up);     // back to c
+    keys::press(m, keys::Up);        // back to c
     keys::press(m, keys::ShiftTab);  // b
-    keys::click(m, 11, 49);       // e: selected by the click...
-    keys::click(m, 11, 49);       // ...and followed by the second
+    keys::click(m, 11, 49);          // e: selected by the click...
+    keys::click(m, 11, 49);          // ...and followed by the second
     m.script().call([&](pc::Machine&) {
         EXPECT_EQ(help->currentTopic(), 1);
         EXPECT_EQ(help->historyCount(), 2);

@@ -36,11 +36,13 @@ TEST(StringUtils, TableOfCases) {
         {"centre odd room", [] { return apply(" ab ", [](StrBuf s) { str::centre(s, 7); }); }, "  ab   "},
         {"centre keeps longer text", [] { return apply("abcdef", [](StrBuf s) { str::centre(s, 4); }); }, "abcdef"},
         {"repeat", [] { return apply("old", [](StrBuf s) { str::repeat(s, '-', 4); }); }, "----"},
-        {"repeat is cut to capacity", [] {
+        {"repeat is cut to capacity",
+         [] {
              CountedString<3> t;
              str::repeat(t, '*', 9);
              return t.str();
-         }, "***"},
+         },
+         "***"},
         {"upper", [] { return apply("a.Bc1", [](StrBuf s) { str::toUpper(s); }); }, "A.BC1"},
         {"hexByte", [] { return str::hexByte(0x0F).str() + str::hexByte(0xA0).str(); }, "0FA0"},
         {"hexWord", [] { return str::hexWord(0x080F).str(); }, "080F"},
@@ -51,31 +53,34 @@ TEST(StringUtils, TableOfCases) {
         {"fileNamePart", [] { return std::string(str::fileNamePart("C:\\DIR\\SUB\\NAME.EXT")); }, "NAME.EXT"},
         {"fileNamePart after drive", [] { return std::string(str::fileNamePart("A:FILE")); }, "FILE"},
         {"directoryPart", [] { return std::string(str::directoryPart("C:\\DIR\\NAME.EXT")); }, "C:\\DIR\\"},
-        {"defaultExtension adds", [] { return apply("", [](StrBuf s) { str::defaultExtension(s, "C:\\A.B\\NAME", "TXT"); }); },
+        {"defaultExtension adds",
+         [] { return apply("", [](StrBuf s) { str::defaultExtension(s, "C:\\A.B\\NAME", "TXT"); }); },
          "C:\\A.B\\NAME.TXT"},
-        {"defaultExtension keeps", [] { return apply("", [](StrBuf s) { str::defaultExtension(s, "NAME.C", "TXT"); }); },
-         "NAME.C"},
-        {"forceExtension replaces", [] { return apply("", [](StrBuf s) { str::forceExtension(s, "C:\\A.B\\NAME.C", "BAK"); }); },
+        {"defaultExtension keeps",
+         [] { return apply("", [](StrBuf s) { str::defaultExtension(s, "NAME.C", "TXT"); }); }, "NAME.C"},
+        {"forceExtension replaces",
+         [] { return apply("", [](StrBuf s) { str::forceExtension(s, "C:\\A.B\\NAME.C", "BAK"); }); },
          "C:\\A.B\\NAME.BAK"},
-        {"forceExtension adds", [] { return apply("", [](StrBuf s) { str::forceExtension(s, "C:\\A.B\\NAME", "BAK"); }); },
+        {"forceExtension adds",
+         [] { return apply("", [](StrBuf s) { str::forceExtension(s, "C:\\A.B\\NAME", "BAK"); }); },
          "C:\\A.B\\NAME.BAK"},
-        {"forceExtension may overlap its input", [] {
+        {"forceExtension may overlap its input",
+         [] {
              Text t("FILE.TXT");
              str::forceExtension(t, t.view(), "BAK");
              return t.str();
-         }, "FILE.BAK"},
+         },
+         "FILE.BAK"},
         {"expandTabs", [] { return apply("", [](StrBuf s) { str::expandTabs(s, "a\tbc\td", 4); }); }, "a   bc  d"},
-        {"expandTabs at a stop", [] { return apply("", [](StrBuf s) { str::expandTabs(s, "abcd\te", 4); }); }, "abcd    e"},
+        {"expandTabs at a stop", [] { return apply("", [](StrBuf s) { str::expandTabs(s, "abcd\te", 4); }); },
+         "abcd    e"},
         {"compressTabs", [] { return apply("", [](StrBuf s) { str::compressTabs(s, "a   bc  d", 4); }); }, "a\tbc\td"},
-        {"compressTabs: one blank at a stop stays, a run becomes a tab", [] {
-             return apply("", [](StrBuf s) { str::compressTabs(s, "abc d   ", 4); });
-         }, "abc d\t"},
-        {"compressTabs keeps a single blank before a stop", [] {
-             return apply("", [](StrBuf s) { str::compressTabs(s, "abc x  ", 4); });
-         }, "abc x  "},
-        {"compressTabs absorbs blanks before a tab", [] {
-             return apply("", [](StrBuf s) { str::compressTabs(s, "a \tb", 4); });
-         }, "a\tb"},
+        {"compressTabs: one blank at a stop stays, a run becomes a tab",
+         [] { return apply("", [](StrBuf s) { str::compressTabs(s, "abc d   ", 4); }); }, "abc d\t"},
+        {"compressTabs keeps a single blank before a stop",
+         [] { return apply("", [](StrBuf s) { str::compressTabs(s, "abc x  ", 4); }); }, "abc x  "},
+        {"compressTabs absorbs blanks before a tab",
+         [] { return apply("", [](StrBuf s) { str::compressTabs(s, "a \tb", 4); }); }, "a\tb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,9 +95,17 @@ TEST(StringUtils, TextToNumber) {
         long value;
     };
     const N cases[] = {
-        {"123", true, 123},      {" -45 ", true, -45},   {"$0F44", true, 0x0F44}, {"$ff", true, 255},
-        {"+7", true, 7},         {"", false, 0},         {"$", false, 0},         {"12a", false, 0},
-        {"$1G", false, 0},       {"1 2", false, 0},      {"-", false, 0},
+        {"123", true, 123},
+        {" -45 ", true, -45},
+        {"$0F44", true, 0x0F44},
+        {"$ff", true, 255},
+        {"+7", true, 7},
+        {"", false, 0},
+        {"$", false, 0},
+        {"12a", false, 0},
+        {"$1G", false, 0},
+        {"1 2", false, 0},
+        {"-", false, 0},
         {"99999999999999999999", false, 0},
         {"-9223372036854775808", true, LONG_MIN},
     };
@@ -100,9 +113,7 @@ TEST(StringUtils, TextToNumber) {
         SCOPED_TRACE(c.text);
         long v = -1;
         EXPECT_EQ(str::textToNumber(c.text, v), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(v, c.value);
-        }
+        if (c.ok) { EXPECT_EQ(v, c.value); }
     }
 }
 
@@ -114,10 +125,12 @@ TEST(StringUtils, TypedNumberOfAPrompt) {
         int32_t value;
     };
     const N cases[] = {
-        {"12", TypedNumber::InRange, 12},  {"  72 ", TypedNumber::InRange, 72}, {"1", TypedNumber::InRange, 1},
-        {"", TypedNumber::Empty, 0},       {"   ", TypedNumber::Empty, 0},     {"0", TypedNumber::Invalid, 0},
-        {"73", TypedNumber::Invalid, 0},   {"-5", TypedNumber::Invalid, 0},   {"+5", TypedNumber::Invalid, 0},
-        {"1 2", TypedNumber::Invalid, 0},  {"12a", TypedNumber::Invalid, 0},  {"$10", TypedNumber::Invalid, 0},
+        {"12", TypedNumber::InRange, 12},         {"  72 ", TypedNumber::InRange, 72},
+        {"1", TypedNumber::InRange, 1},           {"", TypedNumber::Empty, 0},
+        {"   ", TypedNumber::Empty, 0},           {"0", TypedNumber::Invalid, 0},
+        {"73", TypedNumber::Invalid, 0},          {"-5", TypedNumber::Invalid, 0},
+        {"+5", TypedNumber::Invalid, 0},          {"1 2", TypedNumber::Invalid, 0},
+        {"12a", TypedNumber::Invalid, 0},         {"$10", TypedNumber::Invalid, 0},
         {"99999999999", TypedNumber::Invalid, 0},
     };
     for (const N& c : cases) {

@@ -107,9 +107,7 @@ TEST(BcdRealArithmetic, RoundsByEachOperationsRule) {
         }
         EXPECT_EQ(ov.count, 0) << what;
         EXPECT_TRUE(equal(r, num(c.expect))) << what << " gave " << show(r) << ", not " << c.expect;
-        if (r.isZero()) {
-            EXPECT_TRUE(allZeroBytes(r)) << what << ": a zero is all zero bytes";
-        }
+        if (r.isZero()) { EXPECT_TRUE(allZeroBytes(r)) << what << ": a zero is all zero bytes"; }
     }
 }
 
@@ -146,9 +144,7 @@ TEST(BcdRealRead, AcceptsTheNumberSyntaxAndPointsAtTheFirstBadCharacter) {
     for (const Case& c : cases) {
         ReadResult r = read(c.text);
         EXPECT_EQ(r.errorPos, c.errorPos) << '"' << c.text << '"';
-        if (c.value && r.errorPos == 0) {
-            EXPECT_EQ(show(r.value), c.value) << '"' << c.text << '"';
-        }
+        if (c.value && r.errorPos == 0) { EXPECT_EQ(show(r.value), c.value) << '"' << c.text << '"'; }
     }
 }
 
@@ -158,21 +154,26 @@ TEST(BcdRealRound, RoundsHalvesAwayFromZeroAndOverflowsPastTheIntegerRange) {
         int32_t expect;
         bool overflow;
     } cases[] = {
-        {"2147483647.4", 2147483647, false}, {"2147483647.5", 0, true},
-        {"-2147483647.5", INT32_MIN, false}, {"-2147483648", 0, true},
-        {"2.5", 3, false},                   {"-2.5", -3, false},
-        {"0.5", 1, false},                   {"-0.5", -1, false},
-        {"0.49", 0, false},                  {"0.05", 0, false},
-        {"12345678901", 0, true},            {"0", 0, false},
-        {"1E62", 0, true},                   {"999.5", 1000, false},
+        {"2147483647.4", 2147483647, false},
+        {"2147483647.5", 0, true},
+        {"-2147483647.5", INT32_MIN, false},
+        {"-2147483648", 0, true},
+        {"2.5", 3, false},
+        {"-2.5", -3, false},
+        {"0.5", 1, false},
+        {"-0.5", -1, false},
+        {"0.49", 0, false},
+        {"0.05", 0, false},
+        {"12345678901", 0, true},
+        {"0", 0, false},
+        {"1E62", 0, true},
+        {"999.5", 1000, false},
     };
     for (const Case& c : cases) {
         CountingOverflow ov;
         int32_t v = round(num(c.text), ov);
         EXPECT_EQ(ov.count, c.overflow ? 1 : 0) << c.text;
-        if (!c.overflow) {
-            EXPECT_EQ(v, c.expect) << c.text;
-        }
+        if (!c.overflow) { EXPECT_EQ(v, c.expect) << c.text; }
     }
 }
 
@@ -181,9 +182,7 @@ TEST(BcdRealFromInteger, IsExactOverTheWholeRange) {
         CountingOverflow ov;
         BcdReal r = fromInteger(v);
         EXPECT_TRUE(equal(r, num(std::to_string(v)))) << v << " gave " << show(r);
-        if (v != INT32_MIN) {
-            EXPECT_EQ(round(r, ov), v) << v;
-        }
+        if (v != INT32_MIN) { EXPECT_EQ(round(r, ov), v) << v; }
     }
     EXPECT_EQ(show(fromInteger(INT32_MIN)), "-0.214748364800000000e10");
 }

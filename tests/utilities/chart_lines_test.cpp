@@ -70,10 +70,14 @@ TEST(ChartLines, KeyNamesOfBothTables) {
     struct Case {
         uint8_t code;
         const char *extended, *scan;
-    } cases[] = {{1, "AltEsc", "Esc"},    {28, "AltEnter", "Enter"}, {43, "Alt\\", "\\"},  {59, "F1", "F1"},
-                 {84, "ShF1", "SysReq"},  {85, "ShF2", ""},          {87, "ShF4", "F11"},  {88, "ShF5", "F12"},
-                 {89, "ShF6", ""},        {113, "AltF10", ""},       {148, "^Tab", ""},    {149, "", ""},
-                 {165, "AltTab", ""},     {166, "", ""},             {239, "ClkLeft", ""}, {240, "", ""}};
+    } cases[] = {{1, "AltEsc", "Esc"},   {28, "AltEnter", "Enter"},
+                 {43, "Alt\\", "\\"},    {59, "F1", "F1"},
+                 {84, "ShF1", "SysReq"}, {85, "ShF2", ""},
+                 {87, "ShF4", "F11"},    {88, "ShF5", "F12"},
+                 {89, "ShF6", ""},       {113, "AltF10", ""},
+                 {148, "^Tab", ""},      {149, "", ""},
+                 {165, "AltTab", ""},    {166, "", ""},
+                 {239, "ClkLeft", ""},   {240, "", ""}};
     for (const Case& c : cases) {
         EXPECT_EQ(extendedName(c.code), c.extended) << int(c.code);
         EXPECT_EQ(scanName(c.code), c.scan) << int(c.code);

@@ -38,9 +38,9 @@ struct VideoHardware {
     std::array<uint8_t, 0x19> crtc{};  // CRTC registers (cursor 0Ah/0Bh/0Eh/0Fh, start 0Ch/0Dh)
     uint8_t crtcIndex = 0;
     std::array<uint8_t, 17> palette{};  // EGA/VGA attribute palette 0-15 and overscan
-    bool blink = true;                 // attribute bit 7 blinks (false: bright background)
-    bool retrace = false;              // last state read from the input status port
-    bool screenTaken = false;          // a program has called a drawing INT 10h function
+    bool blink = true;                  // attribute bit 7 blinks (false: bright background)
+    bool retrace = false;               // last state read from the input status port
+    bool screenTaken = false;           // a program has called a drawing INT 10h function
 };
 
 // The BIOS as a machine component: the hardware state above and the knobs tests turn.

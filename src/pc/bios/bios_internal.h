@@ -7,9 +7,9 @@
 
 namespace pc::bios {
 
-void installKeyboard(Machine& m);               // INT 09h, INT 16h
-void installTimer(Machine& m);                  // INT 08h, INT 1Ah, tick count at start
-void installVideo(Machine& m, const Settings& s);  // INT 10h, ports, start-up mode
+void installKeyboard(Machine& m);                     // INT 09h, INT 16h
+void installTimer(Machine& m);                        // INT 08h, INT 1Ah, tick count at start
+void installVideo(Machine& m, const Settings& s);     // INT 10h, ports, start-up mode
 void installServices(Machine& m, const Settings& s);  // INT 05h, 11h-15h, 25h, 26h
 
 // 0040:0017

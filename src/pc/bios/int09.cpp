@@ -90,22 +90,20 @@ private:
 
     // Shift, Ctrl and Alt make/break; true when `make` was one of them.
     bool shiftKey(uint8_t make, bool grey, bool down) {
-        auto set = [down](uint8_t& byte, uint8_t bit) {
-            byte = down ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
-        };
+        auto set = [down](uint8_t& byte, uint8_t bit) { byte = down ? uint8_t(byte | bit) : uint8_t(byte & ~bit); };
         switch (make) {
-            case 0x2A: set(d_.kbdFlags1, kf1::LShift); return true;
-            case 0x36: set(d_.kbdFlags1, kf1::RShift); return true;
-            case 0x1D:
-                grey ? set(d_.kbdFlags3, kf3::RCtrl) : set(d_.kbdFlags2, kf2::LCtrl);
-                updateShiftSummary();
-                return true;
-            case 0x38:
-                grey ? set(d_.kbdFlags3, kf3::RAlt) : set(d_.kbdFlags2, kf2::LAlt);
-                updateShiftSummary();
-                if (!down && !(d_.kbdFlags1 & kf1::Alt)) altReleased();
-                return true;
-            default: return false;
+        case 0x2A: set(d_.kbdFlags1, kf1::LShift); return true;
+        case 0x36: set(d_.kbdFlags1, kf1::RShift); return true;
+        case 0x1D:
+            grey ? set(d_.kbdFlags3, kf3::RCtrl) : set(d_.kbdFlags2, kf2::LCtrl);
+            updateShiftSummary();
+            return true;
+        case 0x38:
+            grey ? set(d_.kbdFlags3, kf3::RAlt) : set(d_.kbdFlags2, kf2::LAlt);
+            updateShiftSummary();
+            if (!down && !(d_.kbdFlags1 & kf1::Alt)) altReleased();
+            return true;
+        default: return false;
         }
     }
 
@@ -121,10 +119,19 @@ private:
         if (grey) return false;
         uint8_t toggle = 0, held = 0;
         switch (make) {
-            case 0x3A: toggle = kf1::Caps; held = kf2::CapsDown; break;
-            case 0x45: toggle = kf1::Num; held = kf2::NumDown; break;
-            case 0x46: toggle = kf1::Scroll; held = kf2::ScrollDown; break;
-            default: return false;
+        case 0x3A:
+            toggle = kf1::Caps;
+            held = kf2::CapsDown;
+            break;
+        case 0x45:
+            toggle = kf1::Num;
+            held = kf2::NumDown;
+            break;
+        case 0x46:
+            toggle = kf1::Scroll;
+            held = kf2::ScrollDown;
+            break;
+        default: return false;
         }
         if (!down) {
             d_.kbdFlags2 &= uint8_t(~held);
@@ -169,8 +176,7 @@ private:
     void translate(uint8_t make, bool grey) {
         uint8_t f = d_.kbdFlags1;
         uint8_t mods = uint8_t(((f & (kf1::LShift | kf1::RShift)) ? pc::mods::Shift : 0) |
-                               ((f & kf1::Ctrl) ? pc::mods::Ctrl : 0) |
-                               ((f & kf1::Alt) ? pc::mods::Alt : 0));
+                               ((f & kf1::Ctrl) ? pc::mods::Ctrl : 0) | ((f & kf1::Alt) ? pc::mods::Alt : 0));
         KeyCell c = lookupKey(make, grey, columnFor(mods), f & kf1::Num, f & kf1::Caps);
         if (c.action == KeyAction::AltDigit) {
             d_.altKeypad = uint8_t(d_.altKeypad * 10 + c.word);
@@ -179,7 +185,7 @@ private:
         if (f & kf1::Alt) d_.altKeypad = 0;
         if (c.action != KeyAction::Word && c.action != KeyAction::EnhancedWord) return;
         if (make == 0x52 && (c.word == 0x5200 || c.word == 0x52E0)) {  // Insert toggles
-            if (d_.kbdFlags2 & kf2::InsDown) return;                  // typematic repeat
+            if (d_.kbdFlags2 & kf2::InsDown) return;                   // typematic repeat
             d_.kbdFlags2 |= kf2::InsDown;
             d_.kbdFlags1 ^= kf1::Insert;
         }

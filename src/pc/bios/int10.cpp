@@ -34,9 +34,7 @@ void lightPenFn(Machine&, Regs& r) { r.a.setH(0); }
 void selectPageFn(Machine& m, Regs& r) { selectPage(m, r.al()); }
 Rect rectOf(const Regs& r) { return Rect{Row(r.ch()), Col(r.cl()), Row(r.dh()), Col(r.dl())}; }
 void scrollUpFn(Machine& m, Regs& r) { scrollWindow(m, activePage(m), rectOf(r), r.al(), r.bh(), true); }
-void scrollDownFn(Machine& m, Regs& r) {
-    scrollWindow(m, activePage(m), rectOf(r), r.al(), r.bh(), false);
-}
+void scrollDownFn(Machine& m, Regs& r) { scrollWindow(m, activePage(m), rectOf(r), r.al(), r.bh(), false); }
 void readCellFn(Machine& m, Regs& r) {
     Cell c = readAtCursor(m, page(r));
     r.a = uint16_t(c.attr << 8 | c.ch);
@@ -108,10 +106,8 @@ void font8x16Fn(Machine& m, Regs&) {
     if (videoHw(m).adapter == VideoAdapter::Vga) loadFontRecalc(m, 16);
 }
 void fontInfoFn(Machine& m, Regs& r) {
-    static constexpr Far kTables[] = {Far(), Far(), kFont8x14, kFont8x8, kFont8x8Top,
-                                      kFont9x14, kFont8x16, kFont9x16};
-    Far f = r.bh() == 0 ? m.vector(0x1F) : r.bh() == 1 ? m.vector(0x43)
-            : r.bh() < 8 ? kTables[r.bh()] : Far();
+    static constexpr Far kTables[] = {Far(), Far(), kFont8x14, kFont8x8, kFont8x8Top, kFont9x14, kFont8x16, kFont9x16};
+    Far f = r.bh() == 0 ? m.vector(0x1F) : r.bh() == 1 ? m.vector(0x43) : r.bh() < 8 ? kTables[r.bh()] : Far();
     r.es = f.seg;
     r.bp = f.off;
     const BiosData& d = bda(m);
@@ -218,11 +214,11 @@ constexpr ServiceTable kCombination = [] {
 std::pair<const ServiceTable*, uint8_t> route(Machine& m, const Regs& r) {
     bool ega = isEgaOrVga(m);
     switch (r.ah()) {
-        case 0x10: return {ega ? &kPalette : nullptr, r.al()};
-        case 0x11: return {ega ? &kFont : nullptr, r.al()};
-        case 0x12: return {ega ? &kAlternate : nullptr, r.bl()};
-        case 0x1A: return {&kCombination, r.al()};
-        default: return {&kMain, r.ah()};
+    case 0x10: return {ega ? &kPalette : nullptr, r.al()};
+    case 0x11: return {ega ? &kFont : nullptr, r.al()};
+    case 0x12: return {ega ? &kAlternate : nullptr, r.bl()};
+    case 0x1A: return {&kCombination, r.al()};
+    default: return {&kMain, r.ah()};
     }
 }
 

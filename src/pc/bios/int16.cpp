@@ -51,8 +51,7 @@ uint8_t shiftFlags(Machine& m) { return bda(m).kbdFlags1; }
 uint8_t extendedShiftFlags(Machine& m) {
     const BiosData& d = bda(m);
     uint8_t f2 = d.kbdFlags2, f3 = d.kbdFlags3;
-    return uint8_t(((f2 & kf2::SysReqDown) ? 0x80 : 0) |
-                   (f2 & (kf2::CapsDown | kf2::NumDown | kf2::ScrollDown)) |
+    return uint8_t(((f2 & kf2::SysReqDown) ? 0x80 : 0) | (f2 & (kf2::CapsDown | kf2::NumDown | kf2::ScrollDown)) |
                    (f3 & (kf3::RAlt | kf3::RCtrl)) | (f2 & (kf2::LAlt | kf2::LCtrl)));
 }
 
@@ -68,9 +67,7 @@ void testFn(Machine& m, Regs& r) { reportTest(r, testKey(m, false)); }
 void testEnhancedFn(Machine& m, Regs& r) { reportTest(r, testKey(m, true)); }
 
 void shiftFn(Machine& m, Regs& r) { r.a.setL(shiftFlags(m)); }
-void extendedShiftFn(Machine& m, Regs& r) {
-    r.a = uint16_t((extendedShiftFlags(m) << 8) | shiftFlags(m));
-}
+void extendedShiftFn(Machine& m, Regs& r) { r.a = uint16_t((extendedShiftFlags(m) << 8) | shiftFlags(m)); }
 
 void storeFn(Machine& m, Regs& r) { r.a.setL(pushKeyWord(m, r.cx()) ? 0x00 : 0x01); }
 

@@ -23,9 +23,11 @@ constexpr KeyRow shiftKey(uint8_t make, bool isGrey = false) {
 constexpr KeyRow letter(uint8_t make, char lower) {
     auto hi = uint16_t(make << 8);
     auto upper = uint8_t(lower - 0x20);
-    return KeyRow{make, false, key_trait::Letter,
-                  {w(uint16_t(hi | uint8_t(lower))), w(uint16_t(hi | upper)),
-                   w(uint16_t(hi | uint8_t(upper - 0x40))), w(hi)}};
+    return KeyRow{
+        make,
+        false,
+        key_trait::Letter,
+        {w(uint16_t(hi | uint8_t(lower))), w(uint16_t(hi | upper)), w(uint16_t(hi | uint8_t(upper - 0x40))), w(hi)}};
 }
 // F1-F10: plain 3Bh.., Shift 54h.., Ctrl 5Eh.., Alt 68h.. (n = 0 for F1).
 constexpr KeyRow fkey(uint8_t n) {
@@ -51,23 +53,41 @@ constexpr KeyRow kRows[] = {
     key(0x0D, w(0x0D3D), w(0x0D2B), no, w(0x8300)),
     key(0x0E, w(0x0E08), w(0x0E08), w(0x0E7F), e(0x0E00)),
     key(0x0F, w(0x0F09), w(0x0F00), e(0x9400), e(0xA500)),
-    letter(0x10, 'q'), letter(0x11, 'w'), letter(0x12, 'e'), letter(0x13, 'r'),
-    letter(0x14, 't'), letter(0x15, 'y'), letter(0x16, 'u'), letter(0x17, 'i'),
-    letter(0x18, 'o'), letter(0x19, 'p'),
+    letter(0x10, 'q'),
+    letter(0x11, 'w'),
+    letter(0x12, 'e'),
+    letter(0x13, 'r'),
+    letter(0x14, 't'),
+    letter(0x15, 'y'),
+    letter(0x16, 'u'),
+    letter(0x17, 'i'),
+    letter(0x18, 'o'),
+    letter(0x19, 'p'),
     key(0x1A, w(0x1A5B), w(0x1A7B), w(0x1A1B), e(0x1A00)),
     key(0x1B, w(0x1B5D), w(0x1B7D), w(0x1B1D), e(0x1B00)),
     key(0x1C, w(0x1C0D), w(0x1C0D), w(0x1C0A), e(0x1C00)),
     shiftKey(0x1D),
-    letter(0x1E, 'a'), letter(0x1F, 's'), letter(0x20, 'd'), letter(0x21, 'f'),
-    letter(0x22, 'g'), letter(0x23, 'h'), letter(0x24, 'j'), letter(0x25, 'k'),
+    letter(0x1E, 'a'),
+    letter(0x1F, 's'),
+    letter(0x20, 'd'),
+    letter(0x21, 'f'),
+    letter(0x22, 'g'),
+    letter(0x23, 'h'),
+    letter(0x24, 'j'),
+    letter(0x25, 'k'),
     letter(0x26, 'l'),
     key(0x27, w(0x273B), w(0x273A), no, e(0x2700)),
     key(0x28, w(0x2827), w(0x2822), no, e(0x2800)),
     key(0x29, w(0x2960), w(0x297E), no, e(0x2900)),
     shiftKey(0x2A),
     key(0x2B, w(0x2B5C), w(0x2B7C), w(0x2B1C), e(0x2B00)),
-    letter(0x2C, 'z'), letter(0x2D, 'x'), letter(0x2E, 'c'), letter(0x2F, 'v'),
-    letter(0x30, 'b'), letter(0x31, 'n'), letter(0x32, 'm'),
+    letter(0x2C, 'z'),
+    letter(0x2D, 'x'),
+    letter(0x2E, 'c'),
+    letter(0x2F, 'v'),
+    letter(0x30, 'b'),
+    letter(0x31, 'n'),
+    letter(0x32, 'm'),
     key(0x33, w(0x332C), w(0x333C), no, e(0x3300)),
     key(0x34, w(0x342E), w(0x343E), no, e(0x3400)),
     key(0x35, w(0x352F), w(0x353F), no, e(0x3500)),
@@ -77,7 +97,16 @@ constexpr KeyRow kRows[] = {
     key(0x39, w(0x3920), w(0x3920), w(0x3920), w(0x3920)),
     shiftKey(0x3A),  // CapsLock
     // function keys
-    fkey(0), fkey(1), fkey(2), fkey(3), fkey(4), fkey(5), fkey(6), fkey(7), fkey(8), fkey(9),
+    fkey(0),
+    fkey(1),
+    fkey(2),
+    fkey(3),
+    fkey(4),
+    fkey(5),
+    fkey(6),
+    fkey(7),
+    fkey(8),
+    fkey(9),
     key(0x57, e(0x8500), e(0x8700), e(0x8900), e(0x8B00)),
     key(0x58, e(0x8600), e(0x8800), e(0x8A00), e(0x8C00)),
     shiftKey(0x45),  // NumLock
@@ -96,7 +125,7 @@ constexpr KeyRow kRows[] = {
     key(0x51, w(0x5100), w(0x5133), w(0x7600), alt(3), pad),
     key(0x52, w(0x5200), w(0x5230), e(0x9200), alt(0), pad),
     key(0x53, w(0x5300), w(0x532E), e(0x9300), no, pad),
-    shiftKey(0x54),  // SysRq (Alt+PrtSc)
+    shiftKey(0x54),                           // SysRq (Alt+PrtSc)
     key(0x56, w(0x565C), w(0x567C), no, no),  // 102nd key
     // E0-prefixed keys
     grey(0x1C, w(0xE00D), w(0xE00D), w(0xE00A), e(0xA600)),  // keypad Enter
@@ -129,8 +158,7 @@ const KeyRow* findKeyRow(uint8_t make, bool isGrey) {
 KeyCell lookupKey(uint8_t make, bool isGrey, KeyColumn column, bool numLock, bool capsLock) {
     const KeyRow* row = findKeyRow(make, isGrey);
     if (!row) return no;
-    bool swap = ((row->traits & key_trait::NumPad) && numLock) ||
-                ((row->traits & key_trait::Letter) && capsLock);
+    bool swap = ((row->traits & key_trait::NumPad) && numLock) || ((row->traits & key_trait::Letter) && capsLock);
     if (swap && column == KeyColumn::Plain) column = KeyColumn::Shift;
     else if (swap && column == KeyColumn::Shift) column = KeyColumn::Plain;
     return row->cells[size_t(column)];

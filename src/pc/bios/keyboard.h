@@ -45,7 +45,7 @@ namespace pc::bios {
 // buffer meanwhile); testing leaves the key in the buffer.
 uint16_t readKey(Machine& m, bool enhanced);
 std::optional<uint16_t> testKey(Machine& m, bool enhanced);
-uint8_t shiftFlags(Machine& m);           // 0040:0017
-uint8_t extendedShiftFlags(Machine& m);   // AH of INT 16h AH=12h
+uint8_t shiftFlags(Machine& m);          // 0040:0017
+uint8_t extendedShiftFlags(Machine& m);  // AH of INT 16h AH=12h
 
 }  // namespace pc::bios

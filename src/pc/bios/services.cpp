@@ -33,8 +33,7 @@ void printScreen(Machine& m, Regs&) {
     bool ok = printChar(m, '\r') && printChar(m, '\n');
     int rows = inTextMode(m) ? screenRows(m) : 0;
     for (int row = 0; ok && row < rows; ++row) {
-        for (int col = 0; ok && col < screenColumns(m); ++col)
-            ok = printChar(m, readCell(m, Row(row), Col(col)).ch);
+        for (int col = 0; ok && col < screenColumns(m); ++col) ok = printChar(m, readCell(m, Row(row), Col(col)).ch);
         ok = ok && printChar(m, '\r') && printChar(m, '\n');
     }
     m.mem().write8(kPrintScreenStatus, ok ? 0x00 : 0xFF);
@@ -110,8 +109,8 @@ void parametersFn(Machine& m, Regs& r) {
 void diskTypeFn(Machine& m, Regs& r) {
     const DriveMapping* d = (r.dl() & 0x80) ? nullptr : diskette(m, r.dl());
     r.setCf(false);
-    if (!d) return r.a.setH(0);                     // no such drive
-    r.a.setH(d->diskClass == 0 ? 0x01 : 0x02);      // 360 KB drives have no change line
+    if (!d) return r.a.setH(0);                 // no such drive
+    r.a.setH(d->diskClass == 0 ? 0x01 : 0x02);  // 360 KB drives have no change line
 }
 
 void changeLineFn(Machine& m, Regs& r) { finish(m, r, presence(m, r.dl())); }
@@ -244,10 +243,9 @@ void installServices(Machine& m, const Settings& s) {
         ServiceFn fn;
     };
     static constexpr Install services[] = {
-        {0x05, rom::int05, printScreen},      {0x11, rom::int11, equipmentService},
-        {0x12, rom::int12, memorySizeService}, {0x13, rom::int13, diskService},
-        {0x14, rom::int14, serialService},     {0x15, rom::int15, systemService},
-        {0x25, rom::int25, absoluteRead},      {0x26, rom::int26, absoluteWrite},
+        {0x05, rom::int05, printScreen},  {0x11, rom::int11, equipmentService}, {0x12, rom::int12, memorySizeService},
+        {0x13, rom::int13, diskService},  {0x14, rom::int14, serialService},    {0x15, rom::int15, systemService},
+        {0x25, rom::int25, absoluteRead}, {0x26, rom::int26, absoluteWrite},
     };
     std::vector<Handler> code;
     for (const Install& i : services) code.emplace_back(i.fn);
@@ -261,8 +259,7 @@ void installServices(Machine& m, const Settings& s) {
     m.mem().write8(kPrintScreenStatus, 0x00);
     BiosData& d = bda(m);
     int diskettes = (disk::diskette(m, 0) ? 1 : 0) + (disk::diskette(m, 1) ? 1 : 0);
-    d.equipment = uint16_t((d.equipment & ~0xC1) | (diskettes ? 0x01 : 0) |
-                           (diskettes > 1 ? 0x40 : 0));
+    d.equipment = uint16_t((d.equipment & ~0xC1) | (diskettes ? 0x01 : 0) | (diskettes > 1 ? 0x40 : 0));
 }
 
 }  // namespace pc::bios

@@ -1,10 +1,10 @@
 // INT 08h (IRQ0): the tick count at 0040:006C; INT 1Ah: the tick count and the real-time
 // clock (the host clock plus whatever offset programs set).
+#include "pc/bios/timer.h"
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/bios/bios_internal.h"
 #include "pc/bios/service_table.h"
-#include "pc/bios/timer.h"
 
 namespace pc::bios {
 
@@ -101,8 +101,7 @@ void readDateFn(Machine& m, Regs& r) {
 
 void setDateFn(Machine& m, Regs& r) {
     auto c = fromBcd(r.ch()), y = fromBcd(r.cl()), mo = fromBcd(r.dh()), da = fromBcd(r.dl());
-    if (!c || !y || !mo || !da || *mo < 1 || *mo > 12 || *da < 1 || *da > 31)
-        return r.setCf(true);
+    if (!c || !y || !mo || !da || *mo < 1 || *mo > 12 || *da < 1 || *da > 31) return r.setCf(true);
     std::tm t = rtcNow(m);
     t.tm_year = *c * 100 + *y - 1900;
     t.tm_mon = *mo - 1;

@@ -16,13 +16,13 @@ struct Cell {
 
 constexpr bool isTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
-uint8_t currentMode(Machine& m);   // 0040:0049
+uint8_t currentMode(Machine& m);  // 0040:0049
 bool inTextMode(Machine& m);
 // B000h in mode 7, A000h in the EGA/VGA graphics modes, B800h otherwise.
 Segment videoSegment(Machine& m);
-int screenColumns(Machine& m);     // 0040:004A
-int screenRows(Machine& m);        // 0040:0084 + 1 (0 there, as CGA/MDA leave it: 25)
-int activePage(Machine& m);        // 0040:0062
+int screenColumns(Machine& m);  // 0040:004A
+int screenRows(Machine& m);     // 0040:0084 + 1 (0 there, as CGA/MDA leave it: 25)
+int activePage(Machine& m);     // 0040:0062
 
 // Address of a text cell: of the active page (page < 0) or of the given page.
 Far cellAddress(Machine& m, Row r, Col c, int page = -1);

@@ -13,8 +13,8 @@ struct ModeInfo {
     bool text;
     uint8_t columns;
     uint16_t segment;
-    uint8_t modeSelect;  // value for 0040:0065
-    uint16_t regenBytes; // graphics modes: video memory of one screen
+    uint8_t modeSelect;   // value for 0040:0065
+    uint16_t regenBytes;  // graphics modes: video memory of one screen
 };
 // The mode as the adapter supports it, or nullptr.
 const ModeInfo* findMode(uint8_t mode, VideoAdapter a);
@@ -26,13 +26,13 @@ bool isEgaOrVga(Machine& m);
 void setVideoMode(Machine& m, uint8_t al);
 // AH=11h AL=1xh: a ROM font of `height` scan lines, rows recalculated. False if unsupported.
 bool loadFontRecalc(Machine& m, int height);
-void setCursorShape(Machine& m, uint16_t cx);               // AH=01h
+void setCursorShape(Machine& m, uint16_t cx);                // AH=01h
 void setCursorPosition(Machine& m, int page, Row r, Col c);  // AH=02h
 Row cursorRow(Machine& m, int page);
 Col cursorCol(Machine& m, int page);
-void selectPage(Machine& m, int page);                       // AH=05h
+void selectPage(Machine& m, int page);  // AH=05h
 int pageCount(Machine& m);
-void setBlink(Machine& m, bool blink);                       // AH=10h AL=03h
+void setBlink(Machine& m, bool blink);  // AH=10h AL=03h
 
 // The CRTC registers after a change of the BIOS data (cursor shape, position, page start).
 void programCursorShape(Machine& m);

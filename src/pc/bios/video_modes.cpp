@@ -8,8 +8,8 @@ namespace pc::bios {
 
 namespace {
 constexpr ModeInfo kModes[] = {
-    {0x00, true, 40, 0xB800, 0x2C, 0},      {0x01, true, 40, 0xB800, 0x28, 0},
-    {0x02, true, 80, 0xB800, 0x2D, 0},      {0x03, true, 80, 0xB800, 0x29, 0},
+    {0x00, true, 40, 0xB800, 0x2C, 0},       {0x01, true, 40, 0xB800, 0x28, 0},
+    {0x02, true, 80, 0xB800, 0x2D, 0},       {0x03, true, 80, 0xB800, 0x29, 0},
     {0x04, false, 40, 0xB800, 0x2A, 0x4000}, {0x05, false, 40, 0xB800, 0x2E, 0x4000},
     {0x06, false, 80, 0xB800, 0x1E, 0x4000}, {0x07, true, 80, 0xB000, 0x29, 0},
     {0x0D, false, 40, 0xA000, 0x29, 0x2000}, {0x0E, false, 80, 0xA000, 0x29, 0x4000},
@@ -23,10 +23,10 @@ constexpr uint8_t kDefaultPalette[17] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x1
 
 bool supports(VideoAdapter a, uint8_t mode) {
     switch (a) {
-        case VideoAdapter::Cga: return mode <= 6;
-        case VideoAdapter::Mda: return mode == 7;
-        case VideoAdapter::Ega: return mode <= 7 || (mode >= 0x0D && mode <= 0x10);
-        case VideoAdapter::Vga: return true;
+    case VideoAdapter::Cga: return mode <= 6;
+    case VideoAdapter::Mda: return mode == 7;
+    case VideoAdapter::Ega: return mode <= 7 || (mode >= 0x0D && mode <= 0x10);
+    case VideoAdapter::Vga: return true;
     }
     return false;
 }
@@ -38,12 +38,12 @@ struct Raster {
 
 Raster rasterFor(const VideoHardware& hw, const ModeInfo& mi) {
     switch (hw.adapter) {
-        case VideoAdapter::Cga: return {200, 8};
-        case VideoAdapter::Mda: return {350, 14};
-        case VideoAdapter::Ega:
-            if (mi.text || mi.mode == 0x0F || mi.mode == 0x10) return {350, 14};
-            return {200, 8};
-        case VideoAdapter::Vga: break;
+    case VideoAdapter::Cga: return {200, 8};
+    case VideoAdapter::Mda: return {350, 14};
+    case VideoAdapter::Ega:
+        if (mi.text || mi.mode == 0x0F || mi.mode == 0x10) return {350, 14};
+        return {200, 8};
+    case VideoAdapter::Vga: break;
     }
     if (mi.text) {
         int lines = hw.selectedScanLines;
@@ -55,16 +55,14 @@ Raster rasterFor(const VideoHardware& hw, const ModeInfo& mi) {
     return {200, 8};
 }
 
-uint16_t textPageBytes(int columns, int rows) {
-    return uint16_t((columns * rows * 2 + 0xFF) & ~0xFF);
-}
+uint16_t textPageBytes(int columns, int rows) { return uint16_t((columns * rows * 2 + 0xFF) & ~0xFF); }
 
 // Text memory the adapter has at its segment.
 int textWindowBytes(VideoAdapter a) {
     switch (a) {
-        case VideoAdapter::Mda: return 0x1000;
-        case VideoAdapter::Cga: return 0x4000;
-        default: return 0x8000;
+    case VideoAdapter::Mda: return 0x1000;
+    case VideoAdapter::Cga: return 0x4000;
+    default: return 0x8000;
     }
 }
 
@@ -182,8 +180,7 @@ Col cursorCol(Machine& m, int page) { return Col(bda(m).cursorPos[page & 7] & 0x
 void programCursorPosition(Machine& m) {
     const BiosData& d = bda(m);
     int page = d.activePage & 7;
-    int cell = d.pageOffset / 2 + cursorRow(m, page).value * screenColumns(m) +
-               cursorCol(m, page).value;
+    int cell = d.pageOffset / 2 + cursorRow(m, page).value * screenColumns(m) + cursorCol(m, page).value;
     setCrtcWord(videoHw(m), 0x0E, uint16_t(cell));
 }
 
@@ -211,26 +208,31 @@ void setBlink(Machine& m, bool blink) {
 
 void installVideoPorts(Machine& m) {
     for (uint16_t base : {uint16_t(0x3B4), uint16_t(0x3D4)}) {
-        m.setPort(base, [](Machine& mm) { return videoHw(mm).crtcIndex; },
-                  [](Machine& mm, uint8_t v) { videoHw(mm).crtcIndex = v; });
-        m.setPort(uint16_t(base + 1),
-                  [](Machine& mm) {
-                      VideoHardware& hw = videoHw(mm);
-                      return hw.crtcIndex < hw.crtc.size() ? hw.crtc[hw.crtcIndex] : uint8_t(0xFF);
-                  },
-                  [](Machine& mm, uint8_t v) {
-                      VideoHardware& hw = videoHw(mm);
-                      if (hw.crtcIndex < hw.crtc.size()) hw.crtc[hw.crtcIndex] = v;
-                  });
+        m.setPort(
+            base, [](Machine& mm) { return videoHw(mm).crtcIndex; },
+            [](Machine& mm, uint8_t v) { videoHw(mm).crtcIndex = v; });
+        m.setPort(
+            uint16_t(base + 1),
+            [](Machine& mm) {
+                VideoHardware& hw = videoHw(mm);
+                return hw.crtcIndex < hw.crtc.size() ? hw.crtc[hw.crtcIndex] : uint8_t(0xFF);
+            },
+            [](Machine& mm, uint8_t v) {
+                VideoHardware& hw = videoHw(mm);
+                if (hw.crtcIndex < hw.crtc.size()) hw.crtc[hw.crtcIndex] = v;
+            });
     }
     // Input status: display enable and vertical retrace come and go on successive reads,
     // so programs that wait for the retrace never wait forever.
     for (uint16_t port : {uint16_t(0x3BA), uint16_t(0x3DA)}) {
-        m.setPort(port, [](Machine& mm) {
-            VideoHardware& hw = videoHw(mm);
-            hw.retrace = !hw.retrace;
-            return uint8_t(hw.retrace ? 0x09 : 0x00);
-        }, nullptr);
+        m.setPort(
+            port,
+            [](Machine& mm) {
+                VideoHardware& hw = videoHw(mm);
+                hw.retrace = !hw.retrace;
+                return uint8_t(hw.retrace ? 0x09 : 0x00);
+            },
+            nullptr);
     }
     // CGA and MDA mode control registers: bit 5 chooses blink or bright background.
     VideoAdapter a = videoHw(m).adapter;

@@ -8,8 +8,7 @@ namespace pc::bios {
 
 namespace {
 void copyRow(Machine& m, int page, int from, int to, int left, int right) {
-    for (int c = left; c <= right; ++c)
-        writeCell(m, Row(to), Col(c), readCell(m, Row(from), Col(c), page), page);
+    for (int c = left; c <= right; ++c) writeCell(m, Row(to), Col(c), readCell(m, Row(from), Col(c), page), page);
 }
 
 void blankRow(Machine& m, int page, int row, int left, int right, uint8_t attr) {
@@ -43,7 +42,7 @@ void writeAtCursor(Machine& m, int page, uint8_t ch, std::optional<uint8_t> attr
     int cols = screenColumns(m), cells = cols * screenRows(m);
     int pos = cursorRow(m, page).value * cols + cursorCol(m, page).value;
     for (int i = 0; i < count && pos + i < cells; ++i) {
-        Row r(( pos + i) / cols);
+        Row r((pos + i) / cols);
         Col c((pos + i) % cols);
         Cell cell = readCell(m, r, c, page);
         cell.ch = ch;
@@ -62,21 +61,23 @@ void putChar(Machine& m, int page, uint8_t ch, std::optional<uint8_t> attr) {
     int row = cursorRow(m, page).value, col = cursorCol(m, page).value;
     bool text = inTextMode(m);
     switch (ch) {
-        case 0x07: m.host().beep(m); return;
-        case 0x08: if (col > 0) --col; break;
-        case 0x0A: ++row; break;
-        case 0x0D: col = 0; break;
-        default:
-            if (text && row < rows && col < cols) {
-                Cell cell = readCell(m, Row(row), Col(col), page);
-                cell.ch = ch;
-                if (attr) cell.attr = *attr;
-                writeCell(m, Row(row), Col(col), cell, page);
-            }
-            if (++col >= cols) {
-                col = 0;
-                ++row;
-            }
+    case 0x07: m.host().beep(m); return;
+    case 0x08:
+        if (col > 0) --col;
+        break;
+    case 0x0A: ++row; break;
+    case 0x0D: col = 0; break;
+    default:
+        if (text && row < rows && col < cols) {
+            Cell cell = readCell(m, Row(row), Col(col), page);
+            cell.ch = ch;
+            if (attr) cell.attr = *attr;
+            writeCell(m, Row(row), Col(col), cell, page);
+        }
+        if (++col >= cols) {
+            col = 0;
+            ++row;
+        }
     }
     if (row >= rows) {
         // The new line takes the attribute of the cell the cursor is on.

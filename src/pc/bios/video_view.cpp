@@ -59,8 +59,7 @@ CursorView cursorView(Machine& m) {
     const VideoHardware& hw = b->video;
     const BiosData& d = bda(m);
     bool egaVga = hw.adapter == VideoAdapter::Ega || hw.adapter == VideoAdapter::Vga;
-    v.charHeight = egaVga && d.charHeight ? d.charHeight
-                   : hw.adapter == VideoAdapter::Cga ? 8 : 14;
+    v.charHeight = egaVga && d.charHeight ? d.charHeight : hw.adapter == VideoAdapter::Cga ? 8 : 14;
     uint8_t start = hw.crtc[0x0A], end = hw.crtc[0x0B];
     v.startLine = start & 0x1F;
     v.endLine = end & 0x1F;

@@ -10,9 +10,7 @@ namespace pc::dos {
 
 namespace {
 
-const ArenaHeader& headerAt(const Machine& m, uint16_t seg) {
-    return m.mem().at<ArenaHeader>(Far(0, seg));
-}
+const ArenaHeader& headerAt(const Machine& m, uint16_t seg) { return m.mem().at<ArenaHeader>(Far(0, seg)); }
 ArenaHeader& headerAt(Machine& m, uint16_t seg) { return m.mem().at<ArenaHeader>(Far(0, seg)); }
 
 bool validType(uint8_t t) { return t == kArenaMiddle || t == kArenaLast; }

@@ -13,11 +13,11 @@ namespace pc::dos {
 
 #pragma pack(push, 1)
 struct ArenaHeader {
-    uint8_t type;         // 'M' another header follows, 'Z' the last block
-    uint16_t owner;       // PSP of the owner, 0 = free, 8 = DOS
-    uint16_t size;        // paragraphs, not counting this header
+    uint8_t type;    // 'M' another header follows, 'Z' the last block
+    uint16_t owner;  // PSP of the owner, 0 = free, 8 = DOS
+    uint16_t size;   // paragraphs, not counting this header
     uint8_t unused[3];
-    char name[8];         // DOS 4+: owner program name, NUL-padded
+    char name[8];  // DOS 4+: owner program name, NUL-padded
 };
 #pragma pack(pop)
 static_assert(sizeof(ArenaHeader) == 16);
@@ -37,8 +37,8 @@ inline ArenaHeader& arenaHeader(Machine& m, Segment block) {
 // size that would have worked (error 8).
 struct ArenaResult {
     Error error = Error::None;
-    Segment block;          // 48h: the new block
-    uint16_t largest = 0;   // error 8: largest block (48h) or largest size for this one (4Ah)
+    Segment block;         // 48h: the new block
+    uint16_t largest = 0;  // error 8: largest block (48h) or largest size for this one (4Ah)
     bool ok() const { return error == Error::None; }
 };
 
@@ -69,12 +69,12 @@ struct ArenaBlock {
     uint8_t type = 0;
     uint16_t owner = 0;
     uint16_t paragraphs = 0;
-    std::string name;       // header name field (DOS 4+), empty when not set
+    std::string name;  // header name field (DOS 4+), empty when not set
 };
 struct ArenaWalk {
     std::vector<ArenaBlock> blocks;
-    bool intact = true;     // false: the chain hit a header that is neither 'M' nor 'Z'
-    Segment brokenAt;       // header segment where it broke
+    bool intact = true;  // false: the chain hit a header that is neither 'M' nor 'Z'
+    Segment brokenAt;    // header segment where it broke
 };
 ArenaWalk walkArena(const Machine& m);
 

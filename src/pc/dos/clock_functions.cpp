@@ -21,8 +21,7 @@ DosClock now(Machine& m) {
     std::tm tm{};
     localtime_r(&tt, &tm);
     auto hundredths = int(uint64_t(double(bda(m).ticks) * 100.0 / 18.2065) % 100);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-            tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths};
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec, hundredths};
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).

@@ -94,8 +94,11 @@ void consoleWrite(Machine& m, uint8_t ch) {
         } while (v.consoleColumn % 8);
         return;
     case '\r': v.consoleColumn = 0; break;
-    case '\b': if (v.consoleColumn) --v.consoleColumn; break;
-    case '\n': case 0x07: break;
+    case '\b':
+        if (v.consoleColumn) --v.consoleColumn;
+        break;
+    case '\n':
+    case 0x07: break;
     default: ++v.consoleColumn; break;
     }
     teletype(m, ch);

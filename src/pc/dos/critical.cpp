@@ -13,11 +13,27 @@ namespace pc::dos {
 
 namespace {
 constexpr std::array<const char*, 21> kMessages = {
-    "Write protect error", "Invalid unit", "Not ready", "Invalid device request", "Data error",
-    "Invalid device request parameters", "Seek error", "Invalid media type", "Sector not found",
-    "Printer out of paper error", "Write fault error", "Read fault error", "General failure",
-    "Sharing violation", "Lock violation", "Invalid disk change", "FCB unavailable",
-    "System resource exhausted", "Code page mismatch", "Out of input", "Insufficient disk space",
+    "Write protect error",
+    "Invalid unit",
+    "Not ready",
+    "Invalid device request",
+    "Data error",
+    "Invalid device request parameters",
+    "Seek error",
+    "Invalid media type",
+    "Sector not found",
+    "Printer out of paper error",
+    "Write fault error",
+    "Read fault error",
+    "General failure",
+    "Sharing violation",
+    "Lock violation",
+    "Invalid disk change",
+    "FCB unavailable",
+    "System resource exhausted",
+    "Code page mismatch",
+    "Out of input",
+    "Insufficient disk space",
 };
 
 // The device name from a character device header (name at offset 0Ah, 8 bytes).
@@ -63,8 +79,7 @@ void defaultHandler(Machine& m, Regs& r) {
 }
 
 CriticalAnswer applyRules(bool dos3, const CriticalError& e, uint8_t al) {
-    if (!dos3) return al == 0 ? CriticalAnswer::Ignore : al == 1 ? CriticalAnswer::Retry
-                                                                 : CriticalAnswer::Abort;
+    if (!dos3) return al == 0 ? CriticalAnswer::Ignore : al == 1 ? CriticalAnswer::Retry : CriticalAnswer::Abort;
     auto a = al <= 3 ? CriticalAnswer(al) : CriticalAnswer::Fail;
     if (a == CriticalAnswer::Ignore && !e.allowIgnore) a = CriticalAnswer::Fail;
     if (a == CriticalAnswer::Retry && !e.allowRetry) a = CriticalAnswer::Fail;
@@ -80,8 +95,7 @@ CriticalAnswer criticalError(Machine& m, const CriticalError& e) {
     DosState& st = dosState(m);
     Regs r = st.callers.empty() ? Regs{} : st.callers.back();
     uint8_t ah = uint8_t((e.device ? 0x80 : 0) | ((e.area & 3) << 1) | (e.write ? 1 : 0));
-    if (dos3)
-        ah |= uint8_t((e.allowIgnore ? 0x20 : 0) | (e.allowRetry ? 0x10 : 0) | (e.allowFail ? 0x08 : 0));
+    if (dos3) ah |= uint8_t((e.allowIgnore ? 0x20 : 0) | (e.allowRetry ? 0x10 : 0) | (e.allowFail ? 0x08 : 0));
     r.a = uint16_t(ah << 8 | e.drive);
     r.di = e.code;
     r.bp = e.deviceHeader.seg;
@@ -102,8 +116,7 @@ CriticalAnswer criticalError(Machine& m, const CriticalError& e) {
 
 void installCriticalErrorHandler(Machine& m) {
     Far at(dos_entry::Int24, kDosCodeSeg);
-    m.writeEntry(at, CodeRef{m.code().define("DOS critical-error handler", {defaultHandler}), 0},
-                 Segment(kDosDataSeg));
+    m.writeEntry(at, CodeRef{m.code().define("DOS critical-error handler", {defaultHandler}), 0}, Segment(kDosDataSeg));
     m.setVector(0x24, at);
 }
 

@@ -11,12 +11,12 @@ enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3
 
 // What went wrong, as INT 24h receives it.
 struct CriticalError {
-    uint8_t drive = 0;       // AL: 0 = A: (disk errors)
-    uint8_t code = 0;        // DI low byte: 00 write-protected ... 0Ch general failure
-    bool write = false;      // AH bit 0
-    uint8_t area = 0;        // AH bits 2-1: 0 DOS area, 1 FAT, 2 root directory, 3 data
-    bool device = false;     // AH bit 7: a character device (BP:SI is its header)
-    Far deviceHeader;        // BP:SI: the device's header (attribute word at +4, name at +0Ah)
+    uint8_t drive = 0;    // AL: 0 = A: (disk errors)
+    uint8_t code = 0;     // DI low byte: 00 write-protected ... 0Ch general failure
+    bool write = false;   // AH bit 0
+    uint8_t area = 0;     // AH bits 2-1: 0 DOS area, 1 FAT, 2 root directory, 3 data
+    bool device = false;  // AH bit 7: a character device (BP:SI is its header)
+    Far deviceHeader;     // BP:SI: the device's header (attribute word at +4, name at +0Ah)
     bool allowIgnore = true, allowRetry = true, allowFail = true;  // AH bits 5, 4, 3 (DOS 3+)
 };
 

@@ -16,11 +16,11 @@ constexpr uint8_t kLineBuffer = 128;  // DOS's console line: 127 characters befo
 
 int printerOf(DeviceId d) {
     switch (d) {
-        case DeviceId::Prn:
-        case DeviceId::Lpt1: return 0;
-        case DeviceId::Lpt2: return 1;
-        case DeviceId::Lpt3: return 2;
-        default: return -1;
+    case DeviceId::Prn:
+    case DeviceId::Lpt1: return 0;
+    case DeviceId::Lpt2: return 1;
+    case DeviceId::Lpt3: return 2;
+    default: return -1;
     }
 }
 
@@ -84,14 +84,14 @@ Result<uint16_t> writePrinter(Machine& m, int port, const std::vector<uint8_t>& 
 uint16_t deviceInfo(DeviceId d, bool raw) {
     uint16_t info = 0;
     switch (d) {
-        case DeviceId::Con: info = 0x80D3; break;
-        case DeviceId::Nul: info = 0x8084; break;
-        case DeviceId::Prn:
-        case DeviceId::Lpt1:
-        case DeviceId::Lpt2:
-        case DeviceId::Lpt3: info = 0xA0C0; break;
-        case DeviceId::Aux: info = 0x80C0; break;
-        case DeviceId::Ems: info = 0xC0C0; break;
+    case DeviceId::Con: info = 0x80D3; break;
+    case DeviceId::Nul: info = 0x8084; break;
+    case DeviceId::Prn:
+    case DeviceId::Lpt1:
+    case DeviceId::Lpt2:
+    case DeviceId::Lpt3: info = 0xA0C0; break;
+    case DeviceId::Aux: info = 0x80C0; break;
+    case DeviceId::Ems: info = 0xC0C0; break;
     }
     return raw ? uint16_t(info | 0x20) : info;
 }

@@ -28,8 +28,8 @@ ListedEntry entryOf(AttributeStore& store, const std::string& name, const std::s
 DirectoryListing listDirectory(Machine& m, std::string_view dosPath) {
     DirectoryListing out;
     DosFiles& fs = dosFiles(m);
-    Resolution res = resolvePath(fs.drives, fs.aliases, dosPath.empty() ? std::string_view(".") : dosPath,
-                                 drivers::emsPresent(m));
+    Resolution res =
+        resolvePath(fs.drives, fs.aliases, dosPath.empty() ? std::string_view(".") : dosPath, drivers::emsPresent(m));
     ResolvedPath p = res.path;
     if (res.error != Error::None) {
         out.error = res.error;

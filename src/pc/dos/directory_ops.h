@@ -19,7 +19,7 @@ Error removeDirectory(Machine& m, std::string_view path);
 Error changeDirectory(Machine& m, std::string_view path);
 // Function 47h: drive 0 = default, 1 = A:; the path without drive and leading '\'.
 Result<std::string> currentDirectory(Machine& m, uint8_t drive);
-uint8_t currentDrive(Machine& m);               // 0 = A:
+uint8_t currentDrive(Machine& m);                // 0 = A:
 uint8_t selectDrive(Machine& m, uint8_t drive);  // returns the number of drive letters
 
 struct FreeSpace {

@@ -61,8 +61,7 @@ void int21(Machine& m, Regs& r) {
 // DOS's stubs that are a single IRET; INT 22h's address is where a program returns to DOS,
 // reached only through the loader (a halt byte: control never arrives there).
 void writeCode(Machine& m) {
-    for (uint16_t off : {dos_entry::Int28, dos_entry::Iret})
-        m.mem().write8(Far(off, kDosCodeSeg), kIretByte);
+    for (uint16_t off : {dos_entry::Int28, dos_entry::Iret}) m.mem().write8(Far(off, kDosCodeSeg), kIretByte);
     m.mem().write8(Far(dos_entry::Int22, kDosCodeSeg), 0xF4);
 }
 

@@ -50,29 +50,29 @@ struct SwappableData {
 
 // The kernel's own variables (not a DOS layout; kept in DOS's data so they are bytes).
 struct KernelVars {
-    uint8_t breakPending;        // 00 Ctrl-Break seen by INT 1Bh, not yet acted on
-    uint8_t pendingScan;         // 01 scan code of an extended key, returned by the next read
-    uint8_t hasPendingScan;      // 02
-    uint8_t consoleColumn;       // 03 cursor column as the console output counts it (tabs)
-    uint8_t allocStrategy;       // 04 function 58h: 0 first fit, 1 best fit, 2 last fit
-    uint8_t versionMajor;        // 05 reported by function 30h
-    uint8_t versionMinor;        // 06
-    uint8_t trueMajor;           // 07 reported by function 3306h
-    uint8_t trueMinor;           // 08
-    uint8_t netwareLogin;        // 09 function E3h answers as a logged-in NetWare shell
-    uint16_t memoryTop;          // 0A first segment past conventional memory
-    uint16_t rootPsp;            // 0C the command interpreter's PSP (its own parent)
-    uint8_t pad0e[2];            // 0E
+    uint8_t breakPending;    // 00 Ctrl-Break seen by INT 1Bh, not yet acted on
+    uint8_t pendingScan;     // 01 scan code of an extended key, returned by the next read
+    uint8_t hasPendingScan;  // 02
+    uint8_t consoleColumn;   // 03 cursor column as the console output counts it (tabs)
+    uint8_t allocStrategy;   // 04 function 58h: 0 first fit, 1 best fit, 2 last fit
+    uint8_t versionMajor;    // 05 reported by function 30h
+    uint8_t versionMinor;    // 06
+    uint8_t trueMajor;       // 07 reported by function 3306h
+    uint8_t trueMinor;       // 08
+    uint8_t netwareLogin;    // 09 function E3h answers as a logged-in NetWare shell
+    uint16_t memoryTop;      // 0A first segment past conventional memory
+    uint16_t rootPsp;        // 0C the command interpreter's PSP (its own parent)
+    uint8_t pad0e[2];        // 0E
 };
 
 struct DosData {
-    uint8_t pad00[0x24];         // 000
-    uint16_t firstMcb;           // 024 word before the list of lists: first arena header
-    uint8_t listOfLists[0x5A];   // 026 function 52h points here (fields DOS keeps elsewhere)
-    KernelVars vars;             // 080
-    char scratchPath[0x80];      // 090 a path buffer for DOS's own calls
-    uint8_t pad110[0x8B];        // 110
-    SwappableData sda;           // 19B critical-error flag at 019Bh, in-DOS flag at 019Ch
+    uint8_t pad00[0x24];        // 000
+    uint16_t firstMcb;          // 024 word before the list of lists: first arena header
+    uint8_t listOfLists[0x5A];  // 026 function 52h points here (fields DOS keeps elsewhere)
+    KernelVars vars;            // 080
+    char scratchPath[0x80];     // 090 a path buffer for DOS's own calls
+    uint8_t pad110[0x8B];       // 110
+    SwappableData sda;          // 19B critical-error flag at 019Bh, in-DOS flag at 019Ch
 };
 #pragma pack(pop)
 static_assert(sizeof(SwappableData) == 0x1E);
@@ -90,9 +90,7 @@ constexpr uint16_t kListOfListsOffset = offsetof(DosData, listOfLists);
 constexpr uint16_t kSdaOffset = offsetof(DosData, sda);
 
 inline DosData& dosData(Machine& m) { return m.mem().at<DosData>(Far(0, kDosDataSeg)); }
-inline const DosData& dosData(const Machine& m) {
-    return m.mem().at<DosData>(Far(0, kDosDataSeg));
-}
+inline const DosData& dosData(const Machine& m) { return m.mem().at<DosData>(Far(0, kDosDataSeg)); }
 
 // The flags as function 34h and DOS's own placement give them: from DOS 3.0 on the
 // critical-error flag is the byte just before the in-DOS flag, under DOS 2 just after it.

@@ -1,7 +1,7 @@
 #include "pc/dos/dos_files.h"
 
-#include "pc/dos/dos_result.h"
 #include "pc/dos/critical.h"
+#include "pc/dos/dos_result.h"
 #include "pc/drivers/ems.h"
 
 namespace pc::dos {
@@ -15,8 +15,8 @@ bool retryNotReady(Machine& m, int drive, bool write) {
     e.drive = uint8_t(drive);
     e.code = kNotReady;
     e.write = write;
-    e.area = 3;               // data area
-    e.allowIgnore = false;    // nothing to pretend: the call needs the directory
+    e.area = 3;             // data area
+    e.allowIgnore = false;  // nothing to pretend: the call needs the directory
     return criticalError(m, e) == CriticalAnswer::Retry;
 }
 }  // namespace

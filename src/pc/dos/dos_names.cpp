@@ -124,9 +124,8 @@ struct DeviceEntry {
     DeviceId id;
 };
 constexpr DeviceEntry kDevices[] = {
-    {"CON", DeviceId::Con},   {"NUL", DeviceId::Nul},   {"PRN", DeviceId::Prn},
-    {"LPT1", DeviceId::Lpt1}, {"LPT2", DeviceId::Lpt2}, {"LPT3", DeviceId::Lpt3},
-    {"AUX", DeviceId::Aux},   {"EMMXXXX0", DeviceId::Ems},
+    {"CON", DeviceId::Con},   {"NUL", DeviceId::Nul},   {"PRN", DeviceId::Prn}, {"LPT1", DeviceId::Lpt1},
+    {"LPT2", DeviceId::Lpt2}, {"LPT3", DeviceId::Lpt3}, {"AUX", DeviceId::Aux}, {"EMMXXXX0", DeviceId::Ems},
 };
 }  // namespace
 

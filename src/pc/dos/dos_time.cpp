@@ -22,8 +22,7 @@ time_t timeOf(DosStamp s) {
     tm.tm_hour = s.time >> 11;
     tm.tm_min = (s.time >> 5) & 0x3F;
     tm.tm_sec = (s.time & 0x1F) * 2;
-    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday == 0 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-        tm.tm_sec > 59)
+    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday == 0 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
         return -1;
     tm.tm_isdst = -1;
     return mktime(&tm);

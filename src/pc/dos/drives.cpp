@@ -105,9 +105,7 @@ Drives::Drives(const std::array<DriveMapping, kCount>& mappings, const std::stri
     }
 }
 
-Drive* Drives::get(int n) {
-    return n >= 0 && n < kCount && mapped_[size_t(n)] ? &drives_[size_t(n)] : nullptr;
-}
+Drive* Drives::get(int n) { return n >= 0 && n < kCount && mapped_[size_t(n)] ? &drives_[size_t(n)] : nullptr; }
 const Drive* Drives::get(int n) const {
     return n >= 0 && n < kCount && mapped_[size_t(n)] ? &drives_[size_t(n)] : nullptr;
 }

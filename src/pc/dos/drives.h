@@ -11,10 +11,10 @@
 namespace pc::dos {
 
 struct Drive {
-    std::string root;                   // host directory as configured
-    int diskClass = -1;                 // 0-4 diskette kinds, -1 fixed
-    std::vector<std::string> cwd;       // current directory: host names below the root
-    std::vector<std::string> cwdDos;    // the same as DOS names
+    std::string root;                 // host directory as configured
+    int diskClass = -1;               // 0-4 diskette kinds, -1 fixed
+    std::vector<std::string> cwd;     // current directory: host names below the root
+    std::vector<std::string> cwdDos;  // the same as DOS names
 
     bool diskette() const { return diskClass >= 0; }
     // The root's real path; empty while it is missing or not a directory.
@@ -31,8 +31,8 @@ public:
     Drive* get(int n);  // nullptr for a drive that is not mapped
     const Drive* get(int n) const;
     int current() const { return current_; }
-    void select(int n);          // an unmapped drive leaves the current one
-    int letters() const;         // drive letters DOS reports (function 0Eh): at least 5
+    void select(int n);   // an unmapped drive leaves the current one
+    int letters() const;  // drive letters DOS reports (function 0Eh): at least 5
 
 private:
     std::array<Drive, kCount> drives_;

@@ -26,8 +26,7 @@ std::optional<std::string> fallbackDosDirectory(const Settings& s, std::string_v
         if (root.empty()) continue;
         while (root.size() > 1 && root.back() == '/') root.pop_back();
         bool inside = dir == root || root == "/" ||
-                      (dir.size() > root.size() && dir.substr(0, root.size()) == root &&
-                       dir[root.size()] == '/');
+                      (dir.size() > root.size() && dir.substr(0, root.size()) == root && dir[root.size()] == '/');
         if (inside && (best < 0 || root.size() > bestLen)) {
             best = d;
             bestLen = root == "/" ? 0 : root.size();

@@ -23,14 +23,13 @@ struct ExecResult {
     Error error = Error::None;  // the program did not run: 02 not found, 08 no memory...
     uint8_t exitCode = 0;
     Termination how = Termination::Normal;
-    Segment psp;                // the child's PSP (its block stays allocated when resident)
+    Segment psp;  // the child's PSP (its block stays allocated when resident)
     bool ok() const { return error == Error::None; }
 };
 
 // Loads and runs the program at `path` (a DOS path; the file name picks the registered
 // program) as a child of the current process, with `tail` as its command tail (e.g.
 // " /N"; at most 126 characters are kept), and returns when it has ended or gone resident.
-ExecResult exec(Machine& m, std::string_view path, std::string_view tail,
-                const ExecOptions& options = {});
+ExecResult exec(Machine& m, std::string_view path, std::string_view tail, const ExecOptions& options = {});
 
 }  // namespace pc::dos

@@ -22,7 +22,7 @@ void installFileSystem(Machine& m, const Settings& s);
 struct HostFile {
     Error error = Error::None;  // FileNotFound, PathNotFound, AccessDenied, NotReady ...
     std::string hostPath;
-    std::string dosPath;        // canonical: "C:\DIR\NAME.EXE"
+    std::string dosPath;  // canonical: "C:\DIR\NAME.EXE"
 };
 // Resolves the DOS name of an existing file, as EXEC needs it (NAME.EXE rule included).
 HostFile resolveExistingFile(Machine& m, std::string_view dosPath);

@@ -26,14 +26,14 @@ struct OpenFile {
     int refs = 0;                    // handles (in any PSP) that refer to this entry
     std::optional<DeviceId> device;  // a character device, else a host file
     int fd = -1;
-    uint8_t mode = 0;                // open mode byte of function 3Dh
-    uint8_t drive = 0;               // 0 = A:
+    uint8_t mode = 0;   // open mode byte of function 3Dh
+    uint8_t drive = 0;  // 0 = A:
     std::string hostPath;
     bool written = false;
-    bool stampSet = false;           // date and time set by 5701h: kept when closing
+    bool stampSet = false;  // date and time set by 5701h: kept when closing
     DosStamp stamp;
-    bool raw = false;                // device in binary mode (IOCTL 4401h bit 5)
-    bool privateCopy = false;        // fd is a private copy of an executable (private_copy.h)
+    bool raw = false;          // device in binary mode (IOCTL 4401h bit 5)
+    bool privateCopy = false;  // fd is a private copy of an executable (private_copy.h)
 
     bool canRead() const { return (mode & openmode::AccessMask) != openmode::Write; }
     bool canWrite() const { return (mode & openmode::AccessMask) != openmode::Read; }

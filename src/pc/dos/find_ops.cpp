@@ -36,9 +36,7 @@ void putName(FindData& fd, const std::string& name) {
 
 // A mask that asks for the volume label alone: the read-only, archive and device bits do
 // not count.
-bool labelOnly(uint8_t mask) {
-    return (mask & ~(attr::ReadOnly | attr::Archive | attr::Device)) == attr::Volume;
-}
+bool labelOnly(uint8_t mask) { return (mask & ~(attr::ReadOnly | attr::Archive | attr::Device)) == attr::Volume; }
 
 // Is `n` returned for this mask? Hidden, system and directory entries only when asked for;
 // the volume label only with 08h, and a label-only mask gives nothing else.

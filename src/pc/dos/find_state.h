@@ -14,7 +14,7 @@ namespace pc::dos {
 struct FoundName {
     enum class Kind : uint8_t { Entry, Dot, DotDot, Volume };
     Kind kind = Kind::Entry;
-    std::string dos;   // listed name
+    std::string dos;  // listed name
     FcbName fcb{};
     std::string host;  // host path (the directory itself for "." and "..")
 };

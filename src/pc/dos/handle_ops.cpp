@@ -16,8 +16,8 @@
 #include "pc/dos/file_attributes.h"
 #include "pc/dos/guest_memory.h"
 #include "pc/dos/host_errors.h"
-#include "pc/dos/private_copy.h"
 #include "pc/dos/owner_files.h"
+#include "pc/dos/private_copy.h"
 #include "pc/dos/process.h"
 
 namespace pc::dos {
@@ -57,12 +57,18 @@ bool pseudoFileSystem(int fd) {
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0) return true;
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC: case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC: case BPF_FS_MAGIC:
-    case DEVPTS_SUPER_MAGIC: case EFIVARFS_MAGIC: case PSTOREFS_MAGIC:
-        return true;
-    default:
-        return false;
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case EFIVARFS_MAGIC:
+    case PSTOREFS_MAGIC: return true;
+    default: return false;
     }
 }
 
@@ -79,7 +85,8 @@ Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Erro
                                : ownerOnly && errno == ELOOP ? Error::PathNotFound
                                                              : dosErrorOf(errno, missing));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
         (ownerOnly && (flags & O_ACCMODE) != O_RDONLY && fchmod(fd, ownerfile::kHostMode) != 0)) {
         close(fd);
         return Handle::failure(Error::AccessDenied);

@@ -5,8 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -81,8 +81,7 @@ std::optional<std::vector<DosEntry>> readDosDirectory(const std::string& hostDir
         e.refused = kind == EntryKind::Refused;
         entries.push_back(std::move(e));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const DosEntry& a, const DosEntry& b) { return a.host < b.host; });
+    std::sort(entries.begin(), entries.end(), [](const DosEntry& a, const DosEntry& b) { return a.host < b.host; });
 
     std::unordered_set<std::string> taken;
     std::vector<DosEntry*> needAlias;

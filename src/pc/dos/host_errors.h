@@ -8,14 +8,14 @@ namespace pc::dos {
 
 inline Error dosErrorOf(int err, Error missing = Error::FileNotFound) {
     switch (err) {
-        case ENOENT: return missing;
-        case ENOTDIR: return Error::PathNotFound;
-        case EMFILE:
-        case ENFILE: return Error::TooManyOpenFiles;
-        case EXDEV: return Error::NotSameDevice;
-        case EEXIST:
-        case ENOTEMPTY: return Error::AccessDenied;
-        default: return Error::AccessDenied;  // EACCES, EPERM, EROFS, ETXTBSY, ENOSPC ...
+    case ENOENT: return missing;
+    case ENOTDIR: return Error::PathNotFound;
+    case EMFILE:
+    case ENFILE: return Error::TooManyOpenFiles;
+    case EXDEV: return Error::NotSameDevice;
+    case EEXIST:
+    case ENOTEMPTY: return Error::AccessDenied;
+    default: return Error::AccessDenied;  // EACCES, EPERM, EROFS, ETXTBSY, ENOSPC ...
     }
 }
 

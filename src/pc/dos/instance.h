@@ -18,7 +18,7 @@ namespace pc::dos {
 #pragma pack(push, 1)
 // The paragraph just below an instance's data segment.
 struct InstanceHeader {
-    char magic[4];            // "INST"
+    char magic[4];  // "INST"
     uint16_t psp;
     uint16_t dataParagraphs;  // paragraphs of the data segment struct
     uint32_t heapBegin;       // linear address of the image heap
@@ -61,7 +61,9 @@ public:
     // The current instance (from the current data segment).
     static bool active(const Machine& m);
     template <class T>
-    static T& data(Machine& m) { return m.data<T>(); }
+    static T& data(Machine& m) {
+        return m.data<T>();
+    }
     static ImageHeap& heap(Machine& m);
     static Segment psp(const Machine& m);
     static const InstanceHeader& header(const Machine& m);

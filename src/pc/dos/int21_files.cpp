@@ -176,8 +176,8 @@ struct Entry {
 };
 
 constexpr Entry kIoctl[] = {
-    {0x00, ioctlGetInfo},    {0x01, ioctlSetInfo},      {0x06, ioctlInput},     {0x07, ioctlOutput},
-    {0x08, ioctlRemovable},  {0x09, ioctlDriveRemote},  {0x0A, ioctlHandleRemote}, {0x0D, ioctlGeneric},
+    {0x00, ioctlGetInfo},   {0x01, ioctlSetInfo},     {0x06, ioctlInput},        {0x07, ioctlOutput},
+    {0x08, ioctlRemovable}, {0x09, ioctlDriveRemote}, {0x0A, ioctlHandleRemote}, {0x0D, ioctlGeneric},
 };
 
 void ioctlFn(Machine& m, Regs& r) {
@@ -189,12 +189,11 @@ void ioctlFn(Machine& m, Regs& r) {
 }
 
 constexpr Entry kFunctions[] = {
-    {0x0E, selectDisk},   {0x19, getDisk},      {0x36, diskFree},     {0x39, mkdirFn},
-    {0x3A, rmdirFn},      {0x3B, chdirFn},      {0x3C, createFn},     {0x3D, openFn},
-    {0x3E, closeFn},      {0x3F, readFn},       {0x40, writeFn},      {0x41, deleteFn},
-    {0x42, seekFn},       {0x43, attributesFn}, {0x44, ioctlFn},      {0x45, dupFn},
-    {0x46, forceDupFn},   {0x47, getCwd},       {0x4E, findFirstFn},  {0x4F, findNextFn},
-    {0x56, renameFn},     {0x57, stampFn},      {0x5A, createTempFn}, {0x5B, createNewFn},
+    {0x0E, selectDisk}, {0x19, getDisk},    {0x36, diskFree},     {0x39, mkdirFn},      {0x3A, rmdirFn},
+    {0x3B, chdirFn},    {0x3C, createFn},   {0x3D, openFn},       {0x3E, closeFn},      {0x3F, readFn},
+    {0x40, writeFn},    {0x41, deleteFn},   {0x42, seekFn},       {0x43, attributesFn}, {0x44, ioctlFn},
+    {0x45, dupFn},      {0x46, forceDupFn}, {0x47, getCwd},       {0x4E, findFirstFn},  {0x4F, findNextFn},
+    {0x56, renameFn},   {0x57, stampFn},    {0x5A, createTempFn}, {0x5B, createNewFn},
 };
 }  // namespace
 

@@ -17,7 +17,7 @@ struct Bpb {
     uint16_t reservedSectors;
     uint8_t fats;
     uint16_t rootEntries;
-    uint16_t totalSectors;   // 0 when bigTotalSectors holds the count
+    uint16_t totalSectors;  // 0 when bigTotalSectors holds the count
     uint8_t media;
     uint16_t sectorsPerFat;
     uint16_t sectorsPerTrack;
@@ -38,13 +38,13 @@ static_assert(sizeof(Bpb) == 25);
 static_assert(sizeof(DeviceParameters) == 32);
 static_assert(offsetof(DeviceParameters, bpb) == 7);
 
-Result<uint16_t> deviceInformation(Machine& m, uint16_t handle);               // 4400h
-Error setDeviceInformation(Machine& m, uint16_t handle, uint16_t info);        // 4401h
-Result<bool> inputReady(Machine& m, uint16_t handle);                          // 4406h
-Result<bool> outputReady(Machine& m, uint16_t handle);                         // 4407h
-Result<bool> fixedMedia(Machine& m, uint8_t drive);                            // 4408h
-Result<uint16_t> driveAttributes(Machine& m, uint8_t drive);                   // 4409h
-Result<uint16_t> handleAttributes(Machine& m, uint16_t handle);                // 440Ah
-Error deviceParameters(Machine& m, uint8_t drive, DeviceParameters& out);      // 440Dh/0860h
+Result<uint16_t> deviceInformation(Machine& m, uint16_t handle);           // 4400h
+Error setDeviceInformation(Machine& m, uint16_t handle, uint16_t info);    // 4401h
+Result<bool> inputReady(Machine& m, uint16_t handle);                      // 4406h
+Result<bool> outputReady(Machine& m, uint16_t handle);                     // 4407h
+Result<bool> fixedMedia(Machine& m, uint8_t drive);                        // 4408h
+Result<uint16_t> driveAttributes(Machine& m, uint8_t drive);               // 4409h
+Result<uint16_t> handleAttributes(Machine& m, uint16_t handle);            // 440Ah
+Error deviceParameters(Machine& m, uint8_t drive, DeviceParameters& out);  // 440Dh/0860h
 
 }  // namespace pc::dos

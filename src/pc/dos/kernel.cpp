@@ -13,20 +13,28 @@ struct ErrorKind {
 // Class and suggested action function 59h gives for an error code.
 ErrorKind kindOf(Error e) {
     switch (e) {
-    case Error::FileNotFound: case Error::PathNotFound: case Error::InvalidDrive:
+    case Error::FileNotFound:
+    case Error::PathNotFound:
+    case Error::InvalidDrive:
     case Error::NoMoreFiles: return {0x08, 0x03};
-    case Error::TooManyOpenFiles: case Error::InsufficientMemory: return {0x01, 0x04};
-    case Error::AccessDenied: case Error::CurrentDirectory: return {0x03, 0x03};
+    case Error::TooManyOpenFiles:
+    case Error::InsufficientMemory: return {0x01, 0x04};
+    case Error::AccessDenied:
+    case Error::CurrentDirectory: return {0x03, 0x03};
     case Error::ArenaTrashed: return {0x07, 0x05};
-    case Error::BadFormat: case Error::InvalidData: return {0x09, 0x03};
+    case Error::BadFormat:
+    case Error::InvalidData: return {0x09, 0x03};
     case Error::NotSameDevice: return {0x0D, 0x03};
     case Error::WriteProtect: return {0x0B, 0x07};
     case Error::NotReady: return {0x05, 0x07};
     case Error::SharingViolation: return {0x0A, 0x02};
     case Error::FileExists: return {0x0C, 0x03};
     case Error::ReadFault: return {0x0B, 0x04};
-    case Error::InvalidFunction: case Error::InvalidHandle: case Error::InvalidBlock:
-    case Error::BadEnvironment: case Error::InvalidAccess: return {0x07, 0x04};
+    case Error::InvalidFunction:
+    case Error::InvalidHandle:
+    case Error::InvalidBlock:
+    case Error::BadEnvironment:
+    case Error::InvalidAccess: return {0x07, 0x04};
     default: return {0x0D, 0x04};
     }
 }

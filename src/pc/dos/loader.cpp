@@ -20,9 +20,7 @@ namespace {
 constexpr size_t kMaxTail = 126;
 
 bool fcbSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=' || c == '+'; }
-bool fcbTerminator(char c) {
-    return fcbSeparator(c) || std::strchr(".\"/\\[]:|<>", c) != nullptr || uint8_t(c) < 0x20;
-}
+bool fcbTerminator(char c) { return fcbSeparator(c) || std::strchr(".\"/\\[]:|<>", c) != nullptr || uint8_t(c) < 0x20; }
 
 // Fills `field` (blank padded) from the name characters at the start of `text`.
 std::string_view parseField(std::string_view text, uint8_t* field, size_t width) {
@@ -147,8 +145,7 @@ Error makeProgramBlock(Machine& m, const Program& p, Segment& block, uint16_t& p
 }
 
 // Puts the machine back to the parent when a program ends or goes resident.
-void endProcess(Machine& m, Segment child, Segment parent, Termination how, uint8_t code,
-                uint16_t keep) {
+void endProcess(Machine& m, Segment child, Segment parent, Termination how, uint8_t code, uint16_t keep) {
     DosState& st = dosState(m);
     Psp& p = pspAt(m, child);
     m.setVector(0x22, p.terminateVector);
@@ -171,8 +168,11 @@ void endProcess(Machine& m, Segment child, Segment parent, Termination how, uint
 class ChildScope {
 public:
     ChildScope(Machine& m, Segment child)
-        : m_(m), ds_(m.dataSegment()), if_(m.interruptsEnabled()),
-          inDos_(inDosFlag(m), 0), critical_(criticalErrorFlag(m), 0) {
+        : m_(m),
+          ds_(m.dataSegment()),
+          if_(m.interruptsEnabled()),
+          inDos_(inDosFlag(m), 0),
+          critical_(criticalErrorFlag(m), 0) {
         dosState(m).running.push_back(child);
         m.setDataSegment(child);
         m.sti();
@@ -245,8 +245,8 @@ std::string_view parseFcb(std::string_view text, uint8_t* fcb) {
     return text;
 }
 
-ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail,
-                       const ExecOptions& options, const uint8_t* fcb1, const uint8_t* fcb2) {
+ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail, const ExecOptions& options,
+                       const uint8_t* fcb1, const uint8_t* fcb2) {
     ExecResult res;
     Located loc = locate(m, path);
     if (!loc.factory) {
@@ -285,8 +285,7 @@ ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail,
     setCurrentPsp(m, child);
     setCurrentDta(m, Far(0x80, child.value));
 
-    ProgramContext ctx{child, std::string(tail.substr(0, std::min(tail.size(), kMaxTail))),
-                       loc.fullPath};
+    ProgramContext ctx{child, std::string(tail.substr(0, std::min(tail.size(), kMaxTail))), loc.fullPath};
     res.psp = child;
     uint16_t keep = 0;
     try {

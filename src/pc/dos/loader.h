@@ -17,7 +17,7 @@ void setCommandTail(Machine& m, Segment psp, std::string_view tail);
 // arguments of a command line into PSP 5Ch and 6Ch. Returns the rest of the text.
 std::string_view parseFcb(std::string_view text, uint8_t* fcb);
 // EXEC with the FCBs given by the caller (nullptr: parsed from the tail).
-ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail,
-                       const ExecOptions& options, const uint8_t* fcb1, const uint8_t* fcb2);
+ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail, const ExecOptions& options,
+                       const uint8_t* fcb1, const uint8_t* fcb2);
 
 }  // namespace pc::dos

@@ -54,8 +54,7 @@ MemoryMap memoryMap(const Machine& m) {
         } else {
             e.ownerName = programName(m, Segment(b.owner));
             if (b.owner == block) e.kind = BlockKind::Program;
-            else if (looksLikePsp(m, Segment(b.owner)) &&
-                     m.mem().at<Psp>(Far(0, b.owner)).environment == block)
+            else if (looksLikePsp(m, Segment(b.owner)) && m.mem().at<Psp>(Far(0, b.owner)).environment == block)
                 e.kind = BlockKind::Environment;
             else e.kind = BlockKind::Data;
         }

@@ -20,7 +20,7 @@ struct ResolvedPath {
     std::string final;               // the final component as the program gave it
     // When `final` names no existing entry: lower-case name a new entry gets. Else its host name.
     std::string name;
-    std::string dosName;             // upper-case DOS name of the final entry
+    std::string dosName;  // upper-case DOS name of the final entry
     EntryKind kind = EntryKind::Missing;
     std::optional<DeviceId> device;  // the final component names a character device
     bool directoryItself = false;    // no final name: the root, ".", "..", a trailing '\'

@@ -10,12 +10,8 @@ void setCurrentPsp(Machine& m, Segment psp) { dosData(m).sda.psp = psp.value; }
 Far currentDta(const Machine& m) { return dosData(m).sda.dta; }
 void setCurrentDta(Machine& m, Far dta) { dosData(m).sda.dta = dta; }
 
-Far handleTable(const Machine& m, Segment psp) {
-    return m.mem().at<Psp>(Far(0, psp.value)).handleTable;
-}
-uint16_t handleCount(const Machine& m, Segment psp) {
-    return m.mem().at<Psp>(Far(0, psp.value)).handleCount;
-}
+Far handleTable(const Machine& m, Segment psp) { return m.mem().at<Psp>(Far(0, psp.value)).handleTable; }
+uint16_t handleCount(const Machine& m, Segment psp) { return m.mem().at<Psp>(Far(0, psp.value)).handleCount; }
 
 uint16_t dosVersion(const Machine& m) {
     const KernelVars& v = dosData(m).vars;

@@ -19,28 +19,28 @@ constexpr uint8_t kClosedHandle = 0xFF;    // handle table entry of a closed han
 
 #pragma pack(push, 1)
 struct Psp {
-    uint8_t int20[2];          // 00 CD 20
-    uint16_t memoryTop;        // 02 segment just past the program's block
-    uint8_t reserved04;        // 04
-    uint8_t cpmCall[5];        // 05 far call to DOS
-    Far terminateVector;       // 0A INT 22h at start
-    Far breakVector;           // 0E INT 23h at start
-    Far criticalVector;        // 12 INT 24h at start
-    uint16_t parent;           // 16 parent PSP
-    uint8_t handles[20];       // 18 job file table: system file numbers, FFh = closed
-    uint16_t environment;      // 2C environment segment
-    Far stack;                 // 2E SS:SP at the last INT 21h
-    uint16_t handleCount;      // 32 entries of the handle table
-    Far handleTable;           // 34 the handle table (normally PSP:0018)
-    Far previous;              // 38 previous PSP (SHARE)
-    uint8_t reserved3c[4];     // 3C
-    uint8_t version[2];        // 40 DOS version reported to this program (major, minor)
-    uint8_t reserved42[14];    // 42
-    uint8_t dispatch[3];       // 50 CD 21 CB
-    uint8_t reserved53[9];     // 53
-    uint8_t fcb1[16];          // 5C default FCB 1
-    uint8_t fcb2[20];          // 6C default FCB 2
-    uint8_t tail[128];         // 80 command tail: length, characters, 0Dh; default DTA
+    uint8_t int20[2];        // 00 CD 20
+    uint16_t memoryTop;      // 02 segment just past the program's block
+    uint8_t reserved04;      // 04
+    uint8_t cpmCall[5];      // 05 far call to DOS
+    Far terminateVector;     // 0A INT 22h at start
+    Far breakVector;         // 0E INT 23h at start
+    Far criticalVector;      // 12 INT 24h at start
+    uint16_t parent;         // 16 parent PSP
+    uint8_t handles[20];     // 18 job file table: system file numbers, FFh = closed
+    uint16_t environment;    // 2C environment segment
+    Far stack;               // 2E SS:SP at the last INT 21h
+    uint16_t handleCount;    // 32 entries of the handle table
+    Far handleTable;         // 34 the handle table (normally PSP:0018)
+    Far previous;            // 38 previous PSP (SHARE)
+    uint8_t reserved3c[4];   // 3C
+    uint8_t version[2];      // 40 DOS version reported to this program (major, minor)
+    uint8_t reserved42[14];  // 42
+    uint8_t dispatch[3];     // 50 CD 21 CB
+    uint8_t reserved53[9];   // 53
+    uint8_t fcb1[16];        // 5C default FCB 1
+    uint8_t fcb2[20];        // 6C default FCB 2
+    uint8_t tail[128];       // 80 command tail: length, characters, 0Dh; default DTA
 };
 #pragma pack(pop)
 static_assert(sizeof(Psp) == 0x100);

@@ -72,8 +72,8 @@ void swappableData(Machine& m, Regs& r) {
     }
     r.ds = kDosDataSeg;
     r.si = kSdaOffset;
-    r.c = sizeof(SwappableData);    // to swap while in DOS: the whole area
-    r.d = 0x18;                     // to swap always: its first part
+    r.c = sizeof(SwappableData);  // to swap while in DOS: the whole area
+    r.d = 0x18;                   // to swap always: its first part
     succeed(r);
 }
 
@@ -89,7 +89,7 @@ void netware(Machine& m, Regs& r) {
         r.a.setL(0xFF);
         return;
     }
-    m.mem().write8(reply + 2, 0x33);                  // read and write access
+    m.mem().write8(reply + 2, 0x33);                       // read and write access
     const uint8_t objectId[4] = {0x01, 0x00, 0x00, 0x2A};  // big-endian, not 0
     for (uint16_t i = 0; i < 4; ++i) m.mem().write8(reply + uint16_t(3 + i), objectId[i]);
     r.a.setL(0);

@@ -9,11 +9,11 @@ namespace pc::drivers {
 
 #pragma pack(push, 1)
 struct DeviceHeader {
-    Far next;           // 00 next driver in the chain, FFFF:FFFF = last
-    uint16_t attribute; // 04 bit 15 = character device
-    uint16_t strategy;  // 06 entry offsets (no x86 code behind them here)
-    uint16_t interrupt; // 08
-    char name[8];       // 0A device name, blank padded
+    Far next;            // 00 next driver in the chain, FFFF:FFFF = last
+    uint16_t attribute;  // 04 bit 15 = character device
+    uint16_t strategy;   // 06 entry offsets (no x86 code behind them here)
+    uint16_t interrupt;  // 08
+    char name[8];        // 0A device name, blank padded
 };
 #pragma pack(pop)
 static_assert(sizeof(DeviceHeader) == 18);

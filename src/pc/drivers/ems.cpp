@@ -13,9 +13,7 @@ Ems::Ems(Memory& mem, unsigned totalPages) : mem_(mem), store_(totalPages), hand
     handles_[0].open = true;
 }
 
-uint8_t* Ems::frame(int physical) {
-    return mem_.ptr(uint32_t(kPageFrameSeg) * 16 + uint32_t(physical) * kEmsPageSize);
-}
+uint8_t* Ems::frame(int physical) { return mem_.ptr(uint32_t(kPageFrameSeg) * 16 + uint32_t(physical) * kEmsPageSize); }
 
 uint8_t* Ems::page(const Mapping& m) { return store_[handles_[m.handle].slots[m.page]].get(); }
 
@@ -23,7 +21,7 @@ uint32_t Ems::takeSlot() {
     uint32_t s = freeSlots_.back();
     freeSlots_.pop_back();
     if (!store_[s]) store_[s] = std::make_unique<uint8_t[]>(kEmsPageSize);  // zeroed
-    else std::memset(store_[s].get(), 0, kEmsPageSize);  // no bytes of a previous owner
+    else std::memset(store_[s].get(), 0, kEmsPageSize);                     // no bytes of a previous owner
     return s;
 }
 

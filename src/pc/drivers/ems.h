@@ -20,9 +20,9 @@ enum class EmsStatus : uint8_t {
     BadHandle = 0x83,
     BadFunction = 0x84,
     NoHandles = 0x85,
-    SaveRestore = 0x86,      // a saved mapping context still exists for the handle
-    TooManyPages = 0x87,     // more pages than exist in the system
-    NotEnoughFree = 0x88,    // more pages than are free
+    SaveRestore = 0x86,    // a saved mapping context still exists for the handle
+    TooManyPages = 0x87,   // more pages than exist in the system
+    NotEnoughFree = 0x88,  // more pages than are free
     ZeroPages = 0x89,
     BadLogicalPage = 0x8A,
     BadPhysicalPage = 0x8B,
@@ -81,7 +81,7 @@ private:
     bool validHandle(uint16_t h) const { return h < handles_.size() && handles_[h].open; }
     uint8_t* frame(int physical);
     uint8_t* page(const Mapping& m);
-    void flush(int physical);  // copies the frame back into its logical page
+    void flush(int physical);                                    // copies the frame back into its logical page
     bool mappedElsewhere(int physical, const Mapping& m) const;  // in another physical page
     void unmapSlot(uint32_t slot);
     uint32_t takeSlot();

@@ -89,21 +89,15 @@ Ems::PageMap readMap(const Memory& mem, Far from) {
 
 EmsStatus pageMapFunctions(Machine& m, Ems& e, Regs& r) {
     switch (r.al()) {
-    case 0x00:
-        writeMap(m.mem(), Far(r.di, r.es), e.currentMap());
-        return EmsStatus::Ok;
-    case 0x01:
-        return e.setMap(readMap(m.mem(), Far(r.si, r.ds)));
+    case 0x00: writeMap(m.mem(), Far(r.di, r.es), e.currentMap()); return EmsStatus::Ok;
+    case 0x01: return e.setMap(readMap(m.mem(), Far(r.si, r.ds)));
     case 0x02: {
         Ems::PageMap next = readMap(m.mem(), Far(r.si, r.ds));
         writeMap(m.mem(), Far(r.di, r.es), e.currentMap());
         return e.setMap(next);
     }
-    case 0x03:
-        r.a.setL(kMapBytes);
-        return EmsStatus::Ok;
-    default:
-        return EmsStatus::BadSubfunction;
+    case 0x03: r.a.setL(kMapBytes); return EmsStatus::Ok;
+    default: return EmsStatus::BadSubfunction;
     }
 }
 
@@ -116,9 +110,9 @@ EmsStatus reallocatePages(Machine&, Ems& e, Regs& r) {
 
 // Indexed by AH - 40h; an empty slot is an undefined function.
 constexpr std::array<Service, 0x12> kServices{
-    getStatus,  getFrame,    getCounts,   allocatePages, mapPage,        releaseHandle,
-    getVersion, saveMap,     restoreMap,  nullptr,       nullptr,        handleCount,
-    handlePages, allHandlePages, pageMapFunctions, nullptr, nullptr,     reallocatePages,
+    getStatus,   getFrame,       getCounts,        allocatePages, mapPage, releaseHandle,
+    getVersion,  saveMap,        restoreMap,       nullptr,       nullptr, handleCount,
+    handlePages, allHandlePages, pageMapFunctions, nullptr,       nullptr, reallocatePages,
 };
 
 void int67(Machine& m, Ems& ems, Regs& r) {

@@ -21,8 +21,7 @@ uint16_t releaseBit(unsigned button) { return uint16_t(1u << (2 + 2 * button)); 
 }  // namespace
 
 Mouse::Mouse(Machine& m, unsigned stateSize)
-    : m_(m),
-      stateSize_(uint16_t(stateSize == 0 ? 0 : std::max<unsigned>(stateSize, sizeof(MouseState)))) {
+    : m_(m), stateSize_(uint16_t(stateSize == 0 ? 0 : std::max<unsigned>(stateSize, sizeof(MouseState)))) {
     defaults();
 }
 

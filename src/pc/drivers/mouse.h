@@ -24,25 +24,25 @@ constexpr uint16_t MiddleReleased = 0x40;
 #pragma pack(push, 1)
 // Everything 0016h saves and 0017h restores, byte for byte.
 struct MouseState {
-    uint16_t magic;         // 00 kMagic: a buffer that never held a state is not restored
-    int16_t hideCount;      // 02 0 = shown; reset gives -1
-    uint16_t x, y;          // 04 pointer in virtual pixels
-    uint8_t buttons;        // 08 bit 0 left, 1 right, 2 middle
-    uint8_t hardwareCursor; // 09 000Ah BX: 0 software text pointer, 1 hardware cursor
-    uint16_t screenMask;    // 0A AND mask applied to the cell word
-    uint16_t cursorMask;    // 0C XOR mask applied after it
-    uint16_t eventMask;     // 0E events that call the handler
-    Far handler;            // 10 the program's event routine, 0:0 = none
-    uint16_t minX, maxX;    // 14 range
-    uint16_t minY, maxY;    // 18
-    uint16_t mickeysX;      // 1C mickeys per 8 pixels
-    uint16_t mickeysY;      // 1E
-    uint16_t threshold;     // 20 double-speed threshold, mickeys a second
-    uint16_t speedX, speedY;// 22 sensitivity
-    int16_t motionX;        // 26 mickeys since the last 000Bh
-    int16_t motionY;        // 28
-    uint16_t presses[3];    // 2A counts since the last 0005h, per button
-    uint16_t releases[3];   // 30
+    uint16_t magic;                     // 00 kMagic: a buffer that never held a state is not restored
+    int16_t hideCount;                  // 02 0 = shown; reset gives -1
+    uint16_t x, y;                      // 04 pointer in virtual pixels
+    uint8_t buttons;                    // 08 bit 0 left, 1 right, 2 middle
+    uint8_t hardwareCursor;             // 09 000Ah BX: 0 software text pointer, 1 hardware cursor
+    uint16_t screenMask;                // 0A AND mask applied to the cell word
+    uint16_t cursorMask;                // 0C XOR mask applied after it
+    uint16_t eventMask;                 // 0E events that call the handler
+    Far handler;                        // 10 the program's event routine, 0:0 = none
+    uint16_t minX, maxX;                // 14 range
+    uint16_t minY, maxY;                // 18
+    uint16_t mickeysX;                  // 1C mickeys per 8 pixels
+    uint16_t mickeysY;                  // 1E
+    uint16_t threshold;                 // 20 double-speed threshold, mickeys a second
+    uint16_t speedX, speedY;            // 22 sensitivity
+    int16_t motionX;                    // 26 mickeys since the last 000Bh
+    int16_t motionY;                    // 28
+    uint16_t presses[3];                // 2A counts since the last 0005h, per button
+    uint16_t releases[3];               // 30
     uint16_t pressX[3], pressY[3];      // 36 where each button was last pressed
     uint16_t releaseX[3], releaseY[3];  // 42
     uint16_t lineStart, lineEnd;        // 4E hardware cursor scan lines
@@ -67,7 +67,7 @@ public:
 
     void hostEvent(const MouseEvent& e);  // the machine's mouse sink
 
-    void reset();          // 0000h and 0021h
+    void reset();  // 0000h and 0021h
     void show();
     void hide();
     void setPosition(int x, int y);
@@ -104,9 +104,7 @@ public:
 
     const MouseState& state() const { return st_; }
     // A program uses the mouse: the pointer is shown, or an event handler is installed.
-    bool inUse() const {
-        return enabled_ && (st_.hideCount >= 0 || (st_.eventMask != 0 && !st_.handler.isNull()));
-    }
+    bool inUse() const { return enabled_ && (st_.hideCount >= 0 || (st_.eventMask != 0 && !st_.handler.isNull())); }
 
     Far previousVector;  // INT 33h before the driver was installed (001Fh hands it back)
 

@@ -58,9 +58,7 @@ void getSensitivity(Mouse& mo, Regs& r) {
     r.c = mo.state().speedY;
     r.d = mo.state().threshold;
 }
-void hideInside(Mouse& mo, Regs& r) {
-    mo.hideInside(int16_t(r.cx()), int16_t(r.dx()), int16_t(r.si), int16_t(r.di));
-}
+void hideInside(Mouse& mo, Regs& r) { mo.hideInside(int16_t(r.cx()), int16_t(r.dx()), int16_t(r.si), int16_t(r.di)); }
 void doubleSpeed(Mouse& mo, Regs& r) { mo.setDoubleSpeed(r.dx()); }
 void setPage(Mouse& mo, Regs& r) { mo.setPage(r.bx()); }
 void getPage(Mouse& mo, Regs& r) { r.b = mo.page(); }
@@ -92,16 +90,13 @@ void softwareReset(Mouse& mo, Regs& r) {
 }
 
 const std::map<uint16_t, Service> kServices{
-    {0x0000, resetDriver},  {0x0001, showPointer},  {0x0002, hidePointer},
-    {0x0003, positionAndButtons}, {0x0004, setPosition}, {0x0005, pressData},
-    {0x0006, releaseData},  {0x0007, rangeX},       {0x0008, rangeY},
-    {0x000A, textPointer},  {0x000B, motion},       {0x000C, setHandler},
-    {0x000F, mickeyRatio},  {0x0010, hideInside},   {0x0013, doubleSpeed},
-    {0x0014, swapHandler},  {0x0015, stateSize},    {0x0016, saveState},
-    {0x0017, restoreState}, {0x001A, setSensitivity}, {0x001B, getSensitivity},
-    {0x001D, setPage},      {0x001E, getPage},      {0x001F, disableDriver},
-    {0x0020, enableDriver}, {0x0021, softwareReset}, {0x0024, version},
-    {0x0026, maximumCoordinates},
+    {0x0000, resetDriver},    {0x0001, showPointer},   {0x0002, hidePointer},  {0x0003, positionAndButtons},
+    {0x0004, setPosition},    {0x0005, pressData},     {0x0006, releaseData},  {0x0007, rangeX},
+    {0x0008, rangeY},         {0x000A, textPointer},   {0x000B, motion},       {0x000C, setHandler},
+    {0x000F, mickeyRatio},    {0x0010, hideInside},    {0x0013, doubleSpeed},  {0x0014, swapHandler},
+    {0x0015, stateSize},      {0x0016, saveState},     {0x0017, restoreState}, {0x001A, setSensitivity},
+    {0x001B, getSensitivity}, {0x001D, setPage},       {0x001E, getPage},      {0x001F, disableDriver},
+    {0x0020, enableDriver},   {0x0021, softwareReset}, {0x0024, version},      {0x0026, maximumCoordinates},
 };
 
 void int33(Machine& m, Regs& r) {

@@ -10,8 +10,7 @@ namespace pc::drivers {
 
 namespace {
 #if defined(__x86_64__)
-__attribute__((target("avx512f"))) size_t rotateAvx512(uint8_t* out, uint8_t* frame, const uint8_t* in,
-                                                       size_t n) {
+__attribute__((target("avx512f"))) size_t rotateAvx512(uint8_t* out, uint8_t* frame, const uint8_t* in, size_t n) {
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
         __m512i leaving = _mm512_loadu_si512(frame + i);
@@ -22,8 +21,7 @@ __attribute__((target("avx512f"))) size_t rotateAvx512(uint8_t* out, uint8_t* fr
     return i;
 }
 
-__attribute__((target("avx2"))) size_t rotateAvx2(uint8_t* out, uint8_t* frame, const uint8_t* in,
-                                                  size_t n) {
+__attribute__((target("avx2"))) size_t rotateAvx2(uint8_t* out, uint8_t* frame, const uint8_t* in, size_t n) {
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         __m256i leaving = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + i));

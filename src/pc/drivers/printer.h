@@ -1,10 +1,10 @@
 // The parallel printers LPT1-LPT3 and their host destinations. One PrinterPorts component
 // serves both the BIOS (INT 17h) and DOS handle output on PRN/LPTn.
 #pragma once
+#include <sys/types.h>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 #include "pc/machine.h"
 #include "pc/settings.h"
@@ -51,8 +51,8 @@ public:
 
     uint8_t write(uint8_t byte);  // status after the byte
     uint8_t status() const;
-    uint8_t init();   // clears a fault so the destination is tried again
-    void close();     // a command's input is closed and the command waited for
+    uint8_t init();  // clears a fault so the destination is tried again
+    void close();    // a command's input is closed and the command waited for
     const std::string& destination() const { return destination_; }
     void setDestination(std::string d) {
         close();

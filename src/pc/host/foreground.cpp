@@ -1,21 +1,21 @@
 #include "pc/host/foreground.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
 
 #include "pc/bios/bios_data.h"
 #include "pc/bios/keyboard.h"
 #include "pc/bios/video.h"
-#include "pc/host/key_encoder.h"
 #include "pc/host/frame.h"
+#include "pc/host/key_encoder.h"
 
 namespace pc::host {
 

@@ -2,10 +2,10 @@
 // screen mirrored into video memory, fed the keys it reads through INT 16h. It runs only
 // while it is the running program; nothing of it moves while another entry runs.
 #pragma once
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <utility>
-#include <sys/types.h>
 #include <vector>
 
 #include "pc/dos/program.h"

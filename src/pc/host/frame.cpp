@@ -44,12 +44,13 @@ void captureFrame(Machine& m, Frame& f) {
     static_assert(sizeof(Cell) == 2, "a cell is the character and attribute bytes");
     if ((start & 0x7FFF) + f.cells.size() * 2 <= 0x8000) {
         std::memcpy(f.cells.data(), m.mem().ptr(start), f.cells.size() * 2);
-    } else for (size_t i = 0; i < f.cells.size(); ++i) {
-        // Video memory wraps within its 32 KB window as the adapter's address counter does.
-        uint32_t lin = (start & ~0x7FFFu) | ((start + uint32_t(i) * 2) & 0x7FFF);
-        const uint8_t* src = m.mem().ptr(lin);
-        f.cells[i] = Cell{src[0], src[1]};
-    }
+    } else
+        for (size_t i = 0; i < f.cells.size(); ++i) {
+            // Video memory wraps within its 32 KB window as the adapter's address counter does.
+            uint32_t lin = (start & ~0x7FFFu) | ((start + uint32_t(i) * 2) & 0x7FFF);
+            const uint8_t* src = m.mem().ptr(lin);
+            f.cells[i] = Cell{src[0], src[1]};
+        }
 
     if (m.find<bios::Bios>()) {
         // The adapter's own cursor registers: what the display shows, even when a program
@@ -67,8 +68,8 @@ void captureFrame(Machine& m, Frame& f) {
     f.cursorCol = pos & 0xFF;
     uint8_t startLine = uint8_t(d.cursorShape >> 8), endLine = uint8_t(d.cursorShape & 0xFF);
     // Bits 6-5 of the start line hide the cursor; so does a start below the end line.
-    f.cursorVisible = !(startLine & 0x60) && (startLine & 0x1F) <= (endLine & 0x1F) &&
-                      f.cursorRow < f.rows && f.cursorCol < f.cols;
+    f.cursorVisible =
+        !(startLine & 0x60) && (startLine & 0x1F) <= (endLine & 0x1F) && f.cursorRow < f.rows && f.cursorCol < f.cols;
     f.cursorShape = shapeOf(startLine & 0x1F, endLine & 0x1F, 8);  // CGA-style line numbers
 }
 

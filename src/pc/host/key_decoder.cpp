@@ -1,8 +1,8 @@
 #include "pc/host/key_decoder.h"
 
+#include <termkey.h>
 #include <cstring>
 #include <stdexcept>
-#include <termkey.h>
 
 #include "pc/host/cp437.h"
 
@@ -14,8 +14,7 @@ struct Grey {
     bool extended;
 };
 
-constexpr uint8_t kFunctionMake[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                                       0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
+constexpr uint8_t kFunctionMake[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
 
 uint8_t pcMods(int termkeyMods) {
     uint8_t m = 0;
@@ -68,8 +67,8 @@ std::optional<Grey> symbolKey(TermKeySym sym) {
 
 // Modified function keys arrive from terminfo as F13-F63: twelve per modifier set.
 KeyPress functionKey(int n, uint8_t m) {
-    static constexpr uint8_t kFold[] = {0, mods::Shift, mods::Ctrl, mods::Ctrl | mods::Shift,
-                                        mods::Alt, mods::Alt | mods::Shift};
+    static constexpr uint8_t kFold[] = {
+        0, mods::Shift, mods::Ctrl, mods::Ctrl | mods::Shift, mods::Alt, mods::Alt | mods::Shift};
     int group = (n - 1) / 12;
     if (group < 6) m |= kFold[group];
     return KeyPress{kFunctionMake[(n - 1) % 12], false, m};
@@ -175,8 +174,7 @@ std::optional<HostInput> KeyDecoder::translate(const TermKeyKey& k) {
     case TERMKEY_TYPE_MOUSE: {
         TermKeyMouseEvent ev;
         int button = 0, line = 0, col = 0;
-        if (termkey_interpret_mouse(tk_, &k, &ev, &button, &line, &col) != TERMKEY_RES_KEY)
-            return std::nullopt;
+        if (termkey_interpret_mouse(tk_, &k, &ev, &button, &line, &col) != TERMKEY_RES_KEY) return std::nullopt;
         static constexpr uint8_t kBits[] = {0, button::Left, button::Middle, button::Right};
         uint8_t bit = button >= 1 && button <= 3 ? kBits[button] : 0;
         if (ev == TERMKEY_MOUSE_PRESS) {
@@ -192,8 +190,7 @@ std::optional<HostInput> KeyDecoder::translate(const TermKeyKey& k) {
         in.mouse = MouseEvent{Row(line > 0 ? line - 1 : 0), Col(col > 0 ? col - 1 : 0), buttons_};
         return in;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

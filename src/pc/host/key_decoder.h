@@ -16,9 +16,9 @@ struct HostInput {
     // Refused: a character the PC cannot type (no CP437 glyph); the PC beeps.
     enum class Kind { Key, AltNumpad, Mouse, Refused };
     Kind kind = Kind::Key;
-    KeyPress key;        // Kind::Key
-    uint8_t code = 0;    // Kind::AltNumpad: a CP437 character typed as Alt + keypad digits
-    MouseEvent mouse;    // Kind::Mouse: buttons held after the event
+    KeyPress key;      // Kind::Key
+    uint8_t code = 0;  // Kind::AltNumpad: a CP437 character typed as Alt + keypad digits
+    MouseEvent mouse;  // Kind::Mouse: buttons held after the event
 };
 
 class KeyDecoder {

@@ -5,23 +5,20 @@
 namespace pc::host {
 
 namespace {
-constexpr VTermModifier kNone = VTERM_MOD_NONE, kShift = VTERM_MOD_SHIFT, kCtrl = VTERM_MOD_CTRL,
-                        kAlt = VTERM_MOD_ALT;
+constexpr VTermModifier kNone = VTERM_MOD_NONE, kShift = VTERM_MOD_SHIFT, kCtrl = VTERM_MOD_CTRL, kAlt = VTERM_MOD_ALT;
 
 // Unshifted main-block characters by make code 00h-35h (0 = not a character key).
 constexpr char kMainChars[0x36] = {
-    0,   0,   '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 0,   0,
-    'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p', '[', ']', 0,   0,   'a', 's',
-    'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,  '\\', 'z', 'x', 'c', 'v',
-    'b', 'n', 'm', ',', '.', '/',
+    0,   0,   '1', '2', '3',  '4', '5', '6',  '7', '8', '9', '0', '-', '=', 0,   0,   'q', 'w',
+    'e', 'r', 't', 'y', 'u',  'i', 'o', 'p',  '[', ']', 0,   0,   'a', 's', 'd', 'f', 'g', 'h',
+    'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z', 'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/',
 };
 
 // The same keys with Shift (US layout).
 constexpr char kShiftedChars[0x36] = {
-    0,   0,   '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 0,   0,
-    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 0,   0,   'A', 'S',
-    'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V',
-    'B', 'N', 'M', '<', '>', '?',
+    0,   0,   '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 0,   0,   'Q', 'W',
+    'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 0,   0,   'A', 'S', 'D', 'F', 'G', 'H',
+    'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z', 'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?',
 };
 constexpr uint8_t kShiftBits = 0x03, kCapsLockBit = 0x40;
 
@@ -35,20 +32,24 @@ VTermKey fkey(int n) { return VTermKey(VTERM_KEY_FUNCTION(n)); }
 
 // The cursor block and the other keys that extended words (char 00h or E0h) stand for.
 bool extendedTarget(uint8_t scan, uint8_t shiftFlags, Target& t) {
-    struct Row { uint8_t scan; VTermKey key; VTermModifier mods; };
+    struct Row {
+        uint8_t scan;
+        VTermKey key;
+        VTermModifier mods;
+    };
     static const Row kKeys[] = {
-        {0x01, VTERM_KEY_ESCAPE, kAlt},   {0x0E, VTERM_KEY_BACKSPACE, kAlt}, {0x0F, VTERM_KEY_TAB, kShift},
-        {0x1C, VTERM_KEY_ENTER, kAlt},    {0x47, VTERM_KEY_HOME, kNone},     {0x48, VTERM_KEY_UP, kNone},
-        {0x49, VTERM_KEY_PAGEUP, kNone},  {0x4B, VTERM_KEY_LEFT, kNone},     {0x4D, VTERM_KEY_RIGHT, kNone},
-        {0x4F, VTERM_KEY_END, kNone},     {0x50, VTERM_KEY_DOWN, kNone},     {0x51, VTERM_KEY_PAGEDOWN, kNone},
-        {0x52, VTERM_KEY_INS, kNone},     {0x53, VTERM_KEY_DEL, kNone},      {0x73, VTERM_KEY_LEFT, kCtrl},
-        {0x74, VTERM_KEY_RIGHT, kCtrl},   {0x75, VTERM_KEY_END, kCtrl},      {0x76, VTERM_KEY_PAGEDOWN, kCtrl},
-        {0x77, VTERM_KEY_HOME, kCtrl},    {0x84, VTERM_KEY_PAGEUP, kCtrl},   {0x8D, VTERM_KEY_UP, kCtrl},
-        {0x91, VTERM_KEY_DOWN, kCtrl},    {0x92, VTERM_KEY_INS, kCtrl},      {0x93, VTERM_KEY_DEL, kCtrl},
-        {0x94, VTERM_KEY_TAB, kCtrl},     {0x97, VTERM_KEY_HOME, kAlt},      {0x98, VTERM_KEY_UP, kAlt},
-        {0x99, VTERM_KEY_PAGEUP, kAlt},   {0x9B, VTERM_KEY_LEFT, kAlt},      {0x9D, VTERM_KEY_RIGHT, kAlt},
-        {0x9F, VTERM_KEY_END, kAlt},      {0xA0, VTERM_KEY_DOWN, kAlt},      {0xA1, VTERM_KEY_PAGEDOWN, kAlt},
-        {0xA2, VTERM_KEY_INS, kAlt},      {0xA3, VTERM_KEY_DEL, kAlt},       {0xA5, VTERM_KEY_TAB, kAlt},
+        {0x01, VTERM_KEY_ESCAPE, kAlt},  {0x0E, VTERM_KEY_BACKSPACE, kAlt}, {0x0F, VTERM_KEY_TAB, kShift},
+        {0x1C, VTERM_KEY_ENTER, kAlt},   {0x47, VTERM_KEY_HOME, kNone},     {0x48, VTERM_KEY_UP, kNone},
+        {0x49, VTERM_KEY_PAGEUP, kNone}, {0x4B, VTERM_KEY_LEFT, kNone},     {0x4D, VTERM_KEY_RIGHT, kNone},
+        {0x4F, VTERM_KEY_END, kNone},    {0x50, VTERM_KEY_DOWN, kNone},     {0x51, VTERM_KEY_PAGEDOWN, kNone},
+        {0x52, VTERM_KEY_INS, kNone},    {0x53, VTERM_KEY_DEL, kNone},      {0x73, VTERM_KEY_LEFT, kCtrl},
+        {0x74, VTERM_KEY_RIGHT, kCtrl},  {0x75, VTERM_KEY_END, kCtrl},      {0x76, VTERM_KEY_PAGEDOWN, kCtrl},
+        {0x77, VTERM_KEY_HOME, kCtrl},   {0x84, VTERM_KEY_PAGEUP, kCtrl},   {0x8D, VTERM_KEY_UP, kCtrl},
+        {0x91, VTERM_KEY_DOWN, kCtrl},   {0x92, VTERM_KEY_INS, kCtrl},      {0x93, VTERM_KEY_DEL, kCtrl},
+        {0x94, VTERM_KEY_TAB, kCtrl},    {0x97, VTERM_KEY_HOME, kAlt},      {0x98, VTERM_KEY_UP, kAlt},
+        {0x99, VTERM_KEY_PAGEUP, kAlt},  {0x9B, VTERM_KEY_LEFT, kAlt},      {0x9D, VTERM_KEY_RIGHT, kAlt},
+        {0x9F, VTERM_KEY_END, kAlt},     {0xA0, VTERM_KEY_DOWN, kAlt},      {0xA1, VTERM_KEY_PAGEDOWN, kAlt},
+        {0xA2, VTERM_KEY_INS, kAlt},     {0xA3, VTERM_KEY_DEL, kAlt},       {0xA5, VTERM_KEY_TAB, kAlt},
         {0xA6, VTERM_KEY_ENTER, kAlt},
     };
     for (const auto& r : kKeys)
@@ -79,10 +80,13 @@ bool extendedTarget(uint8_t scan, uint8_t shiftFlags, Target& t) {
     if (scan >= 0x78 && scan <= 0x83) return withAlt(uint8_t(scan - 0x78 + 0x02));  // Alt+1..=
 
     // Keypad operators with Alt or Ctrl.
-    struct Pad { uint8_t scan; char ch; VTermModifier mods; };
-    static constexpr Pad kPad[] = {{0x37, '*', kAlt}, {0x4A, '-', kAlt}, {0x4E, '+', kAlt},
-                                   {0xA4, '/', kAlt}, {0x8E, '-', kCtrl}, {0x90, '+', kCtrl},
-                                   {0x95, '/', kCtrl}, {0x96, '*', kCtrl}};
+    struct Pad {
+        uint8_t scan;
+        char ch;
+        VTermModifier mods;
+    };
+    static constexpr Pad kPad[] = {{0x37, '*', kAlt},  {0x4A, '-', kAlt},  {0x4E, '+', kAlt},  {0xA4, '/', kAlt},
+                                   {0x8E, '-', kCtrl}, {0x90, '+', kCtrl}, {0x95, '/', kCtrl}, {0x96, '*', kCtrl}};
     for (const auto& p : kPad)
         if (p.scan == scan) return t = Target{VTERM_KEY_NONE, uint32_t(p.ch), p.mods}, true;
     return false;

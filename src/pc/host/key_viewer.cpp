@@ -81,8 +81,7 @@ std::string describe(const KeyRecord& d, uint16_t word) {
     }
     if (makes.empty()) makes = "--";
     char line[96];
-    std::snprintf(line, sizeof line, "make %-8s shift %02X   key word %04X\n", makes.c_str(),
-                  d.shift, word);
+    std::snprintf(line, sizeof line, "make %-8s shift %02X   key word %04X\n", makes.c_str(), d.shift, word);
     return line;
 }
 }  // namespace

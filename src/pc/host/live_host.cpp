@@ -1,17 +1,17 @@
 #include "pc/host/live_host.h"
 
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
-#include "pc/host/press_pairing.h"
 #include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
+#include "pc/host/press_pairing.h"
 #include "pc/power_off.h"
 
 namespace pc::host {
@@ -38,7 +38,8 @@ bool ticksWatched(Machine& m) { return m.vector(0x08) != bios::rom::int08 || m.v
 
 // `timeout` (ms, -1 for none) shortened so that the wait ends by `deadline`.
 int until(int timeout, std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     int ms = int(std::max<long long>(left, 0));
     return timeout < 0 ? ms : std::min(timeout, ms);
 }
@@ -52,9 +53,7 @@ int biosBufferFree(Machine& m) {
 }
 }  // namespace
 
-LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) {
-    term_.size(termRows_, termCols_);
-}
+LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) { term_.size(termRows_, termCols_); }
 
 void LiveHost::out(std::string_view bytes) {
     if (bytes.empty()) return;
@@ -72,7 +71,7 @@ void LiveHost::teletype(Machine&, uint8_t ch) {
     if (pendingCr_ && ch != 0x0A) buf_ += '\r';
     pendingCr_ = false;
     switch (ch) {
-    case 0x0D: pendingCr_ = true; break;   // CR LF becomes one newline; a lone CR stays
+    case 0x0D: pendingCr_ = true; break;  // CR LF becomes one newline; a lone CR stays
     case 0x0A: buf_ += '\n'; break;
     case 0x08: buf_ += '\b'; break;
     case 0x09: buf_ += '\t'; break;
@@ -222,8 +221,7 @@ void LiveHost::readInput(Machine& m, bool force) {
     escWaiting_ = keys_.pending();
     if (escWaiting_ && !force)
         escDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(keys_.waitMs());
-    else if (force)
-        escWaiting_ = false;
+    else if (force) escWaiting_ = false;
 }
 
 void LiveHost::inject(Machine& m, const HostInput& in) {
@@ -251,9 +249,7 @@ void LiveHost::inject(Machine& m, const HostInput& in) {
         m.queueScanBytes(bytes);
         break;
     }
-    case HostInput::Kind::Refused:
-        beep(m);
-        break;
+    case HostInput::Kind::Refused: beep(m); break;
     case HostInput::Kind::Mouse: {
         MouseEvent e = in.mouse;
         e.row = Row(std::min(e.row.value, frame_.rows - 1));
@@ -286,23 +282,22 @@ void LiveHost::handleSignals(Machine& m) {
             }
             break;
         }
-        case SIGCONT:
-            break;
+        case SIGCONT: break;
         case SIGTERM:
         case SIGHUP:
         case SIGINT: {
             // A notice already running (the shell ended) only becomes timed; the PC goes
             // off when it ends.
             bool nested = m.inPowerOffNotice();
-            raisePowerOff(m, sig == SIGTERM ? PowerOffReason::Terminated
-                             : sig == SIGHUP ? PowerOffReason::HangUp
-                                             : PowerOffReason::Interrupted,
+            raisePowerOff(m,
+                          sig == SIGTERM  ? PowerOffReason::Terminated
+                          : sig == SIGHUP ? PowerOffReason::HangUp
+                                          : PowerOffReason::Interrupted,
                           false);
             if (nested) break;
             throw HostSignalled{sig};
         }
-        default:
-            throw HostSignalled{sig};
+        default: throw HostSignalled{sig};
         }
     }
 }

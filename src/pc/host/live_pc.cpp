@@ -1,10 +1,10 @@
 #include "pc/host/live_pc.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 #include "pc/boot.h"
 #include "pc/host/foreground.h"
@@ -32,9 +32,7 @@ int runLive(const char* program, const Settings& s, const std::function<int(Live
         int rc = body(*pc);
         pc->host().flush();
         return rc;
-    } catch (const HostSignalled& e) {
-        signalled = e.signal;
-    } catch (const std::exception& e) {
+    } catch (const HostSignalled& e) { signalled = e.signal; } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;
     }

@@ -94,9 +94,8 @@ std::optional<std::string> directoryReport(Machine& m, const std::string& path, 
         unsigned hour = e.stamp.time >> 11, minute = (e.stamp.time >> 5) & 63u;
         std::string name = dos::hostFormOf(e.name);
         name.append(e.name.size() < 12 ? 12 - e.name.size() : 0, ' ');  // padded by characters
-        out += line("%s %13s  %04u-%02u-%02u %02u:%02u  %s", name.c_str(),
-                    dir ? "<DIR>" : grouped(e.size).c_str(), year, month, day, hour, minute,
-                    attributeLetters(e.attributes).c_str());
+        out += line("%s %13s  %04u-%02u-%02u %02u:%02u  %s", name.c_str(), dir ? "<DIR>" : grouped(e.size).c_str(),
+                    year, month, day, hour, minute, attributeLetters(e.attributes).c_str());
         if (upper(e.hostName) != upper(dos::hostFormOf(e.name))) out += "  " + e.hostName;  // behind an alias
         out += "\n";
         if (dir) {
@@ -137,8 +136,8 @@ std::string memoryReport(Machine& m) {
     if (auto* ems = m.find<drivers::Ems>()) {
         unsigned total = ems->totalPages(), free = ems->freePages(), handles = ems->activeHandles();
         figure("EMS memory:", uint64_t(total) * drivers::kEmsPageSize, true);
-        out += line("%-22s %11u pages of 16K, %u in use, %u free; %u handle%s\n", "", total,
-                    total - free, free, handles, handles == 1 ? "" : "s");
+        out += line("%-22s %11u pages of 16K, %u in use, %u free; %u handle%s\n", "", total, total - free, free,
+                    handles, handles == 1 ? "" : "s");
         out += line("%-22s %10Xh\n", "  page frame:", unsigned(ems->pageFrame().value));
     } else {
         out += line("%-22s %s\n", "EMS memory:", "no EMS driver");

@@ -2,7 +2,8 @@
 
 namespace pc::host {
 
-Pairing pairPress(uint8_t held, const HostInput& front, const HostInput* next, std::chrono::steady_clock::duration waited) {
+Pairing pairPress(uint8_t held, const HostInput& front, const HostInput* next,
+                  std::chrono::steady_clock::duration waited) {
     constexpr uint8_t kPair = button::Left | button::Right;
     const uint8_t b = front.mouse.buttons;
     bool lonePress = front.kind == HostInput::Kind::Mouse && held == 0 && (b == button::Left || b == button::Right);

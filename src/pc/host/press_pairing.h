@@ -20,6 +20,7 @@ enum class Pairing : uint8_t {
 // What to do with `front`, the next mouse input for the PC. `held` are the buttons the PC
 // last got; `next` is the input queued after it (nullptr: none yet); `waited` is how long
 // `front` has been kept back.
-Pairing pairPress(uint8_t held, const HostInput& front, const HostInput* next, std::chrono::steady_clock::duration waited);
+Pairing pairPress(uint8_t held, const HostInput& front, const HostInput* next,
+                  std::chrono::steady_clock::duration waited);
 
 }  // namespace pc::host

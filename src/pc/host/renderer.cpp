@@ -16,8 +16,7 @@ uint32_t pack(uint8_t ch, const TermStyle& s) {
 }
 
 TermStyle unpackStyle(uint32_t v) {
-    return TermStyle{uint8_t((v >> 8) & 15), uint8_t((v >> 12) & 15), bool(v & (1u << 16)),
-                     bool(v & (1u << 17))};
+    return TermStyle{uint8_t((v >> 8) & 15), uint8_t((v >> 12) & 15), bool(v & (1u << 16)), bool(v & (1u << 17))};
 }
 
 void appendNumber(std::string& out, int n) {
@@ -243,9 +242,8 @@ void Renderer::placeCursor(const Frame& f, std::string& out) {
 
 void Renderer::writeNotice(const Frame& f, int termRows, int termCols, std::string& out) {
     if (notice_ && noticeRows_ == termRows && noticeCols_ == termCols) return;
-    std::string text = "vpc: this terminal is " + std::to_string(termCols) + "x" +
-                       std::to_string(termRows) + "; the PC screen needs " +
-                       std::to_string(f.cols) + "x" + std::to_string(f.rows) +
+    std::string text = "vpc: this terminal is " + std::to_string(termCols) + "x" + std::to_string(termRows) +
+                       "; the PC screen needs " + std::to_string(f.cols) + "x" + std::to_string(f.rows) +
                        ". Enlarge the window to see it (the PC keeps running).";
     out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     // Word-wrap into the rows the terminal has.

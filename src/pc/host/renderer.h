@@ -19,9 +19,7 @@ struct TermStyle {
 // Resolves an attribute byte under the frame's mode (colour or mono, blink or bright).
 TermStyle styleOf(uint8_t attr, bool mono, bool blink);
 // PC colour index (bit 0 blue, bit 2 red) to ANSI index (bit 0 red, bit 2 blue); an involution.
-constexpr uint8_t pcToAnsiColour(uint8_t c) {
-    return uint8_t((c & 0x0A) | ((c & 1) << 2) | ((c >> 2) & 1));
-}
+constexpr uint8_t pcToAnsiColour(uint8_t c) { return uint8_t((c & 0x0A) | ((c & 1) << 2) | ((c >> 2) & 1)); }
 
 class Renderer {
 public:
@@ -52,7 +50,7 @@ private:
     bool valid_ = false;
     bool notice_ = false;
     int noticeRows_ = 0, noticeCols_ = 0;  // terminal size the notice was written for
-    int curRow_ = -1, curCol_ = -1;  // terminal cursor, -1 = not known
+    int curRow_ = -1, curCol_ = -1;        // terminal cursor, -1 = not known
     TermStyle sgr_;
     bool sgrKnown_ = false;
     int cursorShown_ = -1;  // -1 unknown, 0 hidden, 1 shown

@@ -1,20 +1,20 @@
 #include "pc/host/session.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <dirent.h>
-#include <chrono>
-#include <climits>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
 
 #include "pc/host/session_wire.h"
 
@@ -37,9 +37,8 @@ bool peerUid(int fd, uid_t& uid) {
 std::string baseDirectory() {
     for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* v = std::getenv(var);
-        struct stat st{};
-        if (v && *v == '/' && stat(v, &st) == 0 && S_ISDIR(st.st_mode) && access(v, W_OK | X_OK) == 0)
-            return v;
+        struct stat st {};
+        if (v && *v == '/' && stat(v, &st) == 0 && S_ISDIR(st.st_mode) && access(v, W_OK | X_OK) == 0) return v;
     }
     return "/tmp";
 }
@@ -67,7 +66,8 @@ void sweepStaleSessions(const std::string& base) {
         std::string name = e->d_name;
         if (name.size() != std::strlen(kDirPrefix) + 6 || name.rfind(kDirPrefix, 0) != 0) continue;
         std::string dir = base + "/" + name, sock = dir + "/" + kSocketName;
-        struct stat ds{}, ss{};
+        struct stat ds {
+        }, ss{};
         if (lstat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode) || ds.st_uid != geteuid() ||
             (ds.st_mode & 0777) != 0700 || now - ds.st_mtime < 10)
             continue;
@@ -216,8 +216,8 @@ std::unique_ptr<SessionPeer> SessionServer::accept(std::string* why) {
 }
 
 // ---------------------------------------------------------------------------------------
-std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request,
-                                int outFd, std::string& error) {
+std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request, int outFd,
+                                std::string& error) {
     sockaddr_un addr;
     if (!fillAddress(addr, socketPath)) {
         error = "the session socket path is too long: " + socketPath;
@@ -270,12 +270,8 @@ std::optional<int> runInSession(const std::string& socketPath, const SessionRequ
         case wire::Frame::Exit:
             if (pendingCr) put("\r");
             return std::atoi(payload.c_str());
-        case wire::Frame::Error:
-            error = payload;
-            return std::nullopt;
-        default:
-            error = "the session sent an unknown answer";
-            return std::nullopt;
+        case wire::Frame::Error: error = payload; return std::nullopt;
+        default: error = "the session sent an unknown answer"; return std::nullopt;
         }
     }
 }

@@ -4,12 +4,12 @@
 // to run as a child of the foreground, or asks for the PC's memory map or a directory
 // listing; the answer is the program's console output and its exit code.
 #pragma once
+#include <sys/types.h>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace pc::host {
@@ -38,8 +38,8 @@ public:
     const SessionRequest& request() const { return request_; }
     // Console output for the requester; false once it has gone (the request still runs).
     bool output(std::string_view bytes);
-    void finish(int exitCode);               // the last answer: the exit code
-    void fail(std::string_view message);     // the last answer: the request could not run
+    void finish(int exitCode);            // the last answer: the exit code
+    void fail(std::string_view message);  // the last answer: the request could not run
     bool answered() const { return answered_; }
 
     // Sends what the socket takes now. True while something is left to send to a requester
@@ -63,13 +63,13 @@ public:
     // Creates the private directory (mode 0700) under $XDG_RUNTIME_DIR, else $TMPDIR, else
     // /tmp, and listens in it. `owner` is the only uid let in. Throws std::runtime_error.
     explicit SessionServer(uid_t owner);
-    SessionServer();  // owner: this process's effective user
-    ~SessionServer(); // closes and removes the socket and its directory
+    SessionServer();   // owner: this process's effective user
+    ~SessionServer();  // closes and removes the socket and its directory
     SessionServer(const SessionServer&) = delete;
     SessionServer& operator=(const SessionServer&) = delete;
 
     const std::string& path() const { return path_; }  // the value of VPC_SESSION
-    int fd() const { return fd_; }                      // readable when a requester waits
+    int fd() const { return fd_; }                     // readable when a requester waits
 
     // Takes one waiting connection without blocking. nullptr when none waits, and when the
     // peer was refused or sent no valid request in time (`why` then says which).
@@ -87,8 +87,8 @@ private:
 // Sends a request to the session whose socket is `socketPath`, copies its output to `outFd`
 // and returns the exit code; nullopt with `error` set when the session cannot be reached,
 // is not this user's, or refused the request.
-std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request,
-                                int outFd, std::string& error);
+std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request, int outFd,
+                                std::string& error);
 
 // For a program of this project: inside a session (VPC_SESSION set) it runs there, with
 // this executable as the program, the working directory and argv[1..]; returns its exit

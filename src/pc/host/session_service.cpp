@@ -202,9 +202,7 @@ void runProgram(Machine& m, SessionPeer& peer) {
 
 int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string& error) {
     switch (r.kind) {
-    case SessionRequest::Kind::Memory:
-        out = memoryReport(m);
-        return 0;
+    case SessionRequest::Kind::Memory: out = memoryReport(m); return 0;
     case SessionRequest::Kind::Directory: {
         if (r.args.size() > 1) {
             error = "a directory listing takes one path";
@@ -216,8 +214,7 @@ int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string
         out = *text;
         return 0;
     }
-    case SessionRequest::Kind::Run:
-        break;
+    case SessionRequest::Kind::Run: break;
     }
     error = "not a listing";
     return 1;
@@ -237,8 +234,7 @@ void SessionService::fds(std::vector<int>& out) {
 }
 
 void SessionService::serve(Machine& m) {
-    for (auto it = sending_.begin(); it != sending_.end();)
-        it = (*it)->pump() ? it + 1 : sending_.erase(it);
+    for (auto it = sending_.begin(); it != sending_.end();) it = (*it)->pump() ? it + 1 : sending_.erase(it);
     while (auto peer = server_.accept()) {
         handleSessionRequest(m, *peer);
         if (peer->pump()) sending_.push_back(std::move(peer));

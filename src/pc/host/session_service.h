@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "pc/host/foreground.h"
-#include "pc/host/session.h"
 #include <string>
 #include <string_view>
+#include "pc/host/foreground.h"
+#include "pc/host/session.h"
 
 namespace pc::host {
 

@@ -1,9 +1,9 @@
 #include "pc/host/session_wire.h"
 
-#include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
+#include <chrono>
 
 namespace pc::host::wire {
 

@@ -1,16 +1,16 @@
 #include "pc/host/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pc::host {
 
@@ -18,8 +18,7 @@ namespace {
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-constexpr char kLeaveScreen[] =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kLeaveScreen[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // What a signal handler needs to give the terminal back. Process-wide by nature: signal
 // handlers and atexit cannot reach an object.
@@ -30,7 +29,7 @@ struct Restore {
     int inFd = -1, outFd = -1;
     termios saved{};
     int pipe[2] = {-1, -1};
-    int guardian = -1;  // write end of the guardian's pipe
+    int guardian = -1;                 // write end of the guardian's pipe
     volatile sig_atomic_t ending = 0;  // the signal that ends the PC, once one has come
 };
 Restore g_restore;
@@ -51,8 +50,7 @@ void tellGuardian(char what) {
     // Its own process group: a signal for the PC's job (kill %1, kill -9 %1) leaves it alone;
     // terminal job-control signals would only stop it.
     setpgid(0, 0);
-    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGWINCH, SIGPIPE, SIGCONT})
-        signal(s, SIG_IGN);
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGWINCH, SIGPIPE, SIGCONT}) signal(s, SIG_IGN);
     for (int s : {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) signal(s, SIG_DFL);
     int keep = std::max({rd, in, out});
     for (int fd = 0; fd <= keep; ++fd)
@@ -157,8 +155,7 @@ void setNonBlocking(int fd) {
 }
 }  // namespace
 
-Terminal::Terminal(int inFd, int outFd)
-    : in_(inFd), out_(outFd), inTty_(isatty(inFd)), outTty_(isatty(outFd)) {
+Terminal::Terminal(int inFd, int outFd) : in_(inFd), out_(outFd), inTty_(isatty(inFd)), outTty_(isatty(outFd)) {
     if (g_restore.attached) throw std::logic_error("a terminal is already attached");
     if (g_restore.pipe[0] < 0) {
         if (pipe(g_restore.pipe) != 0) throw std::runtime_error(std::string("pipe: ") + strerror(errno));
@@ -181,7 +178,7 @@ Terminal::~Terminal() {
         while (waitpid(guardian_, &st, 0) < 0 && errno == EINTR) {}
         guardian_ = -1;
     }
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s : kForwarded) sigaction(s, &dfl, nullptr);
     for (int s : kCrashes) sigaction(s, &dfl, nullptr);
@@ -191,16 +188,16 @@ Terminal::~Terminal() {
 }
 
 void Terminal::enterRaw() {
-    struct sigaction fwd{};
+    struct sigaction fwd {};
     fwd.sa_handler = onForwarded;
     sigemptyset(&fwd.sa_mask);
     fwd.sa_flags = SA_RESTART;
     for (int s : kForwarded) sigaction(s, &fwd, nullptr);
-    struct sigaction watchdog{};
+    struct sigaction watchdog {};
     watchdog.sa_handler = onWatchdog;
     sigemptyset(&watchdog.sa_mask);
     sigaction(SIGALRM, &watchdog, nullptr);
-    struct sigaction crash{};
+    struct sigaction crash {};
     crash.sa_handler = onCrash;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_RESETHAND | SA_NODEFER;

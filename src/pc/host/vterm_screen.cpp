@@ -17,10 +17,22 @@ constexpr size_t kChunk = 4096;
 
 // The PC palette in PC order (6 is brown, not dark yellow).
 constexpr std::array<std::array<int, 3>, 16> kPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 uint8_t nearestPcColour(int r, int g, int b) {
@@ -102,10 +114,17 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
     alt_.reset(rows, cols, Stored{});
     state_ = vterm_obtain_state(vt_);
     static const VTermStateCallbacks callbacks = {
-        &VtermScreen::onPutGlyph, &VtermScreen::onMoveCursor, &VtermScreen::onScrollRect,
-        &VtermScreen::onMoveRect,  &VtermScreen::onErase,      &VtermScreen::onInitPen,
-        &VtermScreen::onSetPenAttr, &VtermScreen::onTermProp,  nullptr,
-        &VtermScreen::onResize,    nullptr,
+        &VtermScreen::onPutGlyph,
+        &VtermScreen::onMoveCursor,
+        &VtermScreen::onScrollRect,
+        &VtermScreen::onMoveRect,
+        &VtermScreen::onErase,
+        &VtermScreen::onInitPen,
+        &VtermScreen::onSetPenAttr,
+        &VtermScreen::onTermProp,
+        nullptr,
+        &VtermScreen::onResize,
+        nullptr,
     };
     vterm_state_set_callbacks(state_, &callbacks, this);
     // Must precede the first input: without it the first write crashes.

@@ -94,12 +94,12 @@ private:
     int rows_, cols_;
     Buffer main_, alt_;
     Buffer* buf_ = &main_;
-    Stored pen_;           // colours and flags new glyphs are written with
+    Stored pen_;              // colours and flags new glyphs are written with
     bool concealed_ = false;  // SGR 8 in force (libvterm does not track it)
-    std::string held_;     // incomplete UTF-8 tail of the last write
+    std::string held_;        // incomplete UTF-8 tail of the last write
     // Where the output stands in escape sequences, to follow SGR 8/28 (concealed text).
     enum class Scan : uint8_t { Ground, Esc, Csi, String } scan_ = Scan::Ground;
-    std::string csi_;      // parameter and intermediate bytes of the CSI being read
+    std::string csi_;  // parameter and intermediate bytes of the CSI being read
     // Top/bottom margins set, or left/right margins allowed: line feeds may not scroll the
     // whole screen.
     bool topBottomMargins_ = false, leftRightMode_ = false;

@@ -9,11 +9,11 @@ int main() {
     const config::ConfigRecord& c = config::configRecord();
     const config::ColorRecord& colors = config::colorRecord();
     config::KeyMatcher matcher;
-    const auto f1 = matcher.feed(config::keyTable(config::BlockId::EditorKeys),
-                                 config::KeyWord::extended(0x3B), config::key_option::FoldControl);
+    const auto f1 = matcher.feed(config::keyTable(config::BlockId::EditorKeys), config::KeyWord::extended(0x3B),
+                                 config::key_option::FoldControl);
     const std::string_view prompt = c.HotKeyPrompt.view();
     std::printf("TabSize=%u EditorText=%02X F1=%u Prompt=%.*s\n", unsigned(c.TabSize),
-                unsigned(colors.Editor[config::PairText].color), unsigned(f1.command),
-                int(prompt.size()), prompt.data());
+                unsigned(colors.Editor[config::PairText].color), unsigned(f1.command), int(prompt.size()),
+                prompt.data());
     return 0;
 }
