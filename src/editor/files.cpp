@@ -7,6 +7,7 @@
 #include "editor/edwin_core.h"
 #include "editor/text_file.h"
 #include "editor/text_util.h"
+#include "pc/dos/owner_files.h"
 #include "toolkit/string_utils.h"
 
 namespace editor {
@@ -172,12 +173,14 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
 
 namespace {
 
-// Copies the file `from` into `to` (created, or emptied in place when it exists) through
+// Copies the file `from` into the backup `to` (created, or emptied in place when it exists) through
 // `buf`, a buffer in the PC's memory. 0, or the DOS error of the first call that failed.
 uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32_t size) {
     dosapi::Result in = dosapi::open(m, from, 0x00);
     if (!in.ok()) return in.error;
-    dosapi::Result out = dosapi::create(m, to);
+    // The backup holds the user's text: owner-only whatever the original's mode (DOS cannot
+    // carry a host mode across), and never written through a link planted at its name.
+    dosapi::Result out = dosapi::create(m, to, pc::dos::ownerfile::kAttributeBit);
     if (!out.ok()) {
         dosapi::close(m, uint16_t(in.value));
         return out.error;

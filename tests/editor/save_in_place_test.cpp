@@ -128,6 +128,9 @@ TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {
             EXPECT_TRUE(x.script.errors.empty()) << x.script.errors[0].second;
             EXPECT_EQ(get(c.written), "new old\r\n");
             EXPECT_EQ(get(c.backup), "old\r\n");
+            struct stat bak;
+            ASSERT_EQ(stat(host(c.backup).c_str(), &bak), 0);
+            EXPECT_EQ(bak.st_mode & 077, 0u) << "the backup is readable by its owner only";
             EXPECT_FALSE(x.ed->testOption(opt::Modified));
         } else {
             ASSERT_EQ(x.script.errors.size(), 1u);
