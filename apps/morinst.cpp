@@ -1,12 +1,10 @@
 // morinst: MORINST on the virtual PC. Outside a session it boots a PC on this terminal and
 // runs MORINST there; inside a session (VPC_SESSION set) the session's PC runs it.
 #include <unistd.h>
-#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "installer/morinst.h"
-#include "pc/dos/environment.h"
 #include "pc/dos/exec.h"
 #include "pc/host/live_pc.h"
 #include "pc/host/session.h"
@@ -19,28 +17,10 @@ int fail(const std::string& msg, int code = 1) {
     return code;
 }
 
-std::string ownPath() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
-
-std::string directoryOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int runHere(pc::host::LivePc& live, const std::string& tail) {
     pc::Machine& m = live.machine();
     installer::registerMorinst(m);
-    std::string hostDir = directoryOf(ownPath());
-    auto dir = pc::dos::dosDirectoryOf(m, hostDir);
-    if (!dir) throw std::runtime_error("no drive of the PC reaches " + hostDir);
-    std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + installer::kProgramFile;
-    pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
-    live.host().render(m);
-    if (!r.ok()) throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    pc::dos::ExecResult r = pc::host::execBesideSelf(live, installer::kProgramFile, tail);
     return r.exitCode;
 }
 

@@ -2,13 +2,11 @@
 // MORVA there; when MORVA goes resident, the user's shell then runs in that PC as a session.
 // Inside a session (VPC_SESSION set) the session's PC runs it.
 #include <unistd.h>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "pc/bios/bios_data.h"
-#include "pc/dos/environment.h"
 #include "pc/dos/exec.h"
 #include "pc/host/live_pc.h"
 #include "pc/host/session.h"
@@ -21,18 +19,6 @@ namespace {
 int fail(const std::string& msg, int code = 1) {
     std::fprintf(stderr, "morva: %s\n", msg.c_str());
     return code;
-}
-
-std::string ownPath() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
-
-std::string directoryOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Only the roads that draw the editor need a terminal; usage and unload print lines.
@@ -64,13 +50,7 @@ std::string linesAboveCursor(pc::Machine& m) {
 int runHere(pc::host::LivePc& live, const std::string& tail) {
     pc::Machine& m = live.machine();
     startup::registerMorva(m);
-    std::string hostDir = directoryOf(ownPath());
-    auto dir = pc::dos::dosDirectoryOf(m, hostDir);
-    if (!dir) throw std::runtime_error("no drive of the PC reaches " + hostDir);
-    std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + startup::kProgramFile;
-    pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
-    live.host().render(m);
-    if (!r.ok()) throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    pc::dos::ExecResult r = pc::host::execBesideSelf(live, startup::kProgramFile, tail);
     // Gone resident: DOS returns to the prompt, which here is the user's shell in a session
     // of this PC; the session ends when the shell does.
     if (r.how == pc::dos::Termination::Resident) return live.runShell(linesAboveCursor(m));

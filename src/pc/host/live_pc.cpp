@@ -1,12 +1,14 @@
 #include "pc/host/live_pc.h"
 
 #include <unistd.h>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "pc/boot.h"
+#include "pc/dos/environment.h"
 #include "pc/host/foreground.h"
 #include "pc/host/programs.h"
 #include "pc/host/session_service.h"
@@ -40,6 +42,31 @@ int runLive(const char* program, const Settings& s, const std::function<int(Live
     std::signal(signalled, SIG_DFL);
     std::raise(signalled);
     return 128 + signalled;
+}
+
+namespace {
+
+std::string ownDirectory() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string();
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+pc::dos::ExecResult execBesideSelf(LivePc& live, std::string_view programFile, const std::string& tail) {
+    pc::Machine& m = live.machine();
+    std::string hostDir = ownDirectory();
+    auto dir = pc::dos::dosDirectoryOf(m, hostDir);
+    if (!dir) throw std::runtime_error("no drive of the PC reaches " + hostDir);
+    std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + std::string(programFile);
+    pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
+    live.host().render(m);
+    if (!r.ok()) throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    return r;
 }
 
 }  // namespace pc::host

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "pc/dos/exec.h"
 #include "pc/host/live_host.h"
 #include "pc/host/terminal.h"
 #include "pc/settings.h"
@@ -38,5 +39,9 @@ private:
 // "<program>: <message>" with status 1 after the terminal is given back; a SIGTERM, SIGHUP
 // or SIGINT ends the process by that signal after everything is torn down.
 int runLive(const char* program, const Settings& s, const std::function<int(LivePc&)>& body);
+
+// Runs `programFile` (registered with the PC's loader) from the DOS directory of this host
+// executable's own directory, then renders the screen it left. Throws when DOS cannot run it.
+pc::dos::ExecResult execBesideSelf(LivePc& live, std::string_view programFile, const std::string& tail);
 
 }  // namespace pc::host
