@@ -98,10 +98,16 @@ constexpr int kMaxLinks = 40;
 // directory opened before it, and symlinks are resolved here, so nothing the kernel follows
 // on its own can lead out.
 int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, int flags, mode_t mode) {
-    std::vector<std::string> at;  // resolved directories below the root
-    Fd dir(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    if (dir.get() < 0) return -1;
     if (todo.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
+    std::vector<std::string> at;  // resolved directories below the root
+    Fd dir;
+    // Starts again from the root (after '..' or an absolute link); false when that fails.
+    auto restart = [&] {
+        at.clear();
+        dir.reset(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+        return dir.get() >= 0;
+    };
+    if (!restart()) return -1;
     int links = 0;
     while (!todo.empty()) {
         std::string c = std::move(todo.front());
@@ -113,11 +119,8 @@ int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, 
             }
             at.pop_back();
             // Back to the parent by the path already resolved, again without following.
-            std::deque<std::string> again(at.begin(), at.end());
-            at.clear();
-            todo.insert(todo.begin(), again.begin(), again.end());
-            dir.reset(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-            if (dir.get() < 0) return -1;
+            todo.insert(todo.begin(), at.begin(), at.end());
+            if (!restart()) return -1;
             if (todo.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
             continue;
         }
@@ -161,9 +164,7 @@ int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, 
                 errno = EXDEV;
                 return -1;
             }
-            at.clear();
-            dir.reset(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-            if (dir.get() < 0) return -1;
+            if (!restart()) return -1;
             t = rel;
         }
         appendParts(todo, t, true);
