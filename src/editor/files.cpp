@@ -47,8 +47,6 @@ private:
     bool owned_ = true;
 };
 
-std::string_view lineEnd(bool unix) { return unix ? "\n" : "\r\n"; }
-
 }  // namespace
 
 // --- loading ---------------------------------------------------------------------------
@@ -244,30 +242,6 @@ bool EdwinCore::makeBackup(pc::Machine& m, std::string_view name) {
     reportError(m, uint16_t(err::UnableToOpen + error), msg);
     return false;
 }
-
-namespace {
-
-// Writes every line of the text but an empty final line behind others; a final line that
-// holds text is written with its line end, so typed text is never lost.
-uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf, uint32_t size, bool entab,
-                    unsigned tabSize, bool unix) {
-    TextWriter w(m, handle, buf, size);
-    Counted<255> packed;
-    for (const EdLine* l = text.first; l && !w.failed(); l = l->next) {
-        if (l == text.last && l != text.first && l->length() == 0) break;
-        std::string_view s = l->view();
-        if (entab) {
-            toolkit::str::compressTabs(packed, s, int(tabSize));
-            s = packed;
-        }
-        w.put(s);
-        w.put(lineEnd(unix));
-    }
-    w.flush();
-    return w.error();
-}
-
-}  // namespace
 
 // Creates `name` (a file or a printer device), shows "Saving <name>..." and writes the whole
 // text through the small buffer. The DOS error, 0 when all went well; closing a device is

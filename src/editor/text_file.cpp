@@ -5,6 +5,7 @@
 
 #include "dosapi/dos_calls.h"
 #include "pc/bytes.h"
+#include "toolkit/string_utils.h"
 
 namespace editor {
 
@@ -93,6 +94,26 @@ bool TextWriter::flush() {
     }
     used_ = 0;
     return !error_;
+}
+
+// Writes every line of the text but an empty final line behind others; a final line that
+// holds text is written with its line end, so typed text is never lost.
+uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf, uint32_t size, bool entab,
+                    unsigned tabSize, bool unix) {
+    TextWriter w(m, handle, buf, size);
+    Counted<255> packed;
+    for (const EdLine* l = text.first; l && !w.failed(); l = l->next) {
+        if (l == text.last && l != text.first && l->length() == 0) break;
+        std::string_view s = l->view();
+        if (entab) {
+            toolkit::str::compressTabs(packed, s, int(tabSize));
+            s = packed;
+        }
+        w.put(s);
+        w.put(lineEnd(unix));
+    }
+    w.flush();
+    return w.error();
 }
 
 }  // namespace editor

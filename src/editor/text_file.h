@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/counted.h"
+#include "editor/ed_line.h"
 
 namespace pc {
 class Machine;
@@ -54,5 +55,13 @@ private:
     uint32_t used_ = 0;
     uint16_t error_ = 0;
 };
+
+// The line end a text is written with.
+inline std::string_view lineEnd(bool unix) { return unix ? "\n" : "\r\n"; }
+
+// Writes every line of `text` to the open file `handle` through `buf`, each with its line end
+// (LF alone when `unix`, else CR LF), tabs compressed when `entab`. The DOS error, 0 on success.
+uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf, uint32_t size, bool entab,
+                    unsigned tabSize, bool unix);
 
 }  // namespace editor
