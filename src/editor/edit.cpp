@@ -1,179 +1,182 @@
 // Typing, line splits, tabs, deleting and joining, and the mode commands.
+#include "editor/edit.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "editor/edwin_core.h"
+#include "editor/format.h"
+#include "editor/move.h"
 #include "editor/text_util.h"
 
 namespace editor {
 
-void EdwinCore::typeChar(pc::Machine& m, uint8_t ch) {
-    int x = col();
+void EditCommands::typeChar(EdwinCore& e, pc::Machine& m, uint8_t ch) {
+    int x = e.col();
     if (x > kMaxCursorCol) return;
-    int len = lineBuf_.len;
+    int len = e.lineBuf_.len;
     bool inserted = false;
     if (x > len) {
-        while (lineBuf_.len < x - 1) lineBuf_.chars[lineBuf_.len++] = ' ';
-        lineBuf_.chars[lineBuf_.len++] = char(ch);
-    } else if (testOption(opt::InsertMode)) {
+        while (e.lineBuf_.len < x - 1) e.lineBuf_.chars[e.lineBuf_.len++] = ' ';
+        e.lineBuf_.chars[e.lineBuf_.len++] = char(ch);
+    } else if (e.testOption(opt::InsertMode)) {
         if (len >= int(kMaxLine)) {
-            tooLong(m);
+            e.tooLong(m);
             return;
         }
-        std::memmove(lineBuf_.chars + x, lineBuf_.chars + x - 1, size_t(len - x + 1));
-        lineBuf_.chars[x - 1] = char(ch);
-        ++lineBuf_.len;
+        std::memmove(e.lineBuf_.chars + x, e.lineBuf_.chars + x - 1, size_t(len - x + 1));
+        e.lineBuf_.chars[x - 1] = char(ch);
+        ++e.lineBuf_.len;
         inserted = true;
     } else {
-        lineBuf_.chars[x - 1] = char(ch);
+        e.lineBuf_.chars[x - 1] = char(ch);
     }
-    if (!storeLine(m)) return;
-    if (inserted) shiftAnchors(cursorLine_, x, 1);
-    moveRight(1);
-    modified();
-    if (testOption(opt::WordWrap) && ch != ' ' && col() > rightMargin_ + 1) wrapLine(m);
-    warnIfLow(m);
+    if (!e.storeLine(m)) return;
+    if (inserted) e.shiftAnchors(e.cursorLine_, x, 1);
+    e.moveRight(1);
+    e.modified();
+    if (e.testOption(opt::WordWrap) && ch != ' ' && e.col() > e.rightMargin_ + 1) FormatCommands::wrapLine(e, m);
+    e.warnIfLow(m);
 }
 
 // Enter and Insert line in insert mode: the text from column x on goes to a new line.
-void EdwinCore::splitLine(pc::Machine& m, bool moveCursor) {
-    EdLine* l = cursorLine_;
-    std::string_view text = lineBuf_;
+void EditCommands::splitLine(EdwinCore& e, pc::Machine& m, bool moveCursor) {
+    EdLine* l = e.cursorLine_;
+    std::string_view text = e.lineBuf_;
     int len = int(text.size());
-    int x = moveCursor ? col() : len + 1;
+    int x = moveCursor ? e.col() : len + 1;
     std::string_view head = text.substr(0, size_t(std::min(x - 1, len)));
     std::string_view tail = x <= len ? text.substr(size_t(x - 1)) : std::string_view();
-    unsigned d = testOption(opt::AutoIndent) ? leadingSpaces(head) : 0;
+    unsigned d = e.testOption(opt::AutoIndent) ? leadingSpaces(head) : 0;
     d = std::min<unsigned>(d, kMaxLine - unsigned(tail.size()));
     Counted<255> fresh;
     if (!tail.empty()) {
         while (fresh.len < d) fresh.chars[fresh.len++] = ' ';
         fresh.append(tail);
     }
-    EdLine* nl = newLineAfter(l, fresh);
+    EdLine* nl = e.newLineAfter(l, fresh);
     if (!nl) {
-        outOfMemory(m);
+        e.outOfMemory(m);
         return;
     }
-    store().setText(l, head);  // shorter: always fits
-    splitAnchors(l, x, nl, int(d));
+    e.store().setText(l, head);  // shorter: always fits
+    e.splitAnchors(l, x, nl, int(d));
     if (moveCursor) {
-        if (cursorRow_ >= lastRow_) {
-            topLine_ = topLine_->next;
-            ++topLineNo_;
+        if (e.cursorRow_ >= e.lastRow_) {
+            e.topLine_ = e.topLine_->next;
+            ++e.topLineNo_;
         } else {
-            ++cursorRow_;
+            ++e.cursorRow_;
         }
-        cursorLine_ = nl;
-        setCol(1);
-        moveRight(int(d));
+        e.cursorLine_ = nl;
+        e.setCol(1);
+        e.moveRight(int(d));
     }
-    modified();
-    redrawAll_ = 1;
-    warnIfLow(m);
+    e.modified();
+    e.redrawAll_ = 1;
+    e.warnIfLow(m);
 }
 
-void EdwinCore::insertTab(pc::Machine& m) {
-    int x = col();
+void EditCommands::insertTab(EdwinCore& e, pc::Machine& m) {
+    int x = e.col();
     int n = 0;
-    if (testOption(opt::SmartTabs)) {
-        EdLine* above = cursorLine_->previous;
+    if (e.testOption(opt::SmartTabs)) {
+        EdLine* above = e.cursorLine_->previous;
         if (!above) return;
-        EdLine* ref = int(above->length()) >= x ? above : cursorLine_->next;
+        EdLine* ref = int(above->length()) >= x ? above : e.cursorLine_->next;
         if (!ref || int(ref->length()) < x) return;
         int t = x, rlen = int(ref->length());
         while (t <= rlen && ref->at(t) != ' ') ++t;
         while (t <= rlen && ref->at(t) == ' ') ++t;
         n = t - x;
     } else {
-        int size = shared_->fixedTabSize;
+        int size = e.shared_->fixedTabSize;
         if (size <= 0) return;
         n = size - x % size;
     }
     if (n <= 0) return;
-    int len = lineBuf_.len;
+    int len = e.lineBuf_.len;
     if (x <= len) {
         if (len + n > int(kMaxLine)) {
-            tooLong(m);
+            e.tooLong(m);
             return;
         }
-        std::memmove(lineBuf_.chars + x - 1 + n, lineBuf_.chars + x - 1, size_t(len - x + 1));
-        std::memset(lineBuf_.chars + x - 1, ' ', size_t(n));
-        lineBuf_.len = uint8_t(len + n);
-        if (!storeLine(m)) return;
-        shiftAnchors(cursorLine_, x, n);
-        modified();
+        std::memmove(e.lineBuf_.chars + x - 1 + n, e.lineBuf_.chars + x - 1, size_t(len - x + 1));
+        std::memset(e.lineBuf_.chars + x - 1, ' ', size_t(n));
+        e.lineBuf_.len = uint8_t(len + n);
+        if (!e.storeLine(m)) return;
+        e.shiftAnchors(e.cursorLine_, x, n);
+        e.modified();
     }
-    moveRight(n);
-    warnIfLow(m);
+    e.moveRight(n);
+    e.warnIfLow(m);
 }
 
-bool EdwinCore::joinNext(pc::Machine& m, EdLine* l) {
+bool EditCommands::joinNext(EdwinCore& e, pc::Machine& m, EdLine* l) {
     EdLine* n = l->next;
     if (!n) return false;
     unsigned len = l->length();
     if (len + n->length() > kMaxLine) {
-        tooLong(m);
+        e.tooLong(m);
         return false;
     }
     Counted<255> joined;
     joined = l->view();
     joined.append(n->view());
-    if (!storeText(m, l, joined)) return false;
-    joinAnchors(n, l, int(len));
-    removeLine(n);
-    modified();
-    redrawAll_ = 1;
+    if (!e.storeText(m, l, joined)) return false;
+    e.joinAnchors(n, l, int(len));
+    e.removeLine(n);
+    e.modified();
+    e.redrawAll_ = 1;
     return true;
 }
 
-void EdwinCore::deletePrev(pc::Machine& m) {
-    int x = col();
+void EditCommands::deletePrev(EdwinCore& e, pc::Machine& m) {
+    int x = e.col();
     if (x >= 2) {
-        int len = lineBuf_.len;
+        int len = e.lineBuf_.len;
         if (x <= len + 1) {
-            std::memmove(lineBuf_.chars + x - 2, lineBuf_.chars + x - 1, size_t(len - x + 1));
-            --lineBuf_.len;
-            if (!storeLine(m)) return;
-            shiftAnchors(cursorLine_, x - 1, -1);
-            modified();
+            std::memmove(e.lineBuf_.chars + x - 2, e.lineBuf_.chars + x - 1, size_t(len - x + 1));
+            --e.lineBuf_.len;
+            if (!e.storeLine(m)) return;
+            e.shiftAnchors(e.cursorLine_, x - 1, -1);
+            e.modified();
         }
-        cursorLeft();
+        e.cursorLeft();
         return;
     }
-    EdLine* prev = cursorLine_->previous;
+    EdLine* prev = e.cursorLine_->previous;
     if (!prev) return;
-    if (prev->length() + cursorLine_->length() > kMaxLine) {
-        tooLong(m);
+    if (prev->length() + e.cursorLine_->length() > kMaxLine) {
+        e.tooLong(m);
         return;
     }
-    cmdUp();
-    setCol(int(prev->length()) + 1);
-    joinNext(m, prev);
+    MoveCommands::cmdUp(e);
+    e.setCol(int(prev->length()) + 1);
+    joinNext(e, m, prev);
 }
 
-void EdwinCore::deleteChar(pc::Machine& m) {
-    int x = col();
-    int len = lineBuf_.len;
+void EditCommands::deleteChar(EdwinCore& e, pc::Machine& m) {
+    int x = e.col();
+    int len = e.lineBuf_.len;
     if (x <= len) {
-        std::memmove(lineBuf_.chars + x - 1, lineBuf_.chars + x, size_t(len - x));
-        --lineBuf_.len;
-        if (!storeLine(m)) return;
-        shiftAnchors(cursorLine_, x, -1);
-        modified();
-    } else if (testOption(opt::DeleteJoins)) {
-        joinNext(m, cursorLine_);
+        std::memmove(e.lineBuf_.chars + x - 1, e.lineBuf_.chars + x, size_t(len - x));
+        --e.lineBuf_.len;
+        if (!e.storeLine(m)) return;
+        e.shiftAnchors(e.cursorLine_, x, -1);
+        e.modified();
+    } else if (e.testOption(opt::DeleteJoins)) {
+        joinNext(e, m, e.cursorLine_);
     }
 }
 
-void EdwinCore::deleteWord(pc::Machine& m) {
-    int x = col();
-    int len = lineBuf_.len;
+void EditCommands::deleteWord(EdwinCore& e, pc::Machine& m) {
+    int x = e.col();
+    int len = e.lineBuf_.len;
     if (x > len) {
-        if (cursorLine_->next) joinNext(m, cursorLine_);
+        if (e.cursorLine_->next) joinNext(e, m, e.cursorLine_);
         return;
     }
-    auto at = [&](int c) { return uint8_t(lineBuf_.chars[c - 1]); };
+    auto at = [&](int c) { return uint8_t(e.lineBuf_.chars[c - 1]); };
     int end = x;
     if (at(x) != ' ') {
         CharKind kind = charKind(at(x));
@@ -181,62 +184,62 @@ void EdwinCore::deleteWord(pc::Machine& m) {
     }
     while (end <= len && at(end) == ' ') ++end;
     int n = end - x;
-    std::memmove(lineBuf_.chars + x - 1, lineBuf_.chars + end - 1, size_t(len - end + 1));
-    lineBuf_.len = uint8_t(len - n);
-    if (!storeLine(m)) return;
-    shiftAnchors(cursorLine_, x, -n);
-    modified();
+    std::memmove(e.lineBuf_.chars + x - 1, e.lineBuf_.chars + end - 1, size_t(len - end + 1));
+    e.lineBuf_.len = uint8_t(len - n);
+    if (!e.storeLine(m)) return;
+    e.shiftAnchors(e.cursorLine_, x, -n);
+    e.modified();
 }
 
-void EdwinCore::deleteLine(pc::Machine& m) {
-    EdLine* l = cursorLine_;
+void EditCommands::deleteLine(EdwinCore& e, pc::Machine& m) {
+    EdLine* l = e.cursorLine_;
     if (l->next) {
-        removeLine(l);  // the next line takes the cursor's row
+        e.removeLine(l);  // the next line takes the cursor's row
     } else {
         int len = int(l->length());
-        storeText(m, l, "");
-        shiftAnchors(l, 1, -len);
+        e.storeText(m, l, "");
+        e.shiftAnchors(l, 1, -len);
     }
-    setCol(1);
-    modified();
-    redrawAll_ = 1;
+    e.setCol(1);
+    e.modified();
+    e.redrawAll_ = 1;
 }
 
-bool EdwinCore::editCommand(pc::Machine& m, uint8_t command, uint8_t ch) {
-    switch (command) {
-    case cmd::Char: typeChar(m, ch); break;
+bool EditCommands::command(EdwinCore& e, pc::Machine& m, uint8_t c, uint8_t ch) {
+    switch (c) {
+    case cmd::Char: typeChar(e, m, ch); break;
     case cmd::Select:
     case cmd::InsertLine:
-        if (testOption(opt::InsertMode)) {
-            splitLine(m, command == cmd::Select);
+        if (e.testOption(opt::InsertMode)) {
+            splitLine(e, m, c == cmd::Select);
         } else {
-            cmdDown();
-            setCol(1);
+            MoveCommands::cmdDown(e);
+            e.setCol(1);
         }
         break;
-    case cmd::Tab: insertTab(m); break;
-    case cmd::DelPrev: deletePrev(m); break;
-    case cmd::DelChar: deleteChar(m); break;
+    case cmd::Tab: insertTab(e, m); break;
+    case cmd::DelPrev: deletePrev(e, m); break;
+    case cmd::DelChar: deleteChar(e, m); break;
     case cmd::DelEol: {
-        int x = col(), len = lineBuf_.len;
+        int x = e.col(), len = e.lineBuf_.len;
         if (x <= len) {
-            lineBuf_.len = uint8_t(x - 1);
-            if (storeLine(m)) {
-                shiftAnchors(cursorLine_, x, -(len - x + 1));
-                modified();
+            e.lineBuf_.len = uint8_t(x - 1);
+            if (e.storeLine(m)) {
+                e.shiftAnchors(e.cursorLine_, x, -(len - x + 1));
+                e.modified();
             }
         }
         break;
     }
-    case cmd::DelLine: deleteLine(m); break;
-    case cmd::DelWord: deleteWord(m); break;
-    case cmd::ToggleInsert: options_ ^= opt::InsertMode; break;
-    case cmd::ToggleIndent: options_ ^= opt::AutoIndent; break;
-    case cmd::ToggleWrap: options_ ^= opt::WordWrap; break;
-    case cmd::ToggleTabs: options_ ^= opt::SmartTabs; break;
+    case cmd::DelLine: deleteLine(e, m); break;
+    case cmd::DelWord: deleteWord(e, m); break;
+    case cmd::ToggleInsert: e.options_ ^= opt::InsertMode; break;
+    case cmd::ToggleIndent: e.options_ ^= opt::AutoIndent; break;
+    case cmd::ToggleWrap: e.options_ ^= opt::WordWrap; break;
+    case cmd::ToggleTabs: e.options_ ^= opt::SmartTabs; break;
     case cmd::TabSize: {
-        int32_t n = tabSize_;
-        if (ReadNumber(m, 0, "Tab size: ", n, 1, 10)) tabSize_ = int16_t(n);
+        int32_t n = e.tabSize_;
+        if (e.ReadNumber(m, 0, "Tab size: ", n, 1, 10)) e.tabSize_ = int16_t(n);
         break;
     }
     default: return false;

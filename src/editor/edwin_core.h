@@ -258,8 +258,14 @@ protected:
     virtual void beep(pc::Machine&) {}
     virtual MouseHit evaluateClick(pc::Machine&) { return MouseHit{MouseHit::Frame}; }
 
+    // The command groups: each is a struct of static functions taking the engine first,
+    // declared in the header its file is named after and let into the engine's state here.
+    friend struct MoveCommands;    // move.h
+    friend struct EditCommands;    // edit.h
+    friend struct FormatCommands;  // format.h
+
     // --- internals shared by the command files, grouped by the file that defines them ---
-    // core.cpp: lines, the line buffer, anchors, markers and the block's bounds.
+    // edwin_core.cpp: lines, the line buffer, anchors, markers and the block's bounds.
     LineStore store() { return LineStore(*heap_); }
     void loadLineBuffer();
     // Line buffer -> cursor line; "Out of memory" when the line cannot take the new text.
@@ -283,7 +289,7 @@ protected:
     bool blockReady() const { return testOption(opt::BlockValid) && testOption(opt::BlockShown); }
     void clearMarkers();
 
-    // view.cpp: the view and the cursor.
+    // edwin_core_view.cpp: the view and the cursor.
     void setCol(int abs);
     void moveRight(int n);
     void cursorLeft();
@@ -292,31 +298,8 @@ protected:
     void keepCursorVisible();                 // cursor line set, its row maybe outside the window
     void drawRow(pc::Machine& m, int row, EdLine* l);
 
-    // loop.cpp: dispatching a command to its group.
+    // edwin_core_loop.cpp: dispatching a command to its group.
     bool dispatch(pc::Machine& m, uint8_t command, uint8_t ch);
-
-    // move.cpp: the moving commands.
-    bool moveCommand(pc::Machine& m, uint8_t command);
-    void cmdDown();
-    void cmdUp();
-    void scrollUp();
-    void scrollDown();
-    void fileTop();
-    void fileEnd();
-    void wordLeft();
-    void wordRight();
-
-    // edit.cpp: typing and deleting.
-    bool editCommand(pc::Machine& m, uint8_t command, uint8_t ch);
-    void typeChar(pc::Machine& m, uint8_t ch);
-    void splitLine(pc::Machine& m, bool moveCursor);
-    void insertTab(pc::Machine& m);
-    void deletePrev(pc::Machine& m);
-    void deleteChar(pc::Machine& m);
-    void deleteWord(pc::Machine& m);
-    void deleteLine(pc::Machine& m);
-    bool joinNext(pc::Machine& m, EdLine* l);
-    void insertControl(pc::Machine& m);
 
     // block.cpp: marking, markers, copying and pasting blocks.
     bool blockCommand(pc::Machine& m, uint8_t command);
@@ -340,13 +323,6 @@ protected:
     bool askSearch(pc::Machine& m, bool replace);
     SearchHit findMatch(pc::Machine& m, SearchHit from, std::string_view pattern, bool forward, bool ignoreCase);
     bool replaceMatch(pc::Machine& m, const SearchHit& hit, int patternLen);
-
-    // format.cpp: wrapping, reformatting and centring.
-    bool formatCommand(pc::Machine& m, uint8_t command);
-    void wrapLine(pc::Machine& m);
-    bool reformatParagraph(pc::Machine& m);
-    void globalReformat(pc::Machine& m);
-    void centerLine(pc::Machine& m);
 
     // files.cpp: loading an open file line by line (TextReader, text_file.h) into the text,
     // the block files, saving with backups.

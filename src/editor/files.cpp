@@ -1,10 +1,12 @@
 // Loading, saving with backups, printing, reading and writing blocks, the file commands.
+#include "editor/edwin_core.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "dosapi/dos_calls.h"
-#include "editor/edwin_core.h"
+#include "editor/move.h"
 #include "editor/text_file.h"
 #include "editor/text_util.h"
 #include "pc/dos/owner_files.h"
@@ -159,7 +161,7 @@ bool EdwinCore::load(pc::Machine& m, std::string_view nameIn, bool reportMissing
             result = true;
         }
     }
-    fileTop();
+    MoveCommands::fileTop(*this);
     clearBlock(true);
     options_ &= ~opt::Modified;
     ShowMessage(m, "");

@@ -1,8 +1,9 @@
 // Word wrap at the right margin, paragraph and global reformatting, centring.
+#include "editor/format.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "editor/edwin_core.h"
 #include "editor/text_util.h"
 #include "pc/machine.h"
 
@@ -53,17 +54,17 @@ int leadingBlanks(std::string_view s) {
 
 }  // namespace
 
-void EdwinCore::wrapLine(pc::Machine& m) {
-    EdLine* l = cursorLine_;
+void FormatCommands::wrapLine(EdwinCore& e, pc::Machine& m) {
+    EdLine* l = e.cursorLine_;
     Counted<255> s;
     s = l->view();
-    Split sp = splitAtMargin(s, rightMargin_);
+    Split sp = splitAtMargin(s, e.rightMargin_);
     std::string_view first = s.view().substr(0, size_t(sp.first));
     std::string_view rest = columns(s, sp.restStart, kMaxLine);
     int restFrom = sp.restStart;  // old column of the rest's first character
     unsigned indent = 0;
     Counted<255> restText;
-    if (testOption(opt::AutoIndent)) {
+    if (e.testOption(opt::AutoIndent)) {
         restFrom += leadingBlanks(rest);
         rest = trimBlanks(rest);
         indent = leadingSpaces(first);
@@ -71,12 +72,12 @@ void EdwinCore::wrapLine(pc::Machine& m) {
     } else {
         restText = rest;
     }
-    EdLine* nl = newLineAfter(l, restText);
+    EdLine* nl = e.newLineAfter(l, restText);
     if (!nl) {
-        outOfMemory(m);
+        e.outOfMemory(m);
         return;
     }
-    store().setText(l, first);
+    e.store().setText(l, first);
     int delta = int(restText.len) - int(rest.size()) - restFrom + 1;
     ColumnMap mp;
     mp.from = l;
@@ -84,36 +85,35 @@ void EdwinCore::wrapLine(pc::Machine& m) {
     mp.first = l;
     mp.rest = nl;
     mp.restDelta = delta;
-    mapAnchors(mp);
-    int x = std::max(col() + delta, int(restText.len) - int(rest.size()) + 1);
-    if (cursorRow_ >= lastRow_) {
-        topLine_ = topLine_->next;
-        ++topLineNo_;
+    e.mapAnchors(mp);
+    int x = std::max(e.col() + delta, int(restText.len) - int(rest.size()) + 1);
+    if (e.cursorRow_ >= e.lastRow_) {
+        e.topLine_ = e.topLine_->next;
+        ++e.topLineNo_;
     } else {
-        ++cursorRow_;
+        ++e.cursorRow_;
     }
-    cursorLine_ = nl;
-    setCol(x);
-    modified();
-    redrawAll_ = 1;
+    e.cursorLine_ = nl;
+    e.setCol(x);
+    e.modified();
+    e.redrawAll_ = 1;
 }
 
-// Reformats the paragraph at (or after) the cursor; false when memory ran out.
-bool EdwinCore::reformatParagraph(pc::Machine& m) {
-    if (!testOption(opt::WordWrap)) return true;
+bool FormatCommands::reformatParagraph(EdwinCore& e, pc::Machine& m) {
+    if (!e.testOption(opt::WordWrap)) return true;
     auto blank = [](const EdLine* l) { return trimBlanks(l->view()).empty(); };
-    EdLine* l = cursorLine_;
-    int32_t no = cursorLineNo();
+    EdLine* l = e.cursorLine_;
+    int32_t no = e.cursorLineNo();
     while (blank(l) && l->next) l = l->next, ++no;
     if (!l->next) {
-        cursorRow_ = int16_t(cursorRow_ + (no - cursorLineNo()));
-        cursorLine_ = l;
-        keepCursorVisible();
+        e.cursorRow_ = int16_t(e.cursorRow_ + (no - e.cursorLineNo()));
+        e.cursorLine_ = l;
+        e.keepCursorVisible();
         return true;
     }
-    options_ |= opt::Reformatting;
+    e.options_ |= opt::Reformatting;
     unsigned indent = leadingSpaces(l->view());
-    int margin = rightMargin_;
+    int margin = e.rightMargin_;
     bool ok = true;
     while (l && !blank(l)) {
         // Pull the following lines up while the line is short enough.
@@ -128,12 +128,12 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
             joined = lt;
             joined.append(" ");
             joined.append(nt);
-            if (!store().setText(l, joined)) {
+            if (!e.store().setText(l, joined)) {
                 ok = false;
                 break;
             }
-            joinAnchors(n, l, int(len) + 1 - leadingBlanks(n->view()));
-            removeLine(n);
+            e.joinAnchors(n, l, int(len) + 1 - leadingBlanks(n->view()));
+            e.removeLine(n);
         }
         if (!ok) break;
         Counted<255> s;
@@ -161,19 +161,19 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
                     both.append(" ");
                     both.append(nt);
                     nextShift = int(restText.len) + 1 - leadingBlanks(next->view());
-                    flowed = store().setText(next, both);
+                    flowed = e.store().setText(next, both);
                 }
             }
             if (!flowed) {
-                nl = store().create(restText);
+                nl = e.store().create(restText);
                 if (!nl) {
                     ok = false;
                     break;
                 }
             }
         }
-        if (!store().setText(l, firstText)) {
-            if (nl) store().destroy(nl);
+        if (!e.store().setText(l, firstText)) {
+            if (nl) e.store().destroy(nl);
             ok = false;
             break;
         }
@@ -181,67 +181,67 @@ bool EdwinCore::reformatParagraph(pc::Machine& m) {
         mp.from = l;
         mp.first = l;
         mp.firstDelta = int(firstText.len) - int(first.size()) - leadingBlanks(firstRaw);
-        if (flowed) joinAnchors(next, next, nextShift);
-        if (nl) text_->insertAfter(l, nl);
+        if (flowed) e.joinAnchors(next, next, nextShift);
+        if (nl) e.text_->insertAfter(l, nl);
         if (nl || flowed) {
             mp.split = sp.first;
             mp.rest = nl ? nl : next;
             mp.restDelta = int(restText.len) - int(rest.size()) - sp.restStart - leadingBlanks(restRaw) + 1;
         }
-        mapAnchors(mp);
+        e.mapAnchors(mp);
         l = nl ? nl : l->next;
         ++no;
     }
     if (!l) {
-        l = text_->last;
-        no = text_->count;
+        l = e.text_->last;
+        no = e.text_->count;
     }
-    cursorRow_ = int16_t(std::min<int32_t>(no - topLineNo_, 32000));
-    cursorLine_ = l;
-    keepCursorVisible();
-    setCol(int(l->length()) + 1);
-    modified();
-    if (testOption(opt::BlockValid)) clearBlock(false);
-    options_ &= ~opt::Reformatting;
-    redrawAll_ = 1;
-    if (!ok) outOfMemory(m);
+    e.cursorRow_ = int16_t(std::min<int32_t>(no - e.topLineNo_, 32000));
+    e.cursorLine_ = l;
+    e.keepCursorVisible();
+    e.setCol(int(l->length()) + 1);
+    e.modified();
+    if (e.testOption(opt::BlockValid)) e.clearBlock(false);
+    e.options_ &= ~opt::Reformatting;
+    e.redrawAll_ = 1;
+    if (!ok) e.outOfMemory(m);
     return ok;
 }
 
-void EdwinCore::globalReformat(pc::Machine& m) {
-    if (!testOption(opt::WordWrap)) return;
-    int32_t backNo = cursorLineNo();
-    int row = cursorRow_, cc = cursorCol_, off = hOffset_;
+void FormatCommands::globalReformat(EdwinCore& e, pc::Machine& m) {
+    if (!e.testOption(opt::WordWrap)) return;
+    int32_t backNo = e.cursorLineNo();
+    int row = e.cursorRow_, cc = e.cursorCol_, off = e.hOffset_;
     // The view follows the paragraphs, drawn at most once per timer tick: between two ticks
     // nothing drawn can be seen, and drawing the window for every paragraph of a long text
     // would cost more than reformatting it.
     uint64_t drawnAtTick = m.ticksRaised() - 1;
-    while (cursorLine_->next) {
-        int32_t before = cursorLineNo();
-        if (!reformatParagraph(m)) break;
+    while (e.cursorLine_->next) {
+        int32_t before = e.cursorLineNo();
+        if (!reformatParagraph(e, m)) break;
         if (m.ticksRaised() != drawnAtTick) {
             drawnAtTick = m.ticksRaised();
-            updateView(m);
+            e.updateView(m);
         }
-        if (cursorLineNo() <= before && cursorLine_->next) break;
+        if (e.cursorLineNo() <= before && e.cursorLine_->next) break;
     }
-    realign(backNo, row);
-    cursorCol_ = int16_t(cc);
-    hOffset_ = int16_t(off);
-    clearBlock(true);
+    e.realign(backNo, row);
+    e.cursorCol_ = int16_t(cc);
+    e.hOffset_ = int16_t(off);
+    e.clearBlock(true);
 }
 
-void EdwinCore::centerLine(pc::Machine& m) {
-    if (!testOption(opt::WordWrap)) return;
-    std::string_view t = lineBuf_;
+void FormatCommands::centerLine(EdwinCore& e, pc::Machine& m) {
+    if (!e.testOption(opt::WordWrap)) return;
+    std::string_view t = e.lineBuf_;
     int len = int(trimRight(t).size());
     if (len == 0) return;
     int a = int(leadingSpaces(t)) + 1;
     int textLen = len - a + 1;
-    int x = col();
+    int x = e.col();
     int d;
-    if (textLen < rightMargin_) {
-        int target = (rightMargin_ - textLen) / 2 + 1;
+    if (textLen < e.rightMargin_) {
+        int target = (e.rightMargin_ - textLen) / 2 + 1;
         d = target - a;
     } else {
         d = -(a - 1);
@@ -253,27 +253,27 @@ void EdwinCore::centerLine(pc::Machine& m) {
     } else {
         fresh = t.substr(size_t(-d));
     }
-    if (!storeText(m, cursorLine_, fresh)) return;
+    if (!e.storeText(m, e.cursorLine_, fresh)) return;
     ColumnMap mp;
-    mp.from = cursorLine_;
-    mp.first = cursorLine_;
+    mp.from = e.cursorLine_;
+    mp.first = e.cursorLine_;
     mp.firstDelta = d;
-    mapAnchors(mp);
-    if (d > 0) moveRight(d);
-    else if (x <= -d) setCol(1);
+    e.mapAnchors(mp);
+    if (d > 0) e.moveRight(d);
+    else if (x <= -d) e.setCol(1);
     else
-        for (int i = 0; i < -d; ++i) cursorLeft();
-    modified();
+        for (int i = 0; i < -d; ++i) e.cursorLeft();
+    e.modified();
 }
 
-bool EdwinCore::formatCommand(pc::Machine& m, uint8_t c) {
+bool FormatCommands::command(EdwinCore& e, pc::Machine& m, uint8_t c) {
     switch (c) {
-    case cmd::Reformat: reformatParagraph(m); break;
-    case cmd::GlobalReformat: globalReformat(m); break;
-    case cmd::Center: centerLine(m); break;
+    case cmd::Reformat: reformatParagraph(e, m); break;
+    case cmd::GlobalReformat: globalReformat(e, m); break;
+    case cmd::Center: centerLine(e, m); break;
     case cmd::Margin: {
-        int32_t n = rightMargin_;
-        if (ReadNumber(m, 0, "Right margin: ", n, 1, 127)) rightMargin_ = int16_t(n);
+        int32_t n = e.rightMargin_;
+        if (e.ReadNumber(m, 0, "Right margin: ", n, 1, 127)) e.rightMargin_ = int16_t(n);
         break;
     }
     default: return false;

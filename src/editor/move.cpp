@@ -1,159 +1,159 @@
 // Cursor movement: none of these commands changes the text.
-#include <algorithm>
+#include "editor/move.h"
 
-#include "editor/edwin_core.h"
+#include <algorithm>
 
 namespace editor {
 
-void EdwinCore::scrollUp() {
-    if (!topLine_->previous) return;
-    topLine_ = topLine_->previous;
-    --topLineNo_;
-    cursorLine_ = cursorLine_->previous;
-    redrawAll_ = 1;
+void MoveCommands::scrollUp(EdwinCore& e) {
+    if (!e.topLine_->previous) return;
+    e.topLine_ = e.topLine_->previous;
+    --e.topLineNo_;
+    e.cursorLine_ = e.cursorLine_->previous;
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::scrollDown() {
-    if (!topLine_->next) return;
-    topLine_ = topLine_->next;
-    ++topLineNo_;
-    if (cursorLine_->next) cursorLine_ = cursorLine_->next;
-    else --cursorRow_;
-    redrawAll_ = 1;
+void MoveCommands::scrollDown(EdwinCore& e) {
+    if (!e.topLine_->next) return;
+    e.topLine_ = e.topLine_->next;
+    ++e.topLineNo_;
+    if (e.cursorLine_->next) e.cursorLine_ = e.cursorLine_->next;
+    else --e.cursorRow_;
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::cmdUp() {
-    if (cursorRow_ == 0) {
-        scrollUp();
+void MoveCommands::cmdUp(EdwinCore& e) {
+    if (e.cursorRow_ == 0) {
+        scrollUp(e);
     } else {
-        cursorLine_ = cursorLine_->previous;
-        --cursorRow_;
+        e.cursorLine_ = e.cursorLine_->previous;
+        --e.cursorRow_;
     }
 }
 
-void EdwinCore::cmdDown() {
-    if (cursorRow_ >= lastRow_) {
-        scrollDown();
-    } else if (cursorLine_->next) {
-        cursorLine_ = cursorLine_->next;
-        ++cursorRow_;
+void MoveCommands::cmdDown(EdwinCore& e) {
+    if (e.cursorRow_ >= e.lastRow_) {
+        scrollDown(e);
+    } else if (e.cursorLine_->next) {
+        e.cursorLine_ = e.cursorLine_->next;
+        ++e.cursorRow_;
     }
 }
 
-void EdwinCore::fileTop() {
-    topLine_ = cursorLine_ = text_->first;
-    topLineNo_ = 1;
-    cursorRow_ = 0;
-    cursorCol_ = 1;
-    hOffset_ = 0;
-    redrawAll_ = 1;
+void MoveCommands::fileTop(EdwinCore& e) {
+    e.topLine_ = e.cursorLine_ = e.text_->first;
+    e.topLineNo_ = 1;
+    e.cursorRow_ = 0;
+    e.cursorCol_ = 1;
+    e.hOffset_ = 0;
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::fileEnd() {
-    int32_t n = text_->count;
-    topLineNo_ = std::max<int32_t>(1, n - lastRow_);
-    cursorLine_ = text_->last;
-    topLine_ = cursorLine_;
-    for (int32_t i = n; i > topLineNo_; --i) topLine_ = topLine_->previous;
-    cursorRow_ = int16_t(n - topLineNo_);
-    redrawAll_ = 1;
+void MoveCommands::fileEnd(EdwinCore& e) {
+    int32_t n = e.text_->count;
+    e.topLineNo_ = std::max<int32_t>(1, n - e.lastRow_);
+    e.cursorLine_ = e.text_->last;
+    e.topLine_ = e.cursorLine_;
+    for (int32_t i = n; i > e.topLineNo_; --i) e.topLine_ = e.topLine_->previous;
+    e.cursorRow_ = int16_t(n - e.topLineNo_);
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::wordLeft() {
-    EdLine* l = cursorLine_;
-    if (col() == 1) {
+void MoveCommands::wordLeft(EdwinCore& e) {
+    EdLine* l = e.cursorLine_;
+    if (e.col() == 1) {
         if (l->previous) {
-            cmdUp();
-            setCol(int(cursorLine_->length()) + 1);
+            cmdUp(e);
+            e.setCol(int(e.cursorLine_->length()) + 1);
         }
         return;
     }
     int len = int(l->length());
-    if (col() > len + 1) {
+    if (e.col() > len + 1) {
         int c = len + 1;
-        if (c < width_) {
-            hOffset_ = 0;
-            cursorCol_ = int16_t(c);
+        if (c < e.width_) {
+            e.hOffset_ = 0;
+            e.cursorCol_ = int16_t(c);
         } else {
-            hOffset_ = int16_t(c - width_);
-            cursorCol_ = width_;
+            e.hOffset_ = int16_t(c - e.width_);
+            e.cursorCol_ = e.width_;
         }
-        redrawAll_ = 1;
+        e.redrawAll_ = 1;
     }
-    int c = col();
+    int c = e.col();
     while (c > 1 && charKind(l->at(c - 1)) != CharKind::Word) --c;
     while (c > 1 && charKind(l->at(c - 1)) == CharKind::Word) --c;
     // Keep the view when the target column is still in it.
-    if (c > hOffset_) {
-        cursorCol_ = int16_t(c - hOffset_);
+    if (c > e.hOffset_) {
+        e.cursorCol_ = int16_t(c - e.hOffset_);
     } else {
-        hOffset_ = int16_t(std::max(0, c - 1));
-        cursorCol_ = int16_t(c - hOffset_);
-        redrawAll_ = 1;
+        e.hOffset_ = int16_t(std::max(0, c - 1));
+        e.cursorCol_ = int16_t(c - e.hOffset_);
+        e.redrawAll_ = 1;
     }
 }
 
-void EdwinCore::wordRight() {
-    EdLine* l = cursorLine_;
+void MoveCommands::wordRight(EdwinCore& e) {
+    EdLine* l = e.cursorLine_;
     int len = int(l->length());
-    if (col() > len && l->next) {
-        cmdDown();
-        setCol(1);
+    if (e.col() > len && l->next) {
+        cmdDown(e);
+        e.setCol(1);
         return;
     }
-    int c = col();
+    int c = e.col();
     while (c <= len && !isDelimiter(l->at(c))) ++c;
     while (c <= len && isDelimiter(l->at(c))) ++c;
-    moveRight(std::min(c, len + 1) - col());
+    e.moveRight(std::min(c, len + 1) - e.col());
 }
 
-bool EdwinCore::moveCommand(pc::Machine& m, uint8_t command) {
-    switch (command) {
-    case cmd::LineStart: setCol(1); break;
-    case cmd::LineEnd: setCol(int(cursorLine_->length()) + 1); break;
+bool MoveCommands::command(EdwinCore& e, pc::Machine& m, uint8_t c) {
+    switch (c) {
+    case cmd::LineStart: e.setCol(1); break;
+    case cmd::LineEnd: e.setCol(int(e.cursorLine_->length()) + 1); break;
     case cmd::Left:
-        if (col() > 1 || hOffset_ > 0) {
-            cursorLeft();
-        } else if (testOption(opt::WrapToPrevLine)) {
-            cmdUp();
-            setCol(int(cursorLine_->length()) + 1);
+        if (e.col() > 1 || e.hOffset_ > 0) {
+            e.cursorLeft();
+        } else if (e.testOption(opt::WrapToPrevLine)) {
+            cmdUp(e);
+            e.setCol(int(e.cursorLine_->length()) + 1);
         }
         break;
-    case cmd::Right: moveRight(1); break;
-    case cmd::Up: cmdUp(); break;
-    case cmd::Down: cmdDown(); break;
-    case cmd::ScrollUp: scrollUp(); break;
-    case cmd::ScrollDown: scrollDown(); break;
-    case cmd::WordLeft: wordLeft(); break;
-    case cmd::WordRight: wordRight(); break;
+    case cmd::Right: e.moveRight(1); break;
+    case cmd::Up: cmdUp(e); break;
+    case cmd::Down: cmdDown(e); break;
+    case cmd::ScrollUp: scrollUp(e); break;
+    case cmd::ScrollDown: scrollDown(e); break;
+    case cmd::WordLeft: wordLeft(e); break;
+    case cmd::WordRight: wordRight(e); break;
     case cmd::PageUp:
-        if (!topLine_->previous) {
-            fileTop();
+        if (!e.topLine_->previous) {
+            fileTop(e);
         } else {
-            for (int i = 0; i < lastRow_ && topLine_->previous; ++i) scrollUp();
+            for (int i = 0; i < e.lastRow_ && e.topLine_->previous; ++i) scrollUp(e);
         }
         break;
     case cmd::PageDown:
-        for (int i = 0; i < lastRow_; ++i) scrollDown();
+        for (int i = 0; i < e.lastRow_; ++i) scrollDown(e);
         break;
     case cmd::ScreenTop:
-        cursorLine_ = topLine_;
-        cursorRow_ = 0;
+        e.cursorLine_ = e.topLine_;
+        e.cursorRow_ = 0;
         break;
     case cmd::ScreenBottom:
-        cursorLine_ = topLine_;
-        cursorRow_ = 0;
-        for (int i = 0; i <= lastRow_; ++i) cmdDown();
+        e.cursorLine_ = e.topLine_;
+        e.cursorRow_ = 0;
+        for (int i = 0; i <= e.lastRow_; ++i) cmdDown(e);
         break;
-    case cmd::FileTop: fileTop(); break;
-    case cmd::FileEnd: fileEnd(); break;
+    case cmd::FileTop: fileTop(e); break;
+    case cmd::FileEnd: fileEnd(e); break;
     case cmd::JumpLine: {
-        int32_t n = cursorLineNo();
-        if (ReadNumber(m, 0, "Jump to line: ", n, 1, text_->count)) {
-            int16_t cc = cursorCol_, off = hOffset_;
-            placeForJump(text_->nth(n), n);
-            cursorCol_ = cc;
-            hOffset_ = off;
+        int32_t n = e.cursorLineNo();
+        if (e.ReadNumber(m, 0, "Jump to line: ", n, 1, e.text_->count)) {
+            int16_t cc = e.cursorCol_, off = e.hOffset_;
+            e.placeForJump(e.text_->nth(n), n);
+            e.cursorCol_ = cc;
+            e.hOffset_ = off;
         }
         break;
     }

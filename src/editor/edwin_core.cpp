@@ -1,8 +1,9 @@
 // Creation, the text list, memory accounting and how anchors follow edits.
+#include "editor/edwin_core.h"
+
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/edwin_core.h"
 #include "toolkit/string_utils.h"
 
 namespace editor {

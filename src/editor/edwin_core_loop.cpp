@@ -1,7 +1,11 @@
 // The command loop, command dispatch and the prompts the commands ask through.
+#include "editor/edwin_core.h"
+
 #include <cstdio>
 
-#include "editor/edwin_core.h"
+#include "editor/edit.h"
+#include "editor/format.h"
+#include "editor/move.h"
 #include "editor/text_util.h"
 #include "toolkit/string_utils.h"
 
@@ -109,7 +113,8 @@ bool EdwinCore::dispatch(pc::Machine& m, uint8_t c, uint8_t ch) {
         search(m, c != cmd::SearchAgain, c == cmd::Replace);
         return true;
     }
-    if (moveCommand(m, c) || editCommand(m, c, ch) || blockCommand(m, c) || fileCommand(m, c) || formatCommand(m, c))
+    if (MoveCommands::command(*this, m, c) || EditCommands::command(*this, m, c, ch) || blockCommand(m, c) ||
+        fileCommand(m, c) || FormatCommands::command(*this, m, c))
         return true;
     return false;  // 4 Quit, 5 and the commands for the caller (200 and above)
 }

@@ -1,8 +1,10 @@
 // The view: drawing rows, updating the window, cursor placement and the mouse.
+#include "editor/edwin_core.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "editor/edwin_core.h"
+#include "editor/move.h"
 
 namespace editor {
 
@@ -179,13 +181,13 @@ void EdwinCore::mouseSelect(pc::Machine&, const MouseHit& hit) {
     }
     case MouseHit::ArrowUp:
         if (!testOption(opt::ScrollArrowPage) && !topLine_->previous && cursorRow_ > 0) {
-            fileTop();
+            MoveCommands::fileTop(*this);
             break;
         }
-        for (int i = 0; i < page; ++i) scrollUp();
+        for (int i = 0; i < page; ++i) MoveCommands::scrollUp(*this);
         break;
     case MouseHit::ArrowDown:
-        for (int i = 0; i < page; ++i) scrollDown();
+        for (int i = 0; i < page; ++i) MoveCommands::scrollDown(*this);
         break;
     case MouseHit::ArrowLeft:
         if (hOffset_ > 0) --hOffset_;
@@ -197,9 +199,9 @@ void EdwinCore::mouseSelect(pc::Machine&, const MouseHit& hit) {
         break;
     case MouseHit::VTrack:
         if (hit.value < 2) {
-            fileTop();
+            MoveCommands::fileTop(*this);
         } else if (hit.value >= text_->count) {
-            fileEnd();
+            MoveCommands::fileEnd(*this);
         } else {
             placeForJump(text_->nth(hit.value), hit.value);
         }
