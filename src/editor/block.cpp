@@ -1,8 +1,10 @@
 // Marking the block, markers, copying blocks and the clipboard, the block commands' dispatch.
+#include "editor/block.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "editor/edwin_core.h"
+#include "editor/block_edit.h"
 #include "editor/text_util.h"
 #include "pc/bytes.h"
 
@@ -10,8 +12,6 @@ namespace editor {
 
 namespace {
 
-constexpr const char* kNoBlock = "No block defined";
-constexpr const char* kNoRoomBlock = "Insuffecient memory for block operation";
 constexpr const char* kNoRoomCopy = "Insufficient memory for block operation";
 
 struct ListSource final : PieceSource {
@@ -45,23 +45,23 @@ bool onlyBlanks(std::string_view s) {
 
 // --- marking ---------------------------------------------------------------------------
 
-void EdwinCore::markBegin() {
-    blockBegin_ = Anchor{cursorLine_, int16_t(col())};
-    if (workOutBlock()) options_ |= opt::BlockShown;
-    reflagBlock();
-    redrawAll_ = 1;
+void BlockCommands::markBegin(EdwinCore& e) {
+    e.blockBegin_ = Anchor{e.cursorLine_, int16_t(e.col())};
+    if (e.workOutBlock()) e.options_ |= opt::BlockShown;
+    e.reflagBlock();
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::markEnd() {
-    blockEnd_ = Anchor{cursorLine_, int16_t(col() - 1)};
-    if (workOutBlock()) options_ |= opt::BlockShown;
-    reflagBlock();
-    redrawAll_ = 1;
+void BlockCommands::markEnd(EdwinCore& e) {
+    e.blockEnd_ = Anchor{e.cursorLine_, int16_t(e.col() - 1)};
+    if (e.workOutBlock()) e.options_ |= opt::BlockShown;
+    e.reflagBlock();
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::markWord() {
-    std::string_view t = trimRight(cursorLine_->view());
-    int len = int(t.size()), x = col();
+void BlockCommands::markWord(EdwinCore& e) {
+    std::string_view t = trimRight(e.cursorLine_->view());
+    int len = int(t.size()), x = e.col();
     if (x > len) return;
     auto at = [&](int c) { return t[size_t(c - 1)]; };
     if (at(x) == ' ') {
@@ -70,87 +70,87 @@ void EdwinCore::markWord() {
     } else {
         while (x > 1 && at(x - 1) != ' ') --x;
     }
-    int e = x;
-    while (e < len && at(e + 1) != ' ') ++e;
-    blockBegin_ = Anchor{cursorLine_, int16_t(x)};
-    blockEnd_ = Anchor{cursorLine_, int16_t(e)};
-    options_ |= opt::BlockShown;
-    workOutBlock();
-    reflagBlock();
-    cursorLine_->flags |= lineflag::InBlock;
-    linesFlagged_ = true;
-    redrawAll_ = 1;
+    int end = x;
+    while (end < len && at(end + 1) != ' ') ++end;
+    e.blockBegin_ = Anchor{e.cursorLine_, int16_t(x)};
+    e.blockEnd_ = Anchor{e.cursorLine_, int16_t(end)};
+    e.options_ |= opt::BlockShown;
+    e.workOutBlock();
+    e.reflagBlock();
+    e.cursorLine_->flags |= lineflag::InBlock;
+    e.linesFlagged_ = true;
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::jumpBlock(pc::Machine& m, bool end) {
-    if (!blockReady()) {
-        reportError(m, err::NoBlock, kNoBlock);
+void BlockCommands::jumpBlock(EdwinCore& e, pc::Machine& m, bool end) {
+    if (!e.blockReady()) {
+        e.reportError(m, err::NoBlock, kNoBlock);
         return;
     }
-    const Anchor& a = end ? blockEnd_ : blockBegin_;
-    placeForJump(a.line, text_->indexOf(a.line));
-    setCol(end ? a.col + 1 : a.col);
+    const Anchor& a = end ? e.blockEnd_ : e.blockBegin_;
+    e.placeForJump(a.line, e.text_->indexOf(a.line));
+    e.setCol(end ? a.col + 1 : a.col);
 }
 
-void EdwinCore::setMarker(int n) {
-    markers_[n] = Anchor{cursorLine_, int16_t(col() - 1)};
-    markerMask_ |= uint16_t(1u << n);
-    options_ |= opt::MarkersShown;
-    redrawAll_ = 1;
+void BlockCommands::setMarker(EdwinCore& e, int n) {
+    e.markers_[n] = Anchor{e.cursorLine_, int16_t(e.col() - 1)};
+    e.markerMask_ |= uint16_t(1u << n);
+    e.options_ |= opt::MarkersShown;
+    e.redrawAll_ = 1;
 }
 
-void EdwinCore::jumpMarker(int n) {
-    const Anchor& a = markers_[n];
+void BlockCommands::jumpMarker(EdwinCore& e, int n) {
+    const Anchor& a = e.markers_[n];
     if (!a.set()) return;
-    placeForJump(a.line, text_->indexOf(a.line));
-    setCol(a.col + 1);
-    redrawAll_ = 1;
+    e.placeForJump(a.line, e.text_->indexOf(a.line));
+    e.setCol(a.col + 1);
+    e.redrawAll_ = 1;
 }
 
 // --- copying ---------------------------------------------------------------------------
 
 // The heap the block's pieces take as new lines.
-uint32_t EdwinCore::blockCost() const {
-    const Anchor &b = blockBegin_, &e = blockEnd_;
-    if (b.line == e.line) return lineCost(unsigned(columns(b.line->view(), b.col, e.col).size()));
+uint32_t BlockCommands::blockCost(const EdwinCore& e) {
+    const Anchor &b = e.blockBegin_, &end = e.blockEnd_;
+    if (b.line == end.line) return lineCost(unsigned(columns(b.line->view(), b.col, end.col).size()));
     uint32_t cost = lineCost(unsigned(columns(b.line->view(), b.col, kMaxLine).size()));
-    for (EdLine* l = b.line->next; l && l != e.line; l = l->next) cost += lineCost(l->length());
-    return cost + lineCost(unsigned(columns(e.line->view(), 1, e.col).size()));
+    for (EdLine* l = b.line->next; l && l != end.line; l = l->next) cost += lineCost(l->length());
+    return cost + lineCost(unsigned(columns(end.line->view(), 1, end.col).size()));
 }
 
-bool EdwinCore::copyBlockToList(pc::Machine& m, LineList& list) {
-    if (!blockReady()) return false;
-    if (freeHeap() < blockCost() + kReserve) {
-        reportError(m, err::Memory, kNoRoomCopy);
+bool BlockCommands::copyBlockToList(EdwinCore& e, pc::Machine& m, LineList& list) {
+    if (!e.blockReady()) return false;
+    if (e.freeHeap() < blockCost(e) + kReserve) {
+        e.reportError(m, err::Memory, kNoRoomCopy);
         return false;
     }
-    LineStore st = store();
+    LineStore st = e.store();
     st.clear(list);
-    const Anchor &b = blockBegin_, &e = blockEnd_;
+    const Anchor &b = e.blockBegin_, &end = e.blockEnd_;
     auto add = [&](std::string_view s) {
         EdLine* l = st.create(s);
         if (l) list.append(l);
         return l != nullptr;
     };
     bool ok;
-    if (b.line == e.line) {
-        ok = add(columns(b.line->view(), b.col, e.col));
+    if (b.line == end.line) {
+        ok = add(columns(b.line->view(), b.col, end.col));
     } else {
         ok = add(columns(b.line->view(), b.col, kMaxLine));
-        for (EdLine* l = b.line->next; ok && l != e.line; l = l->next) ok = add(l->view());
-        std::string_view last = columns(e.line->view(), 1, e.col);
+        for (EdLine* l = b.line->next; ok && l != end.line; l = l->next) ok = add(l->view());
+        std::string_view last = columns(end.line->view(), 1, end.col);
         if (ok) ok = add(onlyBlanks(last) ? std::string_view() : last);
     }
     if (!ok) {
         st.clear(list);
-        outOfMemory(m);
+        e.outOfMemory(m);
     }
     return ok;
 }
 
-bool EdwinCore::pasteFrom(pc::Machine& m, PieceSource& src, int32_t count) {
-    EdLine* l = cursorLine_;
-    int x = col();
+bool BlockCommands::pasteFrom(EdwinCore& e, pc::Machine& m, PieceSource& src, int32_t count) {
+    EdLine* l = e.cursorLine_;
+    int x = e.col();
     Counted<255> cur;
     cur = l->view();
     Counted<255> head = padded(cur, x - 1);
@@ -158,16 +158,16 @@ bool EdwinCore::pasteFrom(pc::Machine& m, PieceSource& src, int32_t count) {
     std::string_view p0 = src.next();
     if (count == 1) {
         if (head.len + p0.size() + tail.size() > kMaxLine) {
-            tooLong(m);
+            e.tooLong(m);
             return false;
         }
-        if (!storeText(m, l, concat(head, p0, tail))) return false;
-        shiftMarkers(l, x, int(p0.size()));
-        blockBegin_ = Anchor{l, int16_t(x)};
-        blockEnd_ = Anchor{l, int16_t(std::min<int>(l->length(), x + int(p0.size()) - 1))};
+        if (!e.storeText(m, l, concat(head, p0, tail))) return false;
+        e.shiftMarkers(l, x, int(p0.size()));
+        e.blockBegin_ = Anchor{l, int16_t(x)};
+        e.blockEnd_ = Anchor{l, int16_t(std::min<int>(l->length(), x + int(p0.size()) - 1))};
     } else {
         if (head.len + p0.size() > kMaxLine) {
-            tooLong(m);
+            e.tooLong(m);
             return false;
         }
         EdLine* after = l;
@@ -181,28 +181,28 @@ bool EdwinCore::pasteFrom(pc::Machine& m, PieceSource& src, int32_t count) {
             if (i == count - 1) {
                 lastLen = unsigned(p.size());
                 if (p.size() + tail.size() > kMaxLine) {
-                    tooLong(m);
+                    e.tooLong(m);
                     ok = false;
                     break;
                 }
                 t.append(tail);
             }
-            EdLine* nl = store().create(t);
+            EdLine* nl = e.store().create(t);
             if (!nl) {
-                outOfMemory(m);
+                e.outOfMemory(m);
                 ok = false;
                 break;
             }
-            text_->insertAfter(after, nl);
+            e.text_->insertAfter(after, nl);
             after = nl;
             ++made;
         }
-        if (ok) ok = storeText(m, l, concat(head, p0));
+        if (ok) ok = e.storeText(m, l, concat(head, p0));
         if (!ok) {  // take the new lines out again: the text is as it was
             for (; made > 0; --made) {
                 EdLine* nl = l->next;
-                text_->unlink(nl);
-                store().destroy(nl);
+                e.text_->unlink(nl);
+                e.store().destroy(nl);
             }
             return false;
         }
@@ -212,46 +212,46 @@ bool EdwinCore::pasteFrom(pc::Machine& m, PieceSource& src, int32_t count) {
         mp.first = l;
         mp.rest = after;
         mp.restDelta = int(lastLen) - x + 1;
-        mapAnchors(mp);
-        blockBegin_ = Anchor{l, int16_t(x)};
-        blockEnd_ = Anchor{after, int16_t(lastLen)};
+        e.mapAnchors(mp);
+        e.blockBegin_ = Anchor{l, int16_t(x)};
+        e.blockEnd_ = Anchor{after, int16_t(lastLen)};
     }
-    if (workOutBlock()) options_ |= opt::BlockShown;
-    reflagBlock();
-    modified();
-    redrawAll_ = 1;
+    if (e.workOutBlock()) e.options_ |= opt::BlockShown;
+    e.reflagBlock();
+    e.modified();
+    e.redrawAll_ = 1;
     return true;
 }
 
-void EdwinCore::pasteList(pc::Machine& m, const LineList& list) {
+void BlockCommands::pasteList(EdwinCore& e, pc::Machine& m, const LineList& list) {
     if (list.empty()) {
-        reportError(m, err::NoBlock, kNoBlock);
+        e.reportError(m, err::NoBlock, kNoBlock);
         return;
     }
     uint32_t cost = 0;
     for (const EdLine* l = list.first; l; l = l->next) cost += lineCost(l->length());
-    if (freeHeap() < cost + kReserve) {
-        reportError(m, err::Memory, kNoRoomBlock);
+    if (e.freeHeap() < cost + kReserve) {
+        e.reportError(m, err::Memory, kNoRoomBlock);
         return;
     }
     ListSource src(list);
-    pasteFrom(m, src, list.count);
+    pasteFrom(e, m, src, list.count);
 }
 
-void EdwinCore::copyBlock(pc::Machine& m) {
-    if (!blockReady()) return;
-    const Anchor &b = blockBegin_, &e = blockEnd_;
+void BlockCommands::copyBlock(EdwinCore& e, pc::Machine& m) {
+    if (!e.blockReady()) return;
+    const Anchor &b = e.blockBegin_, &end = e.blockEnd_;
     int32_t count = 1;
     uint32_t bytes = 0;
-    for (EdLine* l = b.line; l != e.line; l = l->next) ++count, bytes += l->length() + 1u;
-    bytes += e.line->length() + 1u;
-    if (freeHeap() < blockCost() + pc::ImageHeap::blockSize(bytes) + kReserve) {
-        reportError(m, err::Memory, kNoRoomBlock);
+    for (EdLine* l = b.line; l != end.line; l = l->next) ++count, bytes += l->length() + 1u;
+    bytes += end.line->length() + 1u;
+    if (e.freeHeap() < blockCost(e) + pc::ImageHeap::blockSize(bytes) + kReserve) {
+        e.reportError(m, err::Memory, kNoRoomBlock);
         return;
     }
-    auto* flat = static_cast<uint8_t*>(heap_->allocate(bytes));
+    auto* flat = static_cast<uint8_t*>(e.heap_->allocate(bytes));
     if (!flat) {
-        reportError(m, err::Memory, kNoRoomBlock);
+        e.reportError(m, err::Memory, kNoRoomBlock);
         return;
     }
     uint8_t* p = flat;
@@ -261,66 +261,66 @@ void EdwinCore::copyBlock(pc::Machine& m) {
         p += s.size();
     };
     if (count == 1) {
-        put(columns(b.line->view(), b.col, e.col));
+        put(columns(b.line->view(), b.col, end.col));
     } else {
         put(columns(b.line->view(), b.col, kMaxLine));
-        for (EdLine* l = b.line->next; l != e.line; l = l->next) put(l->view());
-        put(columns(e.line->view(), 1, e.col));
+        for (EdLine* l = b.line->next; l != end.line; l = l->next) put(l->view());
+        put(columns(end.line->view(), 1, end.col));
     }
     FlatSource src(flat);
-    pasteFrom(m, src, count);
-    heap_->release(flat, bytes);
+    pasteFrom(e, m, src, count);
+    e.heap_->release(flat, bytes);
 }
 
 // --- dispatch --------------------------------------------------------------------------
 
-bool EdwinCore::blockCommand(pc::Machine& m, uint8_t c) {
+bool BlockCommands::command(EdwinCore& e, pc::Machine& m, uint8_t c) {
     if (c >= cmd::SetMarker0 && c < cmd::SetMarker0 + kMarkers) {
-        setMarker(c - cmd::SetMarker0);
+        setMarker(e, c - cmd::SetMarker0);
         return true;
     }
     if (c >= cmd::JumpMarker0 && c < cmd::JumpMarker0 + kMarkers) {
-        jumpMarker(c - cmd::JumpMarker0);
+        jumpMarker(e, c - cmd::JumpMarker0);
         return true;
     }
     switch (c) {
     case cmd::ToggleMarkers:
-        options_ ^= opt::MarkersShown;
-        redrawAll_ = 1;
+        e.options_ ^= opt::MarkersShown;
+        e.redrawAll_ = 1;
         break;
-    case cmd::BlockBegin: markBegin(); break;
-    case cmd::BlockEnd: markEnd(); break;
+    case cmd::BlockBegin: markBegin(e); break;
+    case cmd::BlockEnd: markEnd(e); break;
     case cmd::ToggleBlock:
-        options_ ^= opt::BlockShown;
-        redrawAll_ = 1;
+        e.options_ ^= opt::BlockShown;
+        e.redrawAll_ = 1;
         break;
-    case cmd::CopyBlock: copyBlock(m); break;
-    case cmd::MoveBlock: moveBlock(m); break;
-    case cmd::DeleteBlock: deleteBlock(m); break;
-    case cmd::MarkWord: markWord(); break;
+    case cmd::CopyBlock: copyBlock(e, m); break;
+    case cmd::MoveBlock: BlockEdits::moveBlock(e, m); break;
+    case cmd::DeleteBlock: BlockEdits::deleteBlock(e, m); break;
+    case cmd::MarkWord: markWord(e); break;
     case cmd::UpperBlock:
     case cmd::LowerBlock:
-    case cmd::ToggleCaseBlock: changeCase(m, c); break;
+    case cmd::ToggleCaseBlock: BlockEdits::changeCase(e, m, c); break;
     case cmd::IndentBlock:
-    case cmd::UnindentBlock: indentBlock(m, c == cmd::IndentBlock); break;
+    case cmd::UnindentBlock: BlockEdits::indentBlock(e, m, c == cmd::IndentBlock); break;
     case cmd::IndentLevel: {
-        int32_t n = shared_->blockIndent;
-        if (ReadNumber(m, 0, "Indentation level: ", n, 1, 10)) shared_->blockIndent = uint8_t(n);
+        int32_t n = e.shared_->blockIndent;
+        if (e.ReadNumber(m, 0, "Indentation level: ", n, 1, 10)) e.shared_->blockIndent = uint8_t(n);
         break;
     }
     case cmd::JumpBlockBegin:
-    case cmd::JumpBlockEnd: jumpBlock(m, c == cmd::JumpBlockEnd); break;
+    case cmd::JumpBlockEnd: jumpBlock(e, m, c == cmd::JumpBlockEnd); break;
     case cmd::clip::Copy:
-        if (copyBlockToList(m, *shared_->clipboard)) {
-            options_ &= ~opt::BlockShown;
-            redrawAll_ = 1;
+        if (copyBlockToList(e, m, *e.shared_->clipboard)) {
+            e.options_ &= ~opt::BlockShown;
+            e.redrawAll_ = 1;
         }
         break;
     case cmd::clip::Cut:
-        if (copyBlockToList(m, *shared_->clipboard)) deleteBlock(m);
+        if (copyBlockToList(e, m, *e.shared_->clipboard)) BlockEdits::deleteBlock(e, m);
         break;
     case cmd::clip::Paste:
-        if (!shared_->clipboard->empty()) pasteList(m, *shared_->clipboard);
+        if (!e.shared_->clipboard->empty()) pasteList(e, m, *e.shared_->clipboard);
         break;
     default: return false;
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "editor/block.h"
+#include "editor/files.h"
 #include "toolkit/string_utils.h"
 
 namespace editor {
@@ -302,5 +304,23 @@ void EdwinCore::clearBlock(bool withMarkers) {
     if (withMarkers) clearMarkers();
     redrawAll_ = 1;
 }
+
+// --- the commands the window around the engine calls directly ---------------------------
+
+bool EdwinCore::load(pc::Machine& m, std::string_view name, bool reportMissing) {
+    return FileCommands::load(*this, m, name, reportMissing);
+}
+
+bool EdwinCore::save(pc::Machine& m, std::string_view name) { return FileCommands::save(*this, m, name); }
+
+bool EdwinCore::print(pc::Machine& m) { return FileCommands::print(*this, m); }
+
+void EdwinCore::ReadNewFile(pc::Machine& m) { FileCommands::readNewFile(*this, m); }
+
+bool EdwinCore::copyBlockToList(pc::Machine& m, LineList& list) {
+    return BlockCommands::copyBlockToList(*this, m, list);
+}
+
+void EdwinCore::pasteList(pc::Machine& m, const LineList& list) { BlockCommands::pasteList(*this, m, list); }
 
 }  // namespace editor

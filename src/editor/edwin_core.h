@@ -1,6 +1,8 @@
-// The editor engine: one text in image-heap lines, its view, block, markers, search state and
-// every editing command. The window that shows it (Edwin) supplies the screen, keys and
-// prompts through the protected virtual operations; everything else is here.
+// The editor engine: one text in image-heap lines, its view, block, markers and search state,
+// the primitives every command uses, the command loop and the prompts. The commands live in
+// groups, each in the file its header is named after (move.h, edit.h, format.h, block.h,
+// block_edit.h, search.h, files.h). The window that shows the engine (Edwin) supplies the
+// screen, keys and prompts through the protected virtual operations and the prompt hooks.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -18,8 +20,6 @@ class Machine;
 }
 
 namespace editor {
-
-class TextReader;
 
 using AttrPair = config::AttrPair;
 
@@ -82,21 +82,6 @@ struct MouseHit {
     Kind kind = Outside;
     int row = 0, col = 0;  // Text: 0-based row and 1-based column in the text area
     int32_t value = 0;     // tracks: the clicked position in the bar's range
-};
-
-// A place in the text a search starts from or found its pattern at (line null: none).
-struct SearchHit {
-    EdLine* line = nullptr;
-    int32_t lineNo = 0;
-    int col = 0;
-};
-
-// Hands out the pieces (lines) of a block being pasted, in order.
-struct PieceSource {
-    virtual std::string_view next() = 0;
-
-protected:
-    ~PieceSource() = default;
 };
 
 // Where the characters of one line go when the line is rebuilt: columns up to `split` stay on
@@ -162,6 +147,7 @@ public:
     uint8_t AskYesNo(pc::Machine& m, uint16_t help, std::string_view prompt, bool defaultYes, bool allowAll);
     bool ReadFileName(pc::Machine& m, uint16_t help, std::string_view prompt, bool mustNotExist, bool mustExist,
                       Counted<79>& name);
+    // The Read new file command (files.h), as the menu starts it.
     void ReadNewFile(pc::Machine& m);
 
     // --- options -----------------------------------------------------------------------
@@ -173,7 +159,7 @@ public:
     void clearWindowState(uint32_t bits) { options_ &= ~(bits & (opt::Modified | opt::NameChanged)); }
     uint32_t editorOptions() const { return options_; }
 
-    // --- text ----------------------------------------------------------------------------
+    // --- text (load, save and print are the file commands', files.h) --------------------
     void clearText();
     bool load(pc::Machine& m, std::string_view name, bool reportMissing);
     bool save(pc::Machine& m, std::string_view name);
@@ -228,7 +214,7 @@ public:
 
     // Places the cursor (line number, absolute column) as a jump does.
     void gotoLine(int32_t lineNo, int col = 1);
-    // Block and clipboard operations used by the menu and the file commands.
+    // Block and clipboard operations used by the menu (block.h carries them out).
     bool copyBlockToList(pc::Machine& m, LineList& list);
     void pasteList(pc::Machine& m, const LineList& list);
     void clearBlock(bool withMarkers);
@@ -263,8 +249,12 @@ protected:
     friend struct MoveCommands;    // move.h
     friend struct EditCommands;    // edit.h
     friend struct FormatCommands;  // format.h
+    friend struct BlockCommands;   // block.h
+    friend struct BlockEdits;      // block_edit.h
+    friend struct SearchCommands;  // search.h
+    friend struct FileCommands;    // files.h
 
-    // --- internals shared by the command files, grouped by the file that defines them ---
+    // --- primitives the command groups share, by the file that defines them --------------
     // edwin_core.cpp: lines, the line buffer, anchors, markers and the block's bounds.
     LineStore store() { return LineStore(*heap_); }
     void loadLineBuffer();
@@ -300,41 +290,6 @@ protected:
 
     // edwin_core_loop.cpp: dispatching a command to its group.
     bool dispatch(pc::Machine& m, uint8_t command, uint8_t ch);
-
-    // block.cpp: marking, markers, copying and pasting blocks.
-    bool blockCommand(pc::Machine& m, uint8_t command);
-    void markBegin();
-    void markEnd();
-    void markWord();
-    void jumpBlock(pc::Machine& m, bool end);
-    void setMarker(int n);
-    void jumpMarker(int n);
-    void copyBlock(pc::Machine& m);
-    uint32_t blockCost() const;
-    bool pasteFrom(pc::Machine& m, PieceSource& src, int32_t count);
-    // block_edit.cpp: changing a block in place.
-    void moveBlock(pc::Machine& m);
-    void deleteBlock(pc::Machine& m);
-    void changeCase(pc::Machine& m, uint8_t command);
-    void indentBlock(pc::Machine& m, bool indent);
-
-    // search.cpp: the command, its prompts, finding the next match and replacing one.
-    void search(pc::Machine& m, bool ask, bool replace);
-    bool askSearch(pc::Machine& m, bool replace);
-    SearchHit findMatch(pc::Machine& m, SearchHit from, std::string_view pattern, bool forward, bool ignoreCase);
-    bool replaceMatch(pc::Machine& m, const SearchHit& hit, int patternLen);
-
-    // files.cpp: loading an open file line by line (TextReader, text_file.h) into the text,
-    // the block files, saving with backups.
-    bool fileCommand(pc::Machine& m, uint8_t command);
-    bool loadFile(pc::Machine& m, uint16_t handle, const Counted<79>& name, uint8_t* buffer, uint32_t size);
-    bool readLines(pc::Machine& m, TextReader& rd, const Counted<79>& name, int32_t& cutLines);
-    void readBlock(pc::Machine& m);
-    void writeBlock(pc::Machine& m, bool printer);
-    void saveFile(pc::Machine& m);
-    void saveAs(pc::Machine& m);
-    bool makeBackup(pc::Machine& m, std::string_view name);
-    uint16_t writeText(pc::Machine& m, std::string_view name, bool unixEnds, bool device);
 
     // --- state, in the order the window keeps it ------------------------------------------
     LineList* text_ = nullptr;

@@ -3,9 +3,12 @@
 
 #include <cstdio>
 
+#include "editor/block.h"
 #include "editor/edit.h"
+#include "editor/files.h"
 #include "editor/format.h"
 #include "editor/move.h"
+#include "editor/search.h"
 #include "editor/text_util.h"
 #include "toolkit/string_utils.h"
 
@@ -110,11 +113,12 @@ bool EdwinCore::dispatch(pc::Machine& m, uint8_t c, uint8_t ch) {
     }
     if (c == cmd::Abandon) return false;
     if (c == cmd::Search || c == cmd::Replace || c == cmd::SearchAgain) {
-        search(m, c != cmd::SearchAgain, c == cmd::Replace);
+        SearchCommands::search(*this, m, c != cmd::SearchAgain, c == cmd::Replace);
         return true;
     }
-    if (MoveCommands::command(*this, m, c) || EditCommands::command(*this, m, c, ch) || blockCommand(m, c) ||
-        fileCommand(m, c) || FormatCommands::command(*this, m, c))
+    if (MoveCommands::command(*this, m, c) || EditCommands::command(*this, m, c, ch) ||
+        BlockCommands::command(*this, m, c) || FileCommands::command(*this, m, c) ||
+        FormatCommands::command(*this, m, c))
         return true;
     return false;  // 4 Quit, 5 and the commands for the caller (200 and above)
 }

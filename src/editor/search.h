@@ -1,12 +1,33 @@
-// Searching text: the pieces of the Search, Replace and Search again commands that need no
-// editor state. The commands themselves are EdwinCore::search (search.cpp).
+// The Search, Replace and Search again commands (SearchCommands), and the pieces of them that
+// need no editor state: the options' switches and finding a pattern in one line.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "editor/edwin_core.h"
+
 namespace editor {
+
+// A place in the text a search starts from or found its pattern at (line null: none).
+struct SearchHit {
+    EdLine* line = nullptr;
+    int32_t lineNo = 0;
+    int col = 0;
+};
+
+struct SearchCommands {
+    // Search (ask), Replace (ask, replace) and Search again (neither): prompts for the strings
+    // and options when asked, finds the matches, shows them and replaces them as answered.
+    static void search(EdwinCore& e, pc::Machine& m, bool ask, bool replace);
+
+private:
+    static bool askSearch(EdwinCore& e, pc::Machine& m, bool replace);
+    static SearchHit findMatch(EdwinCore& e, pc::Machine& m, SearchHit from, std::string_view pattern, bool forward,
+                               bool ignoreCase);
+    static bool replaceMatch(EdwinCore& e, pc::Machine& m, const SearchHit& hit, int patternLen);
+};
 
 // The search switch bits (sw::) an options string selects: B backward, G global, L local
 // (within the block), N no asking, U ignore case; other letters are ignored.
