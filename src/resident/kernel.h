@@ -32,6 +32,20 @@ bool registerPopup(KernelData& kd, uint16_t hotkey, pc::Far procedure, StackPoin
 // The remote-request procedure: a free slot without a hotkey, which becomes the remote slot.
 bool registerRemoteProcedure(KernelData& kd, pc::Far procedure, StackPointer stack);
 
+// The power-off procedure: a free slot without a hotkey, run when the PC raises its power-off
+// notice (INT 65h). It is far-called with the image in, the program's PSP, DTA and handlers,
+// AL = the notice's reason, BL bit 0 = a terminal is there (pc::kPowerOffTerminal) and CL bit 0
+// (kPowerOffEditorUp) when the notice came inside one of the program's own pop-ups, which then
+// is still on screen; it sets BH bit 0 (pc::kPowerOffKeepOn) to keep the PC on. False when no
+// slot is free.
+bool registerPowerOffProcedure(pc::Machine& m, pc::Segment psp, pc::Far procedure, StackPointer stack);
+constexpr uint8_t kPowerOffEditorUp = 0x01;
+
+// Hooks INT 65h in the power-off slot when a power-off procedure is registered (going resident
+// does it before the first swap-out, so the program's own vector table has it too). The unload
+// checks and gives it up like every other slot.
+bool hookPowerOff(pc::Machine& m, pc::Segment psp);
+
 // Pop-ups enabled := 1 (the first time the current INT 3Fh vector is kept) / := 0.
 void enablePopups(pc::Machine& m, KernelData& kd);
 void disablePopups(KernelData& kd);
@@ -58,7 +72,8 @@ constexpr int kInt24 = entry::kCount;  // the pop-up's critical-error handler
 constexpr int kInt21Filter = entry::kCount + 1;
 constexpr int kReturnPoint = entry::kCount + 2;  // continues the pop-up run after its procedure
 constexpr int kExit = entry::kCount + 3;         // the program's exit routine while it pops up
-constexpr int kCount = entry::kCount + 4;
+constexpr int kPowerOff = entry::kCount + 4;     // the INT 65h handler
+constexpr int kCount = entry::kCount + 5;
 }  // namespace popup_entry
 
 }  // namespace resident

@@ -16,6 +16,8 @@ void popupCriticalError(pc::Machine& m, pc::Regs& r);
 void popupInt21Filter(pc::Machine& m, pc::Regs& r);
 void popupReturnPoint(pc::Machine& m, pc::Regs& r);
 void popupExit(pc::Machine& m, pc::Regs& r);
+// Defined with the power-off run.
+void powerOffNotice(pc::Machine& m, pc::Regs& r);
 
 namespace {
 
@@ -199,6 +201,7 @@ uint16_t kernelProgram(pc::Machine& m) {
                                                         popupInt21Filter,
                                                         popupReturnPoint,
                                                         popupExit,
+                                                        powerOffNotice,
                                                     });
 }
 

@@ -41,4 +41,24 @@ void popupGate(pc::Machine& m, KernelData& kd);
 // Starts the pending request after the gate's checks: pop-ups already disabled.
 void startPending(pc::Machine& m, KernelData& kd);
 
+// The steps every run of a procedure shares (the pop-up and the power-off run), in order:
+// busy and in pop-up, the program's PSP;
+void enterRun(pc::Machine& m, KernelData& kd);
+// in disk mode swap file 1 is gone with the image: the bell (`bell`) and nothing to run;
+bool imageGone(pc::Machine& m, KernelData& kd, bool bell);
+// the image in, the interrupted program's INT 21h and Ctrl-Break checking saved, the vectors
+// of the program's run-time support, the INT 21h filter, the DTA, the return point, the
+// pointer hidden;
+void bringImageIn(pc::Machine& m, KernelData& kd);
+// the slot's procedure, far-called with `r`; the program's end inside it taken by the exit
+// procedure, which continues at the return point;
+void callProcedure(pc::Machine& m, KernelData& kd, uint8_t slot, pc::Regs& r);
+// the reverse of bringImageIn;
+void takeImageOut(pc::Machine& m, KernelData& kd);
+// the interrupted process back, not busy, and after an unload the memory given back.
+void leaveRun(pc::Machine& m, KernelData& kd);
+
+// The vector slot of INT 65h, after the slots of kernel start.
+constexpr int kPowerOffVectorSlot = 12;
+
 }  // namespace resident::detail

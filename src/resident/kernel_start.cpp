@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pc/bios/bios_data.h"
+#include "pc/power_off.h"
 #include "resident/kernel_internal.h"
 
 namespace resident {
@@ -23,6 +24,8 @@ constexpr SlotPlan kSlots[] = {
     {0x16, entry::kInt16, false}, {0x17, entry::kInt17, true},  {0x25, entry::kInt25, false},
     {0x26, entry::kInt26, false}, {0x28, entry::kInt28, false},
 };
+
+static_assert(detail::kPowerOffVectorSlot > int(std::size(kSlots)), "INT 65h has a slot of its own");
 
 constexpr uint16_t kEntryStride = 16;
 
@@ -145,6 +148,16 @@ int freeSlot(const KernelData& kd) {
         if (kd.popupProcedures[i].isNull()) return i + 1;
     return 0;
 }
+
+// `procedure` in a free slot without a hotkey: the slot, or 0 when none is free.
+uint8_t takeSlot(KernelData& kd, pc::Far procedure, StackPointer stack) {
+    int slot = freeSlot(kd);
+    if (!slot) return 0;
+    kd.popupProcedures[slot - 1] = procedure;
+    kd.popupStacks[slot - 1] = stack;
+    kd.pendingFlags[slot - 1] = 0;
+    return uint8_t(slot);
+}
 }  // namespace
 
 bool registerPopup(KernelData& kd, uint16_t hotkey, pc::Far procedure, StackPointer stack) {
@@ -161,13 +174,23 @@ bool registerPopup(KernelData& kd, uint16_t hotkey, pc::Far procedure, StackPoin
 }
 
 bool registerRemoteProcedure(KernelData& kd, pc::Far procedure, StackPointer stack) {
-    int slot = freeSlot(kd);
-    if (!slot) return false;
-    kd.popupProcedures[slot - 1] = procedure;
-    kd.popupStacks[slot - 1] = stack;
-    kd.pendingFlags[slot - 1] = 0;
-    kd.remoteSlot = uint8_t(slot);
-    return true;
+    uint8_t slot = takeSlot(kd, procedure, stack);
+    if (slot) kd.remoteSlot = slot;
+    return slot != 0;
+}
+
+bool registerPowerOffProcedure(pc::Machine& m, pc::Segment psp, pc::Far procedure, StackPointer stack) {
+    PopupLocals& p = residentPart(m, psp).popup;
+    if (!p.powerOffSlot) p.powerOffSlot = takeSlot(kernelData(m, psp), procedure, stack);
+    return p.powerOffSlot != 0;
+}
+
+bool hookPowerOff(pc::Machine& m, pc::Segment psp) {
+    KernelData& kd = kernelData(m, psp);
+    if (!residentPart(m, psp).popup.powerOffSlot) return false;
+    const VectorSlot& s = kd.vectorSlots[detail::kPowerOffVectorSlot - 1];
+    if (s.inUse) return s.number == pc::kPowerOffVector;
+    return installSlot(m, kd, psp, detail::kPowerOffVectorSlot, {pc::kPowerOffVector, popup_entry::kPowerOff, false});
 }
 
 void enablePopups(pc::Machine& m, KernelData& kd) {

@@ -1,6 +1,6 @@
-// The pop-up run and the handlers it installs for the pop-up: the critical-error handler, the
-// INT 21h filter, the do-nothing handler for Ctrl-Break and Ctrl-C, the return point and the
-// remote-request entry.
+// The pop-up run, the steps it shares with the power-off run, and the handlers it installs for
+// the pop-up: the critical-error handler, the INT 21h filter, the do-nothing handler for
+// Ctrl-Break and Ctrl-C, the return point and the remote-request entry.
 #include <cstddef>
 
 #include "pc/dos/program.h"
@@ -62,16 +62,6 @@ void mouseCall(pc::Machine& m, const KernelData& kd, uint16_t function) {
     m.interrupt(0x33, r);
 }
 
-// The slot's procedure, with the program's end inside it taken by the exit procedure.
-void callProcedure(pc::Machine& m, KernelData& kd, uint8_t slot) {
-    try {
-        try {
-            pc::Regs r;
-            m.callFar(kd.popupProcedures[slot - 1], r);
-        } catch (const pc::dos::ProgramHalt&) { exitInPopup(m, kd); }
-    } catch (const PopupReturn&) {}
-}
-
 }  // namespace
 
 void doNothing(pc::Machine&, pc::Regs&) {}
@@ -102,70 +92,100 @@ void popupReturnPoint(pc::Machine&, pc::Regs&) { throw PopupReturn{}; }
 
 void popupExit(pc::Machine& m, pc::Regs&) { exitInPopup(m, kernel(m)); }
 
+void callProcedure(pc::Machine& m, KernelData& kd, uint8_t slot, pc::Regs& r) {
+    PopupLocals& p = here(m).popup;
+    uint8_t outer = p.runningSlot;
+    p.runningSlot = slot;
+    try {
+        try {
+            m.callFar(kd.popupProcedures[slot - 1], r);
+        } catch (const pc::dos::ProgramHalt&) { exitInPopup(m, kd); }
+    } catch (const PopupReturn&) {}
+    p.runningSlot = outer;
+}
+
+void enterRun(pc::Machine& m, KernelData& kd) {
+    PopupLocals& p = here(m).popup;
+    // Busy, and the kernel's own stack (the C++ handlers run on the host's).
+    kd.busyWord |= busy::kPopup;
+    kd.inPopup = 1;
+    p.interruptedStack = StackPointer{kd.privateStackTop, m.dataSegment().value};
+    p.interruptedPsp = switchPsp(m, kd, kd.programPsp);
+}
+
+bool imageGone(pc::Machine& m, KernelData& kd, bool bell) {
+    if (!kd.diskMode || swapFile1Present(m, kd)) return false;
+    if (!bell) return true;
+    PopupLocals& p = here(m).popup;
+    p.bell = 0x07;
+    pc::Regs w = pc::ahRegs(0x40);
+    w.b = 1;
+    w.c = 1;
+    w.ds = m.dataSegment().value;
+    w.d = uint16_t(offsetof(ResidentPart, popup) + offsetof(PopupLocals, bell));
+    dos(m, w);
+    return true;
+}
+
+void bringImageIn(pc::Machine& m, KernelData& kd) {
+    PopupLocals& p = here(m).popup;
+    // The image in (with the pop-up's 1Bh, 23h and 24h handlers).
+    if (kd.swappingActive && !kd.imageInMemory) swapIn(m, kd);
+    // INT 21h and Ctrl-Break checking of the interrupted program.
+    kd.savedInt21 = m.vector(0x21);
+    p.breakState = dos(m, pc::ahRegs(0x33, 0x00)).dl();
+    pc::Regs off = pc::ahRegs(0x33, 0x01);
+    off.d = 0;
+    dos(m, off);
+    // The vectors the program's run-time support needs, and the INT 21h filter.
+    for (int i = saved::kInt34; i < saved::kCount; ++i) m.setVector(saved::number(i), kd.savedVectors[i]);
+    if (!kd.saved3F.isNull()) m.setVector(0x3F, kd.saved3F);
+    m.setVector(0x21, kernelEntry(pc::Segment(kd.programPsp), popup_entry::kInt21Filter));
+    // The program's DTA.
+    pc::Regs dta = dos(m, pc::ahRegs(0x2F));
+    p.interruptedDta = pc::Far(dta.bx(), dta.es);
+    setDta(m, kd.programDta);
+    // The return point; the interrupted program's pointer hidden.
+    kd.returnStackSegment = m.dataSegment().value;
+    kd.returnStackOffset = kd.privateStackTop;
+    kd.returnAddress = kernelEntry(pc::Segment(kd.programPsp), popup_entry::kReturnPoint);
+    mouseCall(m, kd, 0x0002);
+}
+
+void takeImageOut(pc::Machine& m, KernelData& kd) {
+    PopupLocals& p = here(m).popup;
+    m.setVector(0x21, kd.savedInt21);
+    if (kd.swappingActive && kd.imageInMemory) swapOut(m, kd);
+    mouseCall(m, kd, 0x0001);
+    setDta(m, p.interruptedDta);
+    pc::Regs brk = pc::ahRegs(0x33, 0x01);
+    brk.d = p.breakState;
+    dos(m, brk);
+}
+
+void leaveRun(pc::Machine& m, KernelData& kd) {
+    switchPsp(m, kd, here(m).popup.interruptedPsp);
+    kd.inPopup = 0;
+    kd.busyWord = uint16_t(kd.busyWord & ~busy::kPopup);
+    // After an unload: the memory goes back to DOS.
+    if (kd.releaseRequest) releaseProgram(m, kd);
+}
+
 }  // namespace detail
 
 using detail::dos;
 
 void runPopup(pc::Machine& m, KernelData& kd, uint8_t slot) {
-    PopupLocals& p = detail::here(m).popup;
-    // 1. A network login that appeared after start: no pop-up.
+    // A network login that appeared after start: no pop-up.
     if (!kd.networkLoginAtStart && detail::networkLoggedIn(m, m.dataSegment())) return;
-    // 2. Busy, and the kernel's own stack (the C++ handlers run on the host's).
-    kd.busyWord |= busy::kPopup;
-    kd.inPopup = 1;
-    p.interruptedStack = StackPointer{kd.privateStackTop, m.dataSegment().value};
-    // 3. The program's own process.
-    p.interruptedPsp = detail::switchPsp(m, kd, kd.programPsp);
-    bool refused = kd.diskMode && !swapFile1Present(m, kd);
-    if (refused) {
-        // 4. The image is gone with its swap file: a bell and no pop-up.
-        p.bell = 0x07;
-        pc::Regs w = pc::ahRegs(0x40);
-        w.b = 1;
-        w.c = 1;
-        w.ds = m.dataSegment().value;
-        w.d = uint16_t(offsetof(ResidentPart, popup) + offsetof(PopupLocals, bell));
-        dos(m, w);
-    } else {
-        // 5. The image in (with the pop-up's 1Bh, 23h and 24h handlers).
-        if (kd.swappingActive && !kd.imageInMemory) swapIn(m, kd);
-        // 6. INT 21h and Ctrl-Break checking of the interrupted program.
-        kd.savedInt21 = m.vector(0x21);
-        p.breakState = dos(m, pc::ahRegs(0x33, 0x00)).dl();
-        pc::Regs off = pc::ahRegs(0x33, 0x01);
-        off.d = 0;
-        dos(m, off);
-        // 7. The vectors the program's run-time support needs, and the INT 21h filter.
-        for (int i = saved::kInt34; i < saved::kCount; ++i) m.setVector(saved::number(i), kd.savedVectors[i]);
-        if (!kd.saved3F.isNull()) m.setVector(0x3F, kd.saved3F);
-        m.setVector(0x21, kernelEntry(pc::Segment(kd.programPsp), popup_entry::kInt21Filter));
-        // 8. The program's DTA.
-        pc::Regs dta = dos(m, pc::ahRegs(0x2F));
-        p.interruptedDta = pc::Far(dta.bx(), dta.es);
-        detail::setDta(m, kd.programDta);
-        // 9. The return point; the interrupted program's pointer hidden.
-        kd.returnStackSegment = m.dataSegment().value;
-        kd.returnStackOffset = kd.privateStackTop;
-        kd.returnAddress = kernelEntry(pc::Segment(kd.programPsp), popup_entry::kReturnPoint);
-        detail::mouseCall(m, kd, 0x0002);
-        // 10. The procedure, on its slot's stack.
-        detail::callProcedure(m, kd, slot);
-        // 11. INT 21h back; 12. the image out.
-        m.setVector(0x21, kd.savedInt21);
-        if (kd.swappingActive && kd.imageInMemory) swapOut(m, kd);
-        // 13. The pointer shown; 14. the DTA and Ctrl-Break checking back.
-        detail::mouseCall(m, kd, 0x0001);
-        detail::setDta(m, p.interruptedDta);
-        pc::Regs brk = pc::ahRegs(0x33, 0x01);
-        brk.d = p.breakState;
-        dos(m, brk);
+    detail::enterRun(m, kd);
+    if (!detail::imageGone(m, kd, true)) {
+        detail::bringImageIn(m, kd);
+        pc::Regs r;
+        detail::callProcedure(m, kd, slot, r);
+        detail::takeImageOut(m, kd);
     }
-    // 15. The interrupted process.
-    detail::switchPsp(m, kd, p.interruptedPsp);
-    kd.inPopup = 0;
-    kd.busyWord = uint16_t(kd.busyWord & ~busy::kPopup);
-    // 16. After an unload: the memory goes back to DOS.
-    if (kd.releaseRequest) releaseProgram(m, kd);
+    detail::leaveRun(m, kd);
 }
 
 }  // namespace resident

@@ -60,6 +60,8 @@ GoResidentResult goResident(pc::Machine& m, pc::Segment psp, uint16_t paragraphs
         return GoResidentResult::Refused;
     uint16_t before = kd.blockSize;
     kd.blockSize = paragraphs;
+    // The power-off hook before the first swap-out: the program's own vector table has it too.
+    hookPowerOff(m, psp);
     if (swap) {
         switch (firstSwapOut(m, kd, useEms, file1, file2)) {
         case SwapOutResult::Done: break;

@@ -20,7 +20,8 @@ enum class GoResidentResult {
     NoMedium,  // neither EMS nor the disk can take the image ("Error Going Resident")
     Failed,    // the medium failed during the first swap-out (the program must abort)
 };
-// Swaps the image of `paragraphs` out for the first time (with `swap`) and terminates keeping
+// Hooks INT 65h (when a power-off procedure is registered), swaps the image of `paragraphs`
+// out for the first time (with `swap`) and terminates keeping
 // the PSP and the kernel (function 31h, `exitCode`): does not return on success.
 GoResidentResult goResident(pc::Machine& m, pc::Segment psp, uint16_t paragraphs, uint8_t exitCode,
                             std::string_view file1, std::string_view file2, bool useEms, bool swap);

@@ -45,7 +45,10 @@ struct PopupLocals {
     uint8_t bell;                    // the byte written to standard output for a refused pop-up
     uint8_t netRequest[3];           // the network check's request: length word, subfunction
     uint8_t netReply[7];             // its reply: length word, access level, object identifier
-    uint8_t spare[6];
+    uint8_t powerOffSlot;            // the pop-up slot of the power-off procedure, 0 = none
+    uint8_t runningSlot;             // the slot whose procedure runs now, 0 = none
+    uint8_t inPowerOff;              // the power-off run is answering a notice
+    uint8_t spare[3];
 };
 static_assert(sizeof(PopupLocals) == 32);
 

@@ -27,6 +27,7 @@ constexpr char kName[] = "KTEST 1.0";
 struct TsrData {
     uint8_t popupEntry[sizeof(pc::EntryBytes)];
     uint8_t remoteEntry[sizeof(pc::EntryBytes)];
+    uint8_t powerOffEntry[sizeof(pc::EntryBytes)];
 };
 
 // What the pop-up procedure saw.
@@ -65,6 +66,14 @@ protected:
             if (!registerPopup(kd(), kAltTab, popup, stack)) return 3;
             enablePopups(mm, kd());
             if (!registerInstallRecord(mm, psp, kName, remote, stack)) return 4;
+            if (powerOff) {
+                pc::Far procedure(uint16_t(offsetof(TsrData, powerOffEntry)), dataSeg.value);
+                mm.addEntry("test", procedure, [this](pc::Machine&, pc::Regs& r) {
+                    powerOffSeen.push_back(r);
+                    if (onPowerOff) onPowerOff(r);
+                });
+                if (!registerPowerOffProcedure(mm, psp, procedure, stack)) return 7;
+            }
             if (swapping) {
                 uint16_t block = pc::dos::arenaHeader(mm, psp).size;
                 goResident(mm, psp, block, 0, "C:\\NONE1", "C:\\NONE2", true, true);
@@ -111,7 +120,10 @@ protected:
         return bad;
     }
 
-    bool swapping = false;  // goes resident swapping its image to EMS (set in the constructor)
+    bool swapping = false;               // goes resident swapping its image to EMS (set in the constructor)
+    bool powerOff = false;               // registers a power-off procedure (likewise)
+    std::vector<pc::Regs> powerOffSeen;  // the registers each power-off procedure call got
+    std::function<void(pc::Regs&)> onPowerOff;
     pc::Segment psp, dataSeg;
     std::vector<Seen> seen;
     std::function<void()> onPopup;

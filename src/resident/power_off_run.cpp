@@ -1,0 +1,110 @@
+// The kernel's answer to the PC's power-off notice (INT 65h): the program's power-off procedure
+// runs with the image in, as a pop-up does, and the notice goes on down the chain.
+#include "pc/power_off.h"
+
+#include "resident/kernel_internal.h"
+
+namespace resident {
+namespace detail {
+namespace {
+
+KernelData& kernel(pc::Machine& m) { return here(m).kernel; }
+
+// Reasons 1 to 6 end the PC and everything in it; others (a caller of one running program
+// that went away) do not end this program's text and pass on untouched.
+bool endsThePc(uint8_t reason) {
+    return reason >= uint8_t(pc::PowerOffReason::ShellEnded) && reason <= uint8_t(pc::PowerOffReason::Restart);
+}
+
+// Set while one notice is answered; cleared also when the answer unwinds.
+class Answering {
+public:
+    explicit Answering(PopupLocals& p) : p_(p) { p.inPowerOff = 1; }
+    ~Answering() { p_.inPowerOff = 0; }
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+
+private:
+    PopupLocals& p_;
+};
+
+// The swap messages off for a run without a terminal: nothing is drawn.
+class QuietSwap {
+public:
+    QuietSwap(KernelData& kd, bool quiet) : kd_(kd), was_(kd.swapMessageSwitch) {
+        if (quiet) kd.swapMessageSwitch = 0;
+    }
+    ~QuietSwap() { kd_.swapMessageSwitch = was_; }
+    QuietSwap(const QuietSwap&) = delete;
+    QuietSwap& operator=(const QuietSwap&) = delete;
+
+private:
+    KernelData& kd_;
+    uint8_t was_;
+};
+
+// The procedure's answer folded into the notice's: BH bit 0 keeps the PC on.
+void foldAnswer(pc::Regs& notice, const pc::Regs& answer) {
+    if (answer.bh() & pc::kPowerOffKeepOn) notice.b.setH(uint8_t(notice.bh() | pc::kPowerOffKeepOn));
+}
+
+// The notice outside the program's pop-ups: the image comes in as for a pop-up (silently
+// without a terminal), the procedure answers, the image goes out again. The swap-out is done
+// also when the PC is going off: the rest of the chain and the ending of the interrupted
+// program run after this and need their own memory and vector table back. A wait past the
+// notice's time inside the procedure ends it, after the image went out.
+void runPowerOff(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
+    PopupLocals& p = here(m).popup;
+    if (!kd.networkLoginAtStart && networkLoggedIn(m, m.dataSegment())) return;
+    bool terminal = notice.bl() & pc::kPowerOffTerminal;
+    uint8_t enabled = kd.popupsEnabled;
+    kd.popupsEnabled = 0;  // no hotkey pop-up inside this run
+    enterRun(m, kd);
+    bool timeUp = false;
+    if (!imageGone(m, kd, terminal)) {
+        QuietSwap quiet(kd, !terminal);
+        bringImageIn(m, kd);
+        pc::Regs r = notice;
+        r.c = 0;
+        try {
+            callProcedure(m, kd, p.powerOffSlot, r);
+        } catch (const pc::PowerOffTimeUp&) { timeUp = true; }
+        takeImageOut(m, kd);
+        foldAnswer(notice, r);
+    }
+    leaveRun(m, kd);
+    if (p.handlersActive) kd.popupsEnabled = enabled;
+    if (timeUp) throw pc::PowerOffTimeUp{};
+}
+
+// The notice inside one of the program's own pop-ups: the image is in and the program on
+// screen, so the procedure answers at once, with nothing exchanged.
+void answerInPopup(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
+    pc::Regs r = notice;
+    r.c = kPowerOffEditorUp;
+    callProcedure(m, kd, here(m).popup.powerOffSlot, r);
+    foldAnswer(notice, r);
+}
+
+}  // namespace
+
+void powerOffNotice(pc::Machine& m, pc::Regs& r) {
+    KernelData& kd = kernel(m);
+    PopupLocals& p = here(m).popup;
+    if (r.ah() == pc::kPowerOffNotice && endsThePc(r.al()) && p.handlersActive && p.powerOffSlot && !p.inPowerOff) {
+        Answering answering(p);
+        bool imageIn = !kd.swappingActive || kd.imageInMemory;
+        if (!(kd.busyWord & busy::kPopup)) {
+            runPowerOff(m, kd, r);
+        } else if (imageIn && p.runningSlot && p.runningSlot != kd.remoteSlot) {
+            answerInPopup(m, kd, r);
+        }
+        // Otherwise the kernel is in the middle of its own exchange or of an unload: the
+        // image is in no state to answer from.
+    }
+    m.callFar(kd.vectorSlots[kPowerOffVectorSlot - 1].previous, r);
+}
+
+}  // namespace detail
+
+}  // namespace resident
