@@ -3,6 +3,8 @@
 // the user. Programs hook the vector and chain it like any other; the default is the ROM IRET.
 // A hook that asked the user and was told to stay (a restart the user took back) sets BH bit 0
 // and leaves the rest of BH as it found it.
+// Reason 7 is the one notice after which the PC stays on: a session's program whose
+// requester went away is ended, and the shell goes on.
 // Without a terminal the chain has about two seconds (kPowerOffTicks of the PC's clock, which
 // follows the host clock on a live PC): a wait past that ends the notice and the PC goes off.
 #pragma once
@@ -25,6 +27,7 @@ enum class PowerOffReason : uint8_t {
     Interrupted = 4,     // SIGINT from outside
     TerminalClosed = 5,  // the terminal's input went away
     Restart = 6,         // Ctrl+Alt+Del
+    CallerGone = 7,      // the program's caller went away: only the running program ends
 };
 
 // Thrown out of a wait inside the notice once its time is up; raisePowerOff catches it.

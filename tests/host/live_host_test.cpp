@@ -134,6 +134,7 @@ TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
         {"SIGTERM", SIGTERM, PowerOffReason::Terminated},
         {"SIGHUP", SIGHUP, PowerOffReason::HangUp},
         {"SIGINT", SIGINT, PowerOffReason::Interrupted},
+        {"the terminal closed", 0, PowerOffReason::TerminalClosed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +162,8 @@ TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
                     },
                     Segment());
                 m.setVector(kPowerOffVector, Far(0x0000, 0x3000));
+                ssize_t n = write(report[1], "R", 1);  // set up: the terminal may go now
+                (void)n;
                 if (c.sig) raise(c.sig);
                 for (int i = 0; i < 200; ++i) h.idle(m, {});
             } catch (const HostSignalled& e) { status = e.signal == (c.sig ? c.sig : SIGHUP) ? 0 : 8; }
@@ -168,9 +171,12 @@ TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
         }
         close(slave);
         close(report[1]);
-        if (!c.sig) close(master);
-        char line[2] = {0, 0};
+        char ready = 0;
         pollfd p{report[0], POLLIN, 0};
+        if (poll(&p, 1, 5000) > 0) { EXPECT_EQ(read(report[0], &ready, 1), 1); }
+        EXPECT_EQ(ready, 'R');
+        if (!c.sig) close(master);  // the terminal's window is closed: the PC's input hangs up
+        char line[2] = {0, 0};
         if (poll(&p, 1, 5000) > 0) { EXPECT_EQ(read(report[0], line, 2), 2); }
         int status = -1;
         waitpid(pid, &status, 0);
@@ -180,6 +186,59 @@ TEST(LiveHostPowerOff, SignalsAndAClosedTerminalRaiseTheNotice) {
         close(report[0]);
         if (c.sig) close(master);
     }
+}
+
+// An ending signal that comes during a notice after which the PC stays on (a session's
+// program whose caller went away) is not lost: once that notice is over, the PC raises the
+// signal's own notice and ends by it.
+TEST(LiveHostPowerOff, ASignalDuringANoticeThePcOutlivesEndsItAfterwards) {
+    int master = -1, slave = -1, report[2];
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        close(report[0]);
+        int status = 9;
+        try {
+            Terminal t(slave, slave);
+            LiveHost h(t, "xterm-256color");
+            t.enterRaw();
+            Machine m;
+            initBiosData(m, 25);
+            m.setHost(&h);
+            m.addEntry(
+                "test", Far(0x0000, 0x3000),
+                [&](Machine& mm, Regs& r) {
+                    char al = char(r.al());
+                    ssize_t n = write(report[1], &al, 1);
+                    (void)n;
+                    if (r.al() != uint8_t(PowerOffReason::CallerGone)) return;
+                    raise(SIGTERM);
+                    mm.idle();  // the signal arrives while this hook runs
+                },
+                Segment());
+            m.setVector(kPowerOffVector, Far(0x0000, 0x3000));
+            raisePowerOff(m, PowerOffReason::CallerGone, false);
+            status = 7;  // the notice is over and the PC still runs
+            h.idle(m, {});
+        } catch (const HostSignalled& e) {
+            if (status == 7) status = e.signal == SIGTERM ? 0 : 8;
+        }
+        _exit(status);
+    }
+    close(slave);
+    close(report[1]);
+    std::string seen;
+    char c;
+    pollfd p{report[0], POLLIN, 0};
+    while (seen.size() < 2 && poll(&p, 1, 5000) > 0 && read(report[0], &c, 1) == 1) seen += c;
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(seen, std::string({char(PowerOffReason::CallerGone), char(PowerOffReason::Terminated)}));
+    close(report[0]);
+    close(master);
 }
 
 // Mouse reports are asked from the terminal only while a PC program uses the mouse.

@@ -1,16 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "pc/boot.h"
+#include "pc/dos/dos_data.h"
+#include "pc/dos/exec.h"
 #include "pc/dos/file_system.h"
+#include "pc/dos/memory_map.h"
+#include "pc/dos/process.h"
 #include "pc/dos/program.h"
 #include "pc/host/session.h"
 #include "pc/host/session_service.h"
+#include "pc/host/session_wire.h"
+#include "pc/power_off.h"
+#include "pc/vector_hook.h"
 
 namespace pc::host {
 namespace {
@@ -39,6 +50,43 @@ public:
     }
 };
 
+// What a program's power-off hook was told.
+struct NoticeSeen {
+    int notices = 0;
+    uint8_t al = 0, bl = 0;
+    uint64_t ticksInHook = 0;
+};
+
+// A program that hooks the power-off notice (its hook and record in its own block) and then
+// waits for keys for good, as an editor does. Its hook answers at once, or never.
+class WaitingProgram : public dos::Program {
+public:
+    WaitingProgram(NoticeSeen& seen, bool answers) : seen_(seen), answers_(answers) {}
+    int main(Machine& m, dos::ProgramContext& ctx) override {
+        Segment own(uint16_t(ctx.psp.value + dos::kPspParagraphs));
+        Far record(0, own.value), at(0x10, own.value);
+        CodeRef code = m.code().add("waiting program", [this, record](Machine& mm, Regs& r) {
+            ++seen_.notices;
+            seen_.al = r.al();
+            seen_.bl = r.bl();
+            uint64_t start = mm.clockTicks();
+            struct Count {
+                Machine& mm;
+                uint64_t start, &out;
+                ~Count() { out = mm.clockTicks() - start; }
+            } count{mm, start, seen_.ticksInHook};
+            while (!answers_) mm.idle();
+            mm.mem().at<VectorHook>(record).chain(mm, r);
+        });
+        ScopedVectorHook hook(m, record, kPowerOffVector, at, code);
+        for (;;) m.idleForInput();
+    }
+
+private:
+    NoticeSeen& seen_;
+    bool answers_;
+};
+
 class SessionServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,8 +97,10 @@ protected:
         m.component<dos::ProgramRegistry>().add("ECHOTEST.EXE", [] { return std::make_unique<EchoProgram>(); });
         char tmpl[] = "/tmp/vpc-svc-XXXXXX";
         dir = mkdtemp(tmpl);
-        std::ofstream(dir + "/echotest") << "#!/bin/sh\n";
-        std::filesystem::permissions(dir + "/echotest", std::filesystem::perms::owner_all);
+        for (const char* name : {"echotest", "waittest"}) {
+            std::ofstream(dir + "/" + name) << "#!/bin/sh\n";
+            std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
+        }
         out = memfd_create("out", MFD_CLOEXEC);
     }
     void TearDown() override {
@@ -96,6 +146,112 @@ TEST_F(SessionServiceTest, ProgramRunsInThePcWithItsOutputAndExitCode) {
     EXPECT_EQ(output, "tail=[ /U \"two words\"] cwd=" + *dosDir + "\n")
         << "the program runs in the requester's directory";
     EXPECT_EQ(m.mem().read16(Far(0, 0xB800)), 0x0741) << "the foreground's screen comes back";
+}
+
+// A requester that goes away (killed: its socket closes) while its program runs: the
+// program's hooks get the power-off notice with reason CallerGone and no terminal, within
+// the usual two seconds, then the program ends as a break ends one and the PC goes on.
+TEST_F(SessionServiceTest, AProgramWhoseRequesterWentAwayIsEnded) {
+    struct Case {
+        const char* what;
+        bool answers;
+        int waitsFirst;   // the program's waits before the requester goes
+        bool poppedOver;  // it goes while another program has made itself the current one
+        uint64_t ticksInHook;
+    };
+    const Case cases[] = {
+        {"gone before the program waits", true, 0, false, 0},
+        {"gone while the program waits", true, 3, false, 0},
+        {"a hook that never answers is cut off", false, 0, false, kPowerOffTicks},
+        {"gone during a pop-up: ended once the program waits again", true, 2, true, 0},
+    };
+    const Far noticeVector = m.vector(kPowerOffVector);
+    const uint32_t freeBefore = dos::memoryMap(m).largestFreeBytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoticeSeen seen;
+        m.component<dos::ProgramRegistry>().add("WAITTEST.EXE",
+                                                [&] { return std::make_unique<WaitingProgram>(seen, c.answers); });
+        SessionServer server;
+        int requester = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, server.path().c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::connect(requester, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        SessionRequest r{SessionRequest::Kind::Run, dir + "/waittest", dir, {}};
+        ASSERT_TRUE(wire::send(requester, wire::Frame::Request, wire::encode(r)));
+        auto goAway = [&] { ::close(requester); };
+        int noticesDuringPopup = -1;
+        if (c.waitsFirst == 0) goAway();
+        for (int i = 1; i < c.waitsFirst; ++i) m.script().ticks(1);
+        if (c.poppedOver) {
+            m.script().call([&](Machine& mm) {
+                Segment program = dos::currentPsp(mm);
+                Regs set = ahRegs(0x50);
+                set.b = dos::dosData(mm).vars.rootPsp;
+                mm.interrupt(0x21, set);
+                goAway();
+                for (int i = 0; i < 3; ++i) mm.idle();
+                noticesDuringPopup = seen.notices;
+                set.b = program.value;
+                mm.interrupt(0x21, set);
+            });
+        } else if (c.waitsFirst > 0) {
+            m.script().call([&](Machine&) { goAway(); });
+        }
+        for (int i = 0; i < 60; ++i) m.script().ticks(1);
+
+        SessionService service(server);
+        service.serve(m);
+        m.script().clear();
+        EXPECT_EQ(seen.notices, 1);
+        EXPECT_EQ(seen.al, uint8_t(PowerOffReason::CallerGone));
+        EXPECT_EQ(seen.bl & kPowerOffTerminal, 0) << "nobody to ask";
+        EXPECT_EQ(seen.ticksInHook, c.ticksInHook);
+        if (c.poppedOver) { EXPECT_EQ(noticesDuringPopup, 0) << "nothing while the other program runs"; }
+        Regs code = ahRegs(0x4D);
+        m.interrupt(0x21, code);
+        EXPECT_EQ(code.ax(), 0x0100) << "ended as a break ends a program";
+        EXPECT_TRUE(dos::runningPrograms(m).empty());
+        EXPECT_EQ(dos::currentPsp(m), Segment(dos::dosData(m).vars.rootPsp));
+        EXPECT_EQ(m.vector(kPowerOffVector), noticeVector) << "the hook into freed memory is gone";
+        EXPECT_EQ(dos::memoryMap(m).largestFreeBytes, freeBefore);
+        EXPECT_FALSE(m.inPowerOffNotice());
+    }
+    // The session's PC goes on serving.
+    SessionRequest echo{SessionRequest::Kind::Run, dir + "/echotest", dir, {}};
+    std::string output, error;
+    auto rc = roundTrip(echo, output, error);
+    ASSERT_TRUE(rc) << error;
+    EXPECT_EQ(*rc, 42);
+}
+
+// Waits on the descriptors it is given, as the live host does, without a terminal.
+struct PollingHost : Host {
+    void idle(Machine&, std::span<const int> fds) override {
+        std::vector<pollfd> p;
+        for (int fd : fds) p.push_back({fd, POLLIN, 0});
+        ::poll(p.data(), nfds_t(p.size()), 20);
+    }
+};
+
+// The shell ending is the PC's end with a terminal still there to ask: one notice, with the
+// terminal flag, and the session returns the shell's status.
+TEST_F(SessionServiceTest, TheShellEndingRaisesTheNoticeWithATerminal) {
+    PollingHost host;
+    m.setHost(&host);
+    const std::string shell = dir + "/shell";
+    std::ofstream(shell) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    std::vector<std::pair<uint8_t, uint8_t>> notices;  // AL, BL
+    m.addEntry(
+        "test", Far(0x0000, 0x3000), [&](Machine&, Regs& r) { notices.emplace_back(r.al(), r.bl()); }, Segment());
+    m.setVector(kPowerOffVector, Far(0x0000, 0x3000));
+    EXPECT_EQ(runShellSession(m, shell), 3);
+    m.setHost(nullptr);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, uint8_t(PowerOffReason::ShellEnded));
+    EXPECT_EQ(notices[0].second & kPowerOffTerminal, kPowerOffTerminal);
 }
 
 TEST_F(SessionServiceTest, RequestsThatCannotRunAreErrors) {

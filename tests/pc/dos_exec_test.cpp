@@ -221,6 +221,64 @@ TEST_F(ExecTest, ChildRunsWithDosNotBusyAndReturnsToItsParent) {
     EXPECT_EQ(afterChild, parentPsp);
 }
 
+// Ending a running program from outside it (a session whose requester went away): the
+// program named ends with the programs it started, each released as on its own exit; a
+// program that started it, or one not running, goes on.
+TEST_F(ExecTest, EndingAProgramFromOutsideEndsItAndWhatItStarted) {
+    struct Case {
+        const char* what;
+        bool endOuter;  // end OUTER (which started INNER) rather than INNER itself
+        bool outerGoesOn;
+        uint16_t returnCode;  // 4Dh after the EXEC of OUTER
+    };
+    const Case cases[] = {
+        {"the program and the one it started", true, false, 0x0107},
+        {"only the innermost: its parent goes on", false, true, 0x0009},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Segment outer, inner;
+        bool outerWentOn = false;
+        Far int22Before = m.vector(0x22), int23Before = m.vector(0x23), int24Before = m.vector(0x24);
+        addProgram("INNER.EXE", [&](Machine& mm, dos::ProgramContext& ctx) {
+            inner = ctx.psp;
+            // Handlers of its own, as a program installs them with 25h; the loader puts the
+            // ones of the PSP back.
+            mm.setVector(0x23, Far(0x10, ctx.psp.value));
+            mm.setVector(0x24, Far(0x20, ctx.psp.value));
+            dos::endProgram(mm, Segment(0x0001), 1, Termination::Normal);  // not running: returns
+            dos::endProgram(mm, c.endOuter ? outer : inner, 7, Termination::CtrlC);
+            ADD_FAILURE() << "endProgram returned";
+            return 1;
+        });
+        addProgram("OUTER.EXE", [&](Machine& mm, dos::ProgramContext& ctx) {
+            outer = ctx.psp;
+            Regs shrink = ahRegs(0x4A);
+            shrink.es = ctx.psp.value;
+            shrink.b = 0x100;
+            mm.interrupt(0x21, shrink);
+            Regs r = execThroughDos("INNER.EXE", "");
+            EXPECT_FALSE(r.cf()) << r.ax();
+            outerWentOn = true;
+            return 9;
+        });
+        uint16_t free0 = largestFree();
+        size_t used0 = usedBlocks();
+        Regs r = execThroughDos("OUTER.EXE", "");
+        ASSERT_FALSE(r.cf()) << r.ax();
+        EXPECT_EQ(outerWentOn, c.outerGoesOn);
+        EXPECT_EQ(int21(0x4D).ax(), c.returnCode);
+        EXPECT_EQ(largestFree(), free0) << "both programs' memory is free";
+        EXPECT_EQ(usedBlocks(), used0);
+        EXPECT_EQ(dos::currentPsp(m), root());
+        EXPECT_TRUE(dos::runningPrograms(m).empty());
+        EXPECT_EQ(dos::inDosFlag(m), 0);
+        EXPECT_EQ(m.vector(0x22), int22Before);
+        EXPECT_EQ(m.vector(0x23), int23Before) << "nothing points into freed memory";
+        EXPECT_EQ(m.vector(0x24), int24Before);
+    }
+}
+
 TEST_F(ExecTest, ResidentProgramKeepsExactlyWhatItAsked) {
     Segment tsr, extra;
     Far inside, outside;

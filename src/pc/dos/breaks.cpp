@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "pc/dos/dos_data.h"
 #include "pc/dos/dos_state.h"
+#include "pc/dos/exec.h"
 #include "pc/dos/termination.h"
 
 namespace pc::dos {
@@ -7,6 +10,14 @@ namespace pc::dos {
 void terminateCurrent(Machine& m, uint8_t code, Termination how) {
     if (dosState(m).running.empty()) return;
     throw ProgramHalt{code, how};
+}
+
+std::vector<Segment> runningPrograms(Machine& m) { return dosState(m).running; }
+
+void endProgram(Machine& m, Segment psp, uint8_t code, Termination how) {
+    const auto& running = dosState(m).running;
+    if (psp.value == 0 || std::find(running.begin(), running.end(), psp) == running.end()) return;
+    throw ProgramHalt{code, how, psp};
 }
 
 void raiseBreak(Machine& m) {

@@ -1,4 +1,5 @@
-// Running DOS programs: EXEC (function 4B00h) and its C++ entry for the host side.
+// Running DOS programs: EXEC (function 4B00h) and its C++ entry for the host side, and
+// ending a running program from outside it.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -31,5 +32,14 @@ struct ExecResult {
 // program) as a child of the current process, with `tail` as its command tail (e.g.
 // " /N"; at most 126 characters are kept), and returns when it has ended or gone resident.
 ExecResult exec(Machine& m, std::string_view path, std::string_view tail, const ExecOptions& options = {});
+
+// The programs the loader is running, outermost first.
+std::vector<Segment> runningPrograms(Machine& m);
+
+// Ends `psp`, a program the loader runs, and every program it started, as their exits would:
+// its EXEC returns with `code` and `how`, and each program on the way gets vectors 22h-24h
+// back, its handles closed and its memory freed. Does not return while `psp` runs (it throws
+// through the programs' code); returns at once when `psp` is not running.
+void endProgram(Machine& m, Segment psp, uint8_t code, Termination how);
 
 }  // namespace pc::dos

@@ -297,6 +297,7 @@ ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail,
             res.exitCode = t.code;
             keep = t.paragraphs;
         } catch (const ProgramHalt& h) {
+            if (h.program.value && h.program != child) throw;  // an outer program ends: this one with it
             res.how = h.how;
             res.exitCode = h.code;
         }

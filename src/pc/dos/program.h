@@ -38,9 +38,12 @@ struct TerminateResident {
 enum class Termination : uint8_t { Normal = 0, CtrlC = 1, CriticalError = 2, Resident = 3 };
 
 // Unwinds a program's main to the loader: the program ended (INT 20h, 4Ch, Ctrl-C abort).
+// `program` names the program that ends (0: the innermost); the programs it started end on
+// the way, each released by its loader as on any exit.
 struct ProgramHalt {
     uint8_t code;
     Termination how = Termination::Normal;
+    Segment program{};
 };
 
 // Registered programs by upper-case program file name ("MORVA.EXE"), a machine component.

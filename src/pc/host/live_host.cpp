@@ -118,6 +118,7 @@ void LiveHost::render(Machine& m) {
 }
 
 void LiveHost::idle(Machine& m, std::span<const int> fds) {
+    endIfToldDuringNotice(m);
     if (pump(m)) {
         // The machine has input to take first. During a long burst, signals are still served
         // and the screen still shows progress.
@@ -204,12 +205,7 @@ void LiveHost::readInput(Machine& m, bool force) {
         ssize_t n = read(term_.inFd(), buf, sizeof buf);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             inputClosed_ = true;
-            if (term_.inputIsTty()) {  // the terminal went away
-                bool nested = m.inPowerOffNotice();
-                raisePowerOff(m, PowerOffReason::TerminalClosed, false);
-                if (!nested) throw HostSignalled{SIGHUP};
-                return;
-            }
+            if (term_.inputIsTty()) endPc(m, SIGHUP, PowerOffReason::TerminalClosed);  // the terminal went away
             return;  // input from a file or pipe has ended: no more keys
         }
         if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
@@ -260,6 +256,22 @@ void LiveHost::inject(Machine& m, const HostInput& in) {
     }
 }
 
+void LiveHost::endPc(Machine& m, int sig, PowerOffReason why) {
+    // A notice already running (the shell ended, a restart asked about) only becomes timed;
+    // the end comes when it is over (endIfToldDuringNotice).
+    bool nested = m.inPowerOffNotice();
+    raisePowerOff(m, why, false);
+    if (!nested) throw HostSignalled{sig};
+    if (!toldToEnd_) toldToEnd_ = sig, toldWhy_ = why;
+}
+
+void LiveHost::endIfToldDuringNotice(Machine& m) {
+    if (!toldToEnd_ || m.inPowerOffNotice()) return;
+    int sig = toldToEnd_;
+    toldToEnd_ = 0;
+    endPc(m, sig, toldWhy_);
+}
+
 void LiveHost::handleSignals(Machine& m) {
     for (int sig : term_.takeSignals()) {
         switch (sig) {
@@ -285,18 +297,12 @@ void LiveHost::handleSignals(Machine& m) {
         case SIGCONT: break;
         case SIGTERM:
         case SIGHUP:
-        case SIGINT: {
-            // A notice already running (the shell ended) only becomes timed; the PC goes
-            // off when it ends.
-            bool nested = m.inPowerOffNotice();
-            raisePowerOff(m,
-                          sig == SIGTERM  ? PowerOffReason::Terminated
-                          : sig == SIGHUP ? PowerOffReason::HangUp
-                                          : PowerOffReason::Interrupted,
-                          false);
-            if (nested) break;
-            throw HostSignalled{sig};
-        }
+        case SIGINT:
+            endPc(m, sig,
+                  sig == SIGTERM  ? PowerOffReason::Terminated
+                  : sig == SIGHUP ? PowerOffReason::HangUp
+                                  : PowerOffReason::Interrupted);
+            break;
         default: throw HostSignalled{sig};
         }
     }

@@ -10,6 +10,7 @@
 #include "pc/host/pc_escape.h"
 #include "pc/host/renderer.h"
 #include "pc/host/terminal.h"
+#include "pc/power_off.h"
 
 namespace pc::host {
 
@@ -41,6 +42,11 @@ private:
     // Hands queued input to the PC as fast as its keyboard buffer takes it; true if any.
     bool pump(Machine& m);
     void handleSignals(Machine& m);
+    // Raises the notice for an ending signal (or the terminal closing) and ends the PC by it.
+    void endPc(Machine& m, int sig, PowerOffReason why);
+    // The PC was told to end while a notice ran; once that notice is over and the PC still
+    // runs (a notice after which it stays on), the end comes now.
+    void endIfToldDuringNotice(Machine& m);
     void out(std::string_view bytes);
     void invalidateScreen();  // the terminal's contents are unknown: repaint all next time
 
@@ -57,6 +63,8 @@ private:
     bool pendingCr_ = false;
     int termRows_ = 0, termCols_ = 0;
     bool inputClosed_ = false;
+    int toldToEnd_ = 0;  // the signal that came during a notice, SIGHUP for the terminal closing
+    PowerOffReason toldWhy_ = PowerOffReason::Terminated;
     std::chrono::steady_clock::time_point escDeadline_{};
     bool escWaiting_ = false;
     std::deque<HostInput> queued_;  // decoded input the PC has not been given yet

@@ -116,6 +116,18 @@ bool SessionPeer::pump() {
     return !gone_ && !outbox_.empty();
 }
 
+bool SessionPeer::requesterGone() {
+    char buf[512];
+    for (int reads = 0; !gone_ && reads < 64; ++reads) {
+        ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        gone_ = true;  // end of stream, or the connection was reset
+        outbox_.clear();
+    }
+    return gone_;
+}
+
 bool SessionPeer::drain(int timeoutMs) {
     using namespace std::chrono;
     auto end = steady_clock::now() + milliseconds(timeoutMs);

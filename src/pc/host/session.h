@@ -41,6 +41,9 @@ public:
     void finish(int exitCode);            // the last answer: the exit code
     void fail(std::string_view message);  // the last answer: the request could not run
     bool answered() const { return answered_; }
+    // The requester has gone (its end of the socket closed: it ended, however). Never waits.
+    // Nothing follows a request on the wire: stray bytes are read and dropped.
+    bool requesterGone();
 
     // Sends what the socket takes now. True while something is left to send to a requester
     // that is still there.

@@ -1,5 +1,6 @@
 #include "pc/host/session_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "pc/bios/bios_data.h"
 #include "pc/dos/environment.h"
 #include "pc/dos/exec.h"
+#include "pc/dos/process.h"
 #include "pc/host/pc_reports.h"
 #include "pc/power_off.h"
 
@@ -15,10 +17,16 @@ namespace pc::host {
 
 namespace {
 // Wraps the machine's host while a request runs: console text goes to the requester,
-// everything else to the host as before.
+// everything else to the host as before. Every wait also watches the requester's socket:
+// once the requester has gone (killed, hung up: its end of the socket closed) the program
+// it asked for is ended, in one of that program's own waits, after the power-off notice
+// with reason CallerGone and no terminal has given its hooks the time to save their work.
 class RelayHost : public Host {
 public:
-    RelayHost(Machine& m, SessionPeer& peer) : m_(m), inner_(m.host()), peer_(peer) { m.setHost(this); }
+    RelayHost(Machine& m, SessionPeer& peer)
+        : m_(m), inner_(m.host()), peer_(peer), depth_(dos::runningPrograms(m).size()) {
+        m.setHost(this);
+    }
     ~RelayHost() override {
         flush();
         m_.setHost(&inner_);
@@ -28,7 +36,15 @@ public:
 
     void idle(Machine& m, std::span<const int> fds) override {
         flush();
-        inner_.idle(m, fds);
+        if (callerGone_) {
+            inner_.idle(m, fds);  // a closed socket polls readable for good: no longer watched
+        } else {
+            std::vector<int> watched(fds.begin(), fds.end());
+            watched.push_back(peer_.fd());
+            inner_.idle(m, watched);
+            callerGone_ = peer_.requesterGone();
+        }
+        if (callerGone_ && !ending_ && programWaits(m)) endProgram(m);
     }
     void teletype(Machine&, uint8_t ch) override {
         text_ += char(ch);
@@ -44,9 +60,30 @@ private:
         peer_.output(text_);
         text_.clear();
     }
+    // The requested program (or one it started) is the one waiting: not an interrupt
+    // handler, not a resident program popped up over it (that makes itself the current
+    // process), not a notice already running, not a PC stopped by a fatal error.
+    bool programWaits(Machine& m) const {
+        if (m.stopped() || m.inPowerOffNotice() || m.irqInService()) return false;
+        auto running = dos::runningPrograms(m);
+        if (running.size() <= depth_) return false;
+        auto first = running.begin() + std::ptrdiff_t(depth_);
+        return std::find(first, running.end(), dos::currentPsp(m)) != running.end();
+    }
+    // The notice, then the end of the program as a break ends one (4Dh gives 01h 00h): the
+    // loader releases it and whatever it started, and the session's shell goes on.
+    void endProgram(Machine& m) {
+        ending_ = true;
+        raisePowerOff(m, PowerOffReason::CallerGone, false);
+        auto running = dos::runningPrograms(m);
+        if (running.size() > depth_) dos::endProgram(m, running[depth_], 0, dos::Termination::CtrlC);
+    }
     Machine& m_;
     Host& inner_;
     SessionPeer& peer_;
+    size_t depth_;  // programs running when the request came: the requested one is next
+    bool callerGone_ = false;
+    bool ending_ = false;
     std::string text_;
 };
 
