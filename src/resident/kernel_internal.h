@@ -41,6 +41,10 @@ void popupGate(pc::Machine& m, KernelData& kd);
 // Starts the pending request after the gate's checks: pop-ups already disabled.
 void startPending(pc::Machine& m, KernelData& kd);
 
+// Sets the current PSP (under DOS 2 with the critical-error flag held at FFh); the one before.
+uint16_t switchPsp(pc::Machine& m, KernelData& kd, uint16_t to);
+void setDta(pc::Machine& m, pc::Far dta);
+
 // The steps every run of a procedure shares (the pop-up and the power-off run), in order:
 // busy and in pop-up, the program's PSP;
 void enterRun(pc::Machine& m, KernelData& kd);

@@ -36,6 +36,15 @@ namespace {
 
 KernelData& kernel(pc::Machine& m) { return here(m).kernel; }
 
+void mouseCall(pc::Machine& m, const KernelData& kd, uint16_t function) {
+    if (!(kd.kernelFlags & kFlagMousePresent)) return;
+    pc::Regs r;
+    r.a = function;
+    m.interrupt(0x33, r);
+}
+
+}  // namespace
+
 // Sets the current PSP; under DOS 2 the critical-error flag is held at FFh around the call.
 uint16_t switchPsp(pc::Machine& m, KernelData& kd, uint16_t to) {
     bool dos2 = !kd.dos3Flag && !kd.criticalErrorPointer.isNull();
@@ -54,15 +63,6 @@ void setDta(pc::Machine& m, pc::Far dta) {
     r.ds = dta.seg;
     dos(m, r);
 }
-
-void mouseCall(pc::Machine& m, const KernelData& kd, uint16_t function) {
-    if (!(kd.kernelFlags & kFlagMousePresent)) return;
-    pc::Regs r;
-    r.a = function;
-    m.interrupt(0x33, r);
-}
-
-}  // namespace
 
 void doNothing(pc::Machine&, pc::Regs&) {}
 

@@ -3,6 +3,7 @@
 #include "pc/power_off.h"
 
 #include "resident/kernel_internal.h"
+#include "resident/swap.h"
 
 namespace resident {
 namespace detail {
@@ -86,6 +87,46 @@ void answerInPopup(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
     foldAnswer(notice, r);
 }
 
+// INT 33h 14h: `handler` becomes the mouse event handler; the one before is returned.
+SavedMouseHandler exchangeMouseHandler(pc::Machine& m, const KernelData& kd, SavedMouseHandler handler) {
+    if (!(kd.kernelFlags & kFlagMousePresent)) return handler;
+    pc::Regs r;
+    r.a = 0x0014;
+    r.c = handler.mask;
+    r.d = handler.offset;
+    r.es = handler.segment;
+    m.interrupt(0x33, r);
+    return SavedMouseHandler{r.cx(), r.dx(), r.es};
+}
+
+// Inside a pop-up the program's own vector table is in place: a program under the pop-up that
+// hooked the notice after this copy went resident (a `morva /N` the pop-up came over) is only
+// in the interrupted program's table, with its code in the memory the image occupies. The
+// rest of the chain runs there: the image out (quietly), the interrupted program's PSP and
+// DTA, then everything back for the pop-up, its mouse event handler included. The chain
+// passes through this copy's handler again, which then only chains on.
+void chainUnderPopup(pc::Machine& m, KernelData& kd, pc::Regs& r) {
+    PopupLocals& p = here(m).popup;
+    QuietSwap quiet(kd, true);
+    SavedMouseHandler own = exchangeMouseHandler(m, kd, SavedMouseHandler{});
+    swapOut(m, kd);
+    uint16_t ours = switchPsp(m, kd, p.interruptedPsp);
+    setDta(m, p.interruptedDta);
+    auto back = [&] {
+        setDta(m, kd.programDta);
+        switchPsp(m, kd, ours);
+        swapIn(m, kd);
+        exchangeMouseHandler(m, kd, own);
+    };
+    try {
+        m.callFar(m.vector(pc::kPowerOffVector), r);
+    } catch (const pc::PowerOffTimeUp&) {
+        back();
+        throw;
+    }
+    back();
+}
+
 }  // namespace
 
 void powerOffNotice(pc::Machine& m, pc::Regs& r) {
@@ -98,6 +139,11 @@ void powerOffNotice(pc::Machine& m, pc::Regs& r) {
             runPowerOff(m, kd, r);
         } else if (imageIn && p.runningSlot && p.runningSlot != kd.remoteSlot) {
             answerInPopup(m, kd, r);
+            const VectorSlot& s = kd.vectorSlots[kPowerOffVectorSlot - 1];
+            if (kd.swappingActive && !(kd.savedVectorTable[pc::kPowerOffVector] == s.own)) {
+                chainUnderPopup(m, kd, r);
+                return;
+            }
         }
         // Otherwise the kernel is in the middle of its own exchange or of an unload: the
         // image is in no state to answer from.

@@ -52,19 +52,20 @@ protected:
     }
     // Counts the calls of interrupt `n` in the current vector table while `body` runs.
     int callsDuring(uint8_t n, pc::Far scratch, const std::function<void()>& body) {
-        int calls = 0;
+        probeCalls = 0;
         pc::Far saved = m.vector(n);
-        m.addEntry("test", scratch, [&calls, saved](pc::Machine& m2, pc::Regs& r) {
-            ++calls;
+        m.addEntry("test", scratch, [this, saved](pc::Machine& m2, pc::Regs& r) {
+            ++probeCalls;
             m2.callFar(saved, r);
         });
         m.setVector(n, scratch);
         body();
         m.setVector(n, saved);
-        return calls;
+        return probeCalls;
     }
 
     pc::Far early;
+    int probeCalls = 0;
     std::vector<pc::Regs> chained;
     std::vector<Inside> inside;
 };
@@ -132,25 +133,43 @@ TEST_F(PowerOffKernelTest, TheProcedureKeepsThePcOnOnlyWithATerminal) {
 
 // The notice comes while the program's pop-up runs (a signal while the editor waits for a
 // key): the procedure answers at once, told the program is on screen, and nothing is exchanged.
-TEST_F(PowerOffKernelTest, InsideItsOwnPopupTheCopyAnswersWithoutAnExchange) {
+// A program under the pop-up that hooked the notice itself still gets it, with its own memory.
+TEST_F(PowerOffKernelTest, InsideItsOwnPopupTheCopyAnswersAndTheProgramUnderItHearsToo) {
     int emsCalls = -1;
+    onPowerOff = [&](pc::Regs&) {
+        emsCalls = probeCalls;
+        inside.push_back({kd().imageInMemory, currentPsp(), kd().busyWord});
+    };
     onPopup = [&] {
-        emsCalls = callsDuring(0x67, pc::Far(0x00C0, psp.value),
-                               [&] { pc::raisePowerOff(m, pc::PowerOffReason::HangUp, false); });
+        callsDuring(0x67, pc::Far(0x00C0, psp.value), [&] { pc::raisePowerOff(m, pc::PowerOffReason::HangUp, false); });
+        inside.push_back({kd().imageInMemory, currentPsp(), kd().busyWord});
     };
     press(kAltTabKey);
     type("x");
-    foreground([&](pc::Machine& mm, pc::Segment) {
+    std::vector<std::string> under;  // what the program under the pop-up found when notified
+    foreground([&](pc::Machine& mm, pc::Segment fg) {
+        pc::Far mark(0x0200, fg.value);
+        mm.mem().writeString(mark, "under");
+        pc::Far hook(0x0100, fg.value), saved = mm.vector(pc::kPowerOffVector);
+        mm.addEntry("test", hook, [&, mark, saved, fg](pc::Machine& m2, pc::Regs& r) {
+            under.push_back(m2.mem().readString(mark) + (currentPsp() == fg.value ? " own psp" : " other psp"));
+            m2.callFar(saved, r);
+        });
+        mm.setVector(pc::kPowerOffVector, hook);
         pc::Regs r = pc::ahRegs(0x00);
         mm.interrupt(0x16, r);
+        mm.setVector(pc::kPowerOffVector, saved);
     });
     ASSERT_EQ(seen.size(), 1u);
     ASSERT_EQ(powerOffSeen.size(), 1u);
     EXPECT_EQ(powerOffSeen[0].cl() & kPowerOffEditorUp, kPowerOffEditorUp);
-    ASSERT_EQ(inside.size(), 1u);
+    ASSERT_EQ(inside.size(), 2u);
     EXPECT_EQ(inside[0].imageIn, 1);
-    EXPECT_EQ(emsCalls, 0) << "no exchange";
-    EXPECT_EQ(chained.size(), 1u);
+    EXPECT_EQ(inside[1].imageIn, 1) << "the image back in for the rest of the pop-up";
+    EXPECT_EQ(inside[1].psp, psp.value);
+    EXPECT_EQ(emsCalls, 0) << "no exchange before the answer";
+    EXPECT_EQ(under, std::vector<std::string>{"under own psp"});
+    EXPECT_EQ(chained.size(), 1u) << "the earlier hook once";
     EXPECT_EQ(kd().imageInMemory, 0) << "the pop-up took the image out as usual";
 }
 
