@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/blocks.h"
+#include "config/commands.h"
 #include "config/key_table.h"
 #include "config/startup_keys.h"
 
@@ -46,13 +47,13 @@ TEST(KeyMatchTest, LaterLettersFoldToControlCodes) {
     } seconds[] = {{"b", chr('b', 0x30)}, {"B", chr('B', 0x30)}, {"Ctrl+B", ctl('B')}};
     for (auto s : seconds) {
         SCOPED_TRACE(s.what);
-        EXPECT_EQ(feedAll(t, {ctl('K'), s.second}, kEditorOptions).command, 81);
+        EXPECT_EQ(feedAll(t, {ctl('K'), s.second}, kEditorOptions).command, cmd::BlockBegin);
     }
     // Without folding only the stored control code matches.
     EXPECT_EQ(feedAll(t, {ctl('K'), chr('b')}, 0).command, kNoCommand);
-    EXPECT_EQ(feedAll(t, {ctl('K'), ctl('B')}, 0).command, 81);
+    EXPECT_EQ(feedAll(t, {ctl('K'), ctl('B')}, 0).command, cmd::BlockBegin);
     // Digits are not letters: Ctrl+K 0 sets marker 0.
-    EXPECT_EQ(feedAll(t, {ctl('K'), chr('0')}, kEditorOptions).command, 60);
+    EXPECT_EQ(feedAll(t, {ctl('K'), chr('0')}, kEditorOptions).command, cmd::setMarker(0));
 }
 
 TEST(KeyMatchTest, UnboundKeys) {
@@ -69,9 +70,9 @@ TEST(KeyMatchTest, UnboundKeys) {
         {"unbound extended key", {ext(0x85)}, kNoCommand},
         {"bad second key", {ctl('K'), chr('z')}, kNoCommand},
         {"printable after a prefix", {ctl('K'), chr('!')}, kNoCommand},
-        {"bound key", {ext(0x3B)}, 31},
-        {"grey cursor key with E0", {KeyWord(0x48E0)}, 12},
-        {"mouse button", {ext(0xEF)}, 6},
+        {"bound key", {ext(0x3B)}, cmd::Help},
+        {"grey cursor key with E0", {KeyWord(0x48E0)}, cmd::Up},
+        {"mouse button", {ext(0xEF)}, cmd::MouseSelect},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,13 +97,13 @@ TEST(KeyMatchTest, UnboundKeys) {
 TEST(KeyMatchTest, ProcessorOptions) {
     const KeyTableView calc = keyTable(BlockId::CalculatorKeys);
     KeyMatcher m;
-    EXPECT_EQ(m.feed(calc, chr('a'), key_option::UpperCase).command, 164);
+    EXPECT_EQ(m.feed(calc, chr('a'), key_option::UpperCase).command, cmd::calc::And);
     EXPECT_EQ(m.feed(calc, chr('a'), 0).command, kCharacter);
-    EXPECT_EQ(m.feed(calc, chr('A'), 0).command, 164);
+    EXPECT_EQ(m.feed(calc, chr('A'), 0).command, cmd::calc::And);
     // Mouse buttons give commands only with option 0x0002.
-    EXPECT_EQ(m.feed(calc, ext(0xEE), key_option::MouseCommands).command, 4);
+    EXPECT_EQ(m.feed(calc, ext(0xEE), key_option::MouseCommands).command, cmd::Quit);
     EXPECT_EQ(m.feed(calc, ext(0xEE), 0).command, kNoCommand);
-    EXPECT_EQ(m.feed(calc, KeyWord(0x0000), 0).command, 4) << "Ctrl+Break is 00 00";
+    EXPECT_EQ(m.feed(calc, KeyWord(0x0000), 0).command, cmd::Quit) << "Ctrl+Break is 00 00";
 }
 
 TEST(KeyMatchTest, FirstEntryInTableOrderDecides) {
@@ -154,14 +155,14 @@ TEST(KeyTableTest, DamagedEntriesDoNotBlockAdditions) {
 TEST(KeyTableTest, AddReplacesInPlace) {
     Bytes cal = copyOf(BlockId::CalendarKeys);
     KeyTable t(cal, 140);
-    ASSERT_EQ(t.add(ext(0x32), 12), 0) << "a stored binding of AltM to Cursor up";
+    ASSERT_EQ(t.add(ext(0x32), cmd::Up), 0) << "a stored binding of AltM to Cursor up";
     const uint16_t used = t.used();
     const size_t count = t.entryCount();
-    ASSERT_EQ(t.add(ext(0x32), 201), 0) << "the start-up addition";
+    ASSERT_EQ(t.add(ext(0x32), cmd::window::Move), 0) << "the start-up addition";
     EXPECT_EQ(t.used(), used);
     EXPECT_EQ(t.entryCount(), count);
     KeyMatcher m;
-    EXPECT_EQ(m.feed(t, ext(0x32), kEditorOptions).command, 201);
+    EXPECT_EQ(m.feed(t, ext(0x32), kEditorOptions).command, cmd::window::Move);
 }
 
 TEST(KeyTableTest, CommandZeroVacatesAndSlotIsReused) {
@@ -176,10 +177,10 @@ TEST(KeyTableTest, CommandZeroVacatesAndSlotIsReused) {
     ASSERT_NE(vacated, t.end());
     EXPECT_EQ((*vacated).keys[0], 0xFF);
     // A new one-byte sequence takes the vacated entry; the table does not grow.
-    ASSERT_EQ(t.add(ctl('\\'), 105), 0);
+    ASSERT_EQ(t.add(ctl('\\'), cmd::SearchAgain), 0);
     EXPECT_EQ(t.used(), used);
     EXPECT_EQ((*vacated).keys[0], 0x1C);
-    EXPECT_EQ(m.feed(t, ctl('\\'), kEditorOptions).command, 105);
+    EXPECT_EQ(m.feed(t, ctl('\\'), kEditorOptions).command, cmd::SearchAgain);
     // Removing a sequence that is not bound changes nothing.
     EXPECT_EQ(t.add(ext(0x85), kNoCommand), 0);
     EXPECT_EQ(t.used(), used);
@@ -189,7 +190,7 @@ TEST(KeyTableTest, AdditionErrorsLeaveTheTableUnchanged) {
     Bytes ed = copyOf(BlockId::EditorKeys);
     KeyTable t(ed, 500);
     ASSERT_EQ(t.add(ext(0x3B), kNoCommand), 0);
-    ASSERT_EQ(t.add(ext(0x3B), ctl('A'), 99), 0) << "a stored <F1><^A> instead of <F1>";
+    ASSERT_EQ(t.add(ext(0x3B), ctl('A'), cmd::JumpBlockEnd), 0) << "a stored <F1><^A> instead of <F1>";
     const Bytes before = ed;
     const struct {
         const char* what;
@@ -209,7 +210,7 @@ TEST(KeyTableTest, AdditionErrorsLeaveTheTableUnchanged) {
         EXPECT_EQ(ed, before);
     }
     // The stored longer sequence still works and still blocks the start-up F1 addition.
-    EXPECT_EQ(feedAll(t, {ext(0x3B), ctl('A')}, kEditorOptions).command, 99);
+    EXPECT_EQ(feedAll(t, {ext(0x3B), ctl('A')}, kEditorOptions).command, cmd::JumpBlockEnd);
     EXPECT_EQ(addStartupKeys(t, startup_keys::kEditor), key_error::Prefix);
 }
 
@@ -258,10 +259,11 @@ TEST(KeyTableTest, EditorStartupAdditionsFitIn450) {
     const struct {
         uint8_t scan;
         Command command;
-    } keys[] = {{0x3B, 202}, {0x3C, 103}, {0x3D, 205}, {0x2D, 204}, {0x23, 216}, {0x5D, 112}};
+    } keys[] = {{0x3B, cmd::popup::Help},  {0x3C, cmd::Search},         {0x3D, cmd::popup::Calculator},
+                {0x2D, cmd::popup::Leave}, {0x23, cmd::popup::HelpKey}, {0x5D, cmd::ReadNewFile}};
     for (auto k : keys)
         EXPECT_EQ(m.feed(t, ext(k.scan), kEditorOptions).command, k.command) << "scan " << std::hex << int(k.scan);
-    EXPECT_EQ(m.feed(t, ext(0xED), kEditorOptions).command, 31) << "ClkBoth stays help";
+    EXPECT_EQ(m.feed(t, ext(0xED), kEditorOptions).command, cmd::Help) << "ClkBoth stays help";
 
     // Stored tables that bind none of the 18 appended keys: 428 bytes leave just enough room.
     for (uint16_t stored : {uint16_t(428), uint16_t(429)}) {
@@ -269,9 +271,9 @@ TEST(KeyTableTest, EditorStartupAdditionsFitIn450) {
         // F1, F2 and F3 are stored too: those start-up additions replace in place.
         Bytes trimmed = filledTable(500, uint16_t(stored - 12), 0x85);
         KeyTable s(trimmed, 500);
-        ASSERT_TRUE(s.append(Bytes{0x00, 0x3B}, 31));
-        ASSERT_TRUE(s.append(Bytes{0x00, 0x3C}, 113));
-        ASSERT_TRUE(s.append(Bytes{0x00, 0x3D}, 112));
+        ASSERT_TRUE(s.append(Bytes{0x00, 0x3B}, cmd::Help));
+        ASSERT_TRUE(s.append(Bytes{0x00, 0x3C}, cmd::Save));
+        ASSERT_TRUE(s.append(Bytes{0x00, 0x3D}, cmd::ReadNewFile));
         ASSERT_EQ(s.used(), stored);
         EXPECT_EQ(addStartupKeys(s, startup_keys::kEditor), stored == 428 ? 0 : key_error::TableFull);
         if (stored == 428) { EXPECT_EQ(s.used(), 500); }
@@ -293,7 +295,7 @@ TEST(KeyTableTest, StartupAdditionsOfTheOtherWindows) {
         EXPECT_EQ(addStartupKeys(t, w.keys), 0);
         EXPECT_EQ(t.used(), w.usedAfter);
         KeyMatcher m;
-        EXPECT_EQ(m.feed(t, ext(0x32), kEditorOptions).command, 201);
+        EXPECT_EQ(m.feed(t, ext(0x32), kEditorOptions).command, cmd::window::Move);
     }
 }
 

@@ -39,7 +39,7 @@ protected:
         uint16_t e = 0;
         processor = toolkit::CommandProcessor::create(m, b.data, b.area, config::key_option::FoldControl, &e);
         ASSERT_EQ(e, 0);
-        ASSERT_EQ(processor->addCommand(kAltX, 204), 0);
+        ASSERT_EQ(processor->addCommand(kAltX, cmd::popup::Leave), 0);
         shared = new (heap->allocate(sizeof(EdShared))) EdShared();
         ed = Edwin::init(m, toolkit::Rect{5, 2, 23, 79}, config::colorRecord().Editor, 0x0507,
                          opt::Initial | opt::WordWrap, processor, *shared, 8, "*");

@@ -11,7 +11,7 @@ TEST_F(EdwinTest, TypedTextWithTheCursorLineHighlighted) {
     type("hello");
     press(keys::Enter);
     type("world");
-    EXPECT_EQ(run(), 204);
+    EXPECT_EQ(run(), cmd::popup::Leave);
     EXPECT_EQ(row(0).substr(0, 6), "hello ");
     EXPECT_EQ(row(1).substr(0, 6), "world ");
     EXPECT_EQ(attr(0, 1), kText);

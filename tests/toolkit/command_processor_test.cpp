@@ -76,17 +76,17 @@ TEST_F(ProcessorTest, CreateRefusesATableLargerThanItsArea) {
 
 TEST_F(ProcessorTest, StreamedCommandsComeFirstInOrder) {
     CommandProcessor* cp = processor(40);
-    EXPECT_TRUE(cp->pushCommand(12));
-    EXPECT_TRUE(cp->pushCommand(1, 0x1E61, 'a'));
+    EXPECT_TRUE(cp->pushCommand(cmd::Up));
+    EXPECT_TRUE(cp->pushCommand(cmd::Char, 0x1E61, 'a'));
     EXPECT_TRUE(cp->keyWaiting(m));
     Command a = cp->getCommand(m, nullptr);
     Command b = cp->getCommand(m, nullptr);
-    EXPECT_EQ(a.command, 12);
-    EXPECT_EQ(b.command, 1);
+    EXPECT_EQ(a.command, cmd::Up);
+    EXPECT_EQ(b.command, cmd::Char);
     EXPECT_EQ(b.ch, 'a');
     EXPECT_EQ(cp->streamCount(), 0);
     for (int i = 0; i < CommandProcessor::kStreamSize; ++i) EXPECT_TRUE(cp->pushCommand(uint8_t(i)));
-    EXPECT_FALSE(cp->pushCommand(99));
+    EXPECT_FALSE(cp->pushCommand(cmd::Up));
 }
 
 // A window that records the commands its loop acts on. It lives in the image heap, as every
@@ -110,21 +110,22 @@ TEST_F(ProcessorTest, ProcessHandsBackHighCommandsAndEndsOnExitCommands) {
     auto* w = make<RecordingWindow>(m);
     ASSERT_EQ(w->create(m, Rect{5, 5, 10, 30}, defaultColorSet(), wopt::Framed, cp), err::None);
 
-    for (uint8_t c : {12, 13, 199, 201, 14}) cp->pushCommand(c);
-    EXPECT_EQ(w->process(m), 201);
-    EXPECT_EQ(w->lastCommand(), 201);
-    EXPECT_EQ(w->handled(), (std::vector<uint8_t>{12, 13, 199}));
-    EXPECT_EQ(cp->streamCount(), 1);  // 14 stays for the next loop
+    constexpr uint8_t kLastActed = cmd::FirstHandedBack - 1, kHandedBack = cmd::FirstHandedBack + 1;
+    for (uint8_t c : {cmd::Up, cmd::Down, kLastActed, kHandedBack, cmd::ScrollUp}) cp->pushCommand(c);
+    EXPECT_EQ(w->process(m), kHandedBack);
+    EXPECT_EQ(w->lastCommand(), kHandedBack);
+    EXPECT_EQ(w->handled(), (std::vector<uint8_t>{cmd::Up, cmd::Down, kLastActed}));
+    EXPECT_EQ(cp->streamCount(), 1);  // ScrollUp stays for the next loop
 
     cp->clearStream();
     w->forget();
-    w->addExitCommand(13);
-    for (uint8_t c : {12, 13, 11}) cp->pushCommand(c);
-    EXPECT_EQ(w->process(m), 13);
-    EXPECT_EQ(w->handled(), (std::vector<uint8_t>{12}));
+    w->addExitCommand(cmd::Down);
+    for (uint8_t c : {cmd::Up, cmd::Down, cmd::Right}) cp->pushCommand(c);
+    EXPECT_EQ(w->process(m), cmd::Down);
+    EXPECT_EQ(w->handled(), (std::vector<uint8_t>{cmd::Up}));
 
     cp->clearStream();
-    for (uint8_t c : {4, 11}) cp->pushCommand(c);
+    for (uint8_t c : {cmd::Quit, cmd::Right}) cp->pushCommand(c);
     EXPECT_EQ(w->process(m), cmd::Quit);
     cp->clearStream();
     cp->pushCommand(cmd::Error);
@@ -143,10 +144,10 @@ TEST_F(ProcessorTest, PendingFatalErrorStopsProcessUntilRead) {
     w->reportError(m, err::NoMemory);
     EXPECT_EQ(w->pendingError(), err::NoMemory);
     EXPECT_EQ(reported, (std::vector<uint16_t>{27102, 8}));
-    cp->pushCommand(201);
+    cp->pushCommand(cmd::FirstHandedBack);
     EXPECT_EQ(w->process(m), cmd::Error);
     EXPECT_EQ(w->takeError(), err::NoMemory);
-    EXPECT_EQ(w->process(m), 201);
+    EXPECT_EQ(w->process(m), cmd::FirstHandedBack);
 }
 
 }  // namespace

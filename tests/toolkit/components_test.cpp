@@ -27,6 +27,8 @@ void feed(CommandProcessor* cp, std::initializer_list<Command> cmds) {
 }
 Command ch(char c) { return Command{cmd::Char, uint16_t(uint8_t(c)), uint8_t(c)}; }
 Command command(uint8_t c) { return Command{c, 0, 0}; }
+// A command no window acts on: the window hands it back.
+constexpr uint8_t kHandedBack = cmd::FirstHandedBack + 1;
 
 // --- menus ------------------------------------------------------------------------------
 class MenuTest : public ToolkitTest {
@@ -98,7 +100,8 @@ TEST_F(MenuTest, OpenPullDownShowsItemsSeparatorAndSelection) {
         rows.push_back(std::to_string(readCell(mm, pc::Row(5), pc::Col(11)) >> 8));
         rows.push_back(std::to_string(w.attr(mm, pair::Selected)));
     });
-    feed(cp, {command(11), command(13), command(13), command(4)});  // Right to Block, open, down, Esc
+    feed(cp, {command(cmd::Right), command(cmd::Down), command(cmd::Down),
+              command(cmd::Quit)});  // Right to Block, open, down, Esc
     MenuResult r = bar->run(m);
     EXPECT_FALSE(r.chosen);
     EXPECT_EQ(r.command, cmd::Quit);
@@ -111,7 +114,8 @@ TEST_F(MenuTest, OpenPullDownShowsItemsSeparatorAndSelection) {
 }
 
 TEST_F(MenuTest, OpeningAtAnItemAndMovingBetweenPullDowns) {
-    feed(cp, {command(10), command(3)});  // opened at Block's "End": Left goes to File, Enter chooses "Open"
+    feed(cp, {command(cmd::Left),
+              command(cmd::Select)});  // opened at Block's "End": Left goes to File, Enter chooses "Open"
     MenuResult r = bar->run(m, 9);
     EXPECT_TRUE(r.chosen);
     EXPECT_EQ(r.key, 26);
@@ -119,10 +123,10 @@ TEST_F(MenuTest, OpeningAtAnItemAndMovingBetweenPullDowns) {
     feed(cp, {ch('h')});
     EXPECT_EQ(bar->run(m).key, 5);
     // Commands >= 200 end the run and are reported.
-    feed(cp, {command(201)});
+    feed(cp, {command(kHandedBack)});
     r = bar->run(m);
     EXPECT_FALSE(r.chosen);
-    EXPECT_EQ(r.command, 201);
+    EXPECT_EQ(r.command, kHandedBack);
 }
 
 TEST_F(MenuTest, ProtectedItemsAreSkippedAndUnknownLettersReported) {
@@ -130,7 +134,7 @@ TEST_F(MenuTest, ProtectedItemsAreSkippedAndUnknownLettersReported) {
     static int errors = 0;
     errors = 0;
     block->setErrorProc([](pc::Machine&, CommandWindow*, uint16_t, std::string_view) { ++errors; });
-    feed(cp, {ch('B'), command(13), ch('e'), ch('z'), command(3)});
+    feed(cp, {ch('B'), command(cmd::Down), ch('e'), ch('z'), command(cmd::Select)});
     MenuResult r = bar->run(m);
     EXPECT_EQ(errors, 2);  // "e" is protected, "z" no hot letter
     EXPECT_EQ(r.key, 10);  // Down from "Begin" passed "End" to "Jump Begin"
@@ -156,7 +160,7 @@ protected:
 TEST_F(PickTest, ProtectedItemsAreSkippedRowByRow) {
     PickList* p = list(12, 8, Rect{5, 10, 8, 33});  // 3 columns of 8, 4 rows
     ASSERT_EQ(p->columns(), 3);
-    feed(cp, {command(11), command(13), command(11), command(3)});
+    feed(cp, {command(cmd::Right), command(cmd::Down), command(cmd::Right), command(cmd::Select)});
     EXPECT_EQ(p->process(m), cmd::Select);
     // Start on 1 (protected) moves to 2; Right passes 3 to 4; Down 7 is protected, so 10;
     // Right 11 is protected, so 12.
@@ -171,13 +175,13 @@ TEST_F(PickTest, ProtectedItemsAreSkippedRowByRow) {
     EXPECT_EQ(attrAt(8, 33), c[pair::Selected].color);  // the whole column width
 
     // Home and End land on the first and last selectable items.
-    feed(cp, {command(9), command(3)});
+    feed(cp, {command(cmd::LineEnd), command(cmd::Select)});
     p->process(m);
     EXPECT_EQ(p->chosen(), 12);
-    feed(cp, {command(8), command(3)});
+    feed(cp, {command(cmd::LineStart), command(cmd::Select)});
     p->process(m);
     EXPECT_EQ(p->chosen(), 2);
-    feed(cp, {command(10), command(12), command(4)});  // nothing selectable further left or up
+    feed(cp, {command(cmd::Left), command(cmd::Up), command(cmd::Quit)});  // nothing selectable further left or up
     EXPECT_EQ(p->process(m), cmd::Quit);
     EXPECT_EQ(p->current(), 2);
     EXPECT_EQ(p->chosen(), 0);
@@ -188,13 +192,13 @@ TEST_F(PickTest, ScrollingShowsMoreArrowsInTheHeader) {
     p->setMoreHeader(hpos::BottomRight, " ..more ", 1, 2);
     p->draw(m);
     EXPECT_EQ(text(8, 12, 19), std::string(" .") + char(0x19) + "more ");
-    feed(cp, {command(19), command(19), command(3)});
+    feed(cp, {command(cmd::PageDown), command(cmd::PageDown), command(cmd::Select)});
     p->process(m);
     EXPECT_EQ(p->chosen(), 8);  // 2, page down to 5, again to 8
     EXPECT_EQ(p->first(), 6);
     EXPECT_EQ(text(8, 12, 19), std::string(" ") + char(0x18) + char(0x19) + "more ");
     EXPECT_EQ(text(5, 10, 15), "item6 ");
-    feed(cp, {command(9), command(3)});
+    feed(cp, {command(cmd::LineEnd), command(cmd::Select)});
     p->process(m);
     EXPECT_EQ(p->chosen(), 40);
     EXPECT_EQ(text(8, 12, 19), std::string(" ") + char(0x18) + ".more ");
@@ -202,16 +206,16 @@ TEST_F(PickTest, ScrollingShowsMoreArrowsInTheHeader) {
 
 TEST_F(PickTest, MarksToggleAndClearWithTheirCommands) {
     PickList* p = list(6, 8, Rect{5, 10, 10, 17}, popt::Marks);
-    feed(cp, {command(PickList::kToggleMark), command(PickList::kToggleMark), command(4)});
+    feed(cp, {command(PickList::kToggleMark), command(PickList::kToggleMark), command(cmd::Quit)});
     p->process(m);
     EXPECT_TRUE(p->marked(2));
     EXPECT_TRUE(p->marked(4));
     EXPECT_EQ(p->markedCount(), 2);
     EXPECT_EQ(attrAt(6, 10), defaultColorSet()[pair::Alternate].color);
-    feed(cp, {command(PickList::kMarkAll), command(4)});
+    feed(cp, {command(PickList::kMarkAll), command(cmd::Quit)});
     p->process(m);
     EXPECT_EQ(p->markedCount(), 4);  // every selectable item
-    feed(cp, {command(PickList::kMarkAll), command(4)});
+    feed(cp, {command(PickList::kMarkAll), command(cmd::Quit)});
     p->process(m);
     EXPECT_EQ(p->markedCount(), 0);
 }

@@ -77,9 +77,9 @@ TEST_F(InputTest, TwoKeySequencesShowTheirPrefixAndFoldLetters) {
     press(kGreyDown);
     type("x");
     press(kEsc);
-    EXPECT_EQ(cp->getCommand(m, nullptr).command, 81);
-    EXPECT_EQ(cp->getCommand(m, nullptr).command, 81);
-    EXPECT_EQ(cp->getCommand(m, nullptr).command, 13);  // grey Down matches <Down>
+    EXPECT_EQ(cp->getCommand(m, nullptr).command, cmd::BlockBegin);
+    EXPECT_EQ(cp->getCommand(m, nullptr).command, cmd::BlockBegin);
+    EXPECT_EQ(cp->getCommand(m, nullptr).command, cmd::Down);  // grey Down matches <Down>
     Command c = cp->getCommand(m, nullptr);
     EXPECT_EQ(c.command, cmd::Char);
     EXPECT_EQ(c.ch, 'x');
@@ -196,7 +196,7 @@ TEST_F(InputTest, UpperCaseOptionFoldsLettersBeforeMatching) {
     EXPECT_EQ(cp->getCommand(m, nullptr).command, cmd::Char);  // the table holds "C" only
     cp->setOption(config::key_option::UpperCase, true);
     Command c = cp->getCommand(m, nullptr);
-    EXPECT_EQ(c.command, 171);  // "Clear all"
+    EXPECT_EQ(c.command, cmd::calc::ClearAll);
     EXPECT_EQ(c.key, 0x2E63);
 }
 
@@ -216,10 +216,10 @@ TEST_F(InputTest, ClickOutsideEndsProcessOnlyWithItsOption) {
     press(kEsc);                                               // unbound in the editor table: the loop goes on
     m.script().key(pc::KeyPress{0x2D, false, pc::mods::Alt});  // <AltX>: not in the table either
     m.script().key(pc::KeyPress{0x25, false, pc::mods::Ctrl});
-    m.script().key(pc::KeyPress{0x10, false, pc::mods::Ctrl});  // <^K><^Q> 117, below 200
-    cp->addCommand(0x2D00, 204);
+    m.script().key(pc::KeyPress{0x10, false, pc::mods::Ctrl});  // <^K><^Q> Abandon, below 200
+    cp->addCommand(0x2D00, cmd::popup::Leave);
     m.script().key(pc::KeyPress{0x2D, false, pc::mods::Alt});
-    EXPECT_EQ(w->process(m), 204);
+    EXPECT_EQ(w->process(m), cmd::popup::Leave);
 }
 
 TEST_F(InputTest, MouseStateSizeFollowsTheDriver) {
