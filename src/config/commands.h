@@ -97,6 +97,18 @@ namespace chart {
 constexpr Command ToggleBlink = 176;
 }  // namespace chart
 
+// MORINST's windows. The attribute picker: its diagonal moves (from the mouse), and the keys
+// it hands back, which accept the attribute and close it.
+namespace picker {
+constexpr Command UpLeft = 130, DownLeft = 131, UpRight = 132, DownRight = 133;
+constexpr Command AltC = 220, AltH = 221, AltV = 222;
+}  // namespace picker
+// Commands a MORINST window binds for itself and acts on when they come back: the key field's
+// literal mode, the key list's Restore all, the options screen's hot-key chooser.
+namespace morinst {
+constexpr Command LiteralMode = 200, RestoreAll = 200, ChooseHotKey = 200;
+}  // namespace morinst
+
 // The calendar.
 namespace calendar {
 constexpr Command NextMonth = 250, PrevMonth = 251, NextYear = 252, PrevYear = 253;

@@ -1,5 +1,8 @@
+#include <array>
 #include <cstdio>
 
+#include "config/commands.h"
+#include "config/key_pack.h"
 #include "installer/color_editor.h"
 #include "installer/main_shell.h"
 #include "installer/morinst_data.h"
@@ -13,33 +16,67 @@ namespace installer {
 
 namespace {
 
-namespace pcmd {
-constexpr uint8_t Home = 8, End = 9, Left = 10, Right = 11, Up = 12, Down = 13, PgUp = 18, PgDn = 19;
-constexpr uint8_t Tab = 32, ShTab = 33, UpLeft = 130, DownLeft = 131, UpRight = 132, DownRight = 133;
-}  // namespace pcmd
+namespace cmd = config::cmd;
+namespace pick = config::cmd::picker;
 
 // The picker's keys (a 200-byte area).
 constexpr uint16_t kArea = 200;
 constexpr uint8_t kScrollLock = 0x10;  // the picker's reader also returns when it changes
-constexpr uint8_t kTable[] = {
-    3,    0x00, 0x4B, 10,   2,    0x13, 10,   2,    0x09, 32,        // Left ^S Tab
-    3,    0x00, 0x4D, 11,   2,    0x04, 11,   3,    0x00, 0x0F, 33,  // Right ^D ShTab
-    3,    0x00, 0x48, 12,   2,    0x05, 12,   2,    0x17, 12,        // Up ^E ^W
-    3,    0x00, 0x50, 13,   2,    0x18, 13,   2,    0x1A, 13,        // Down ^X ^Z
-    3,    0x00, 0xD0, 130,  3,    0x00, 0xD1, 131,  3,    0x00, 0xD2, 132,  3,    0x00, 0xD3, 133,
-    3,    0x00, 0x47, 8,    3,    0x11, 0x13, 8,                            // Home ^Q^S
-    3,    0x00, 0x4F, 9,    3,    0x11, 0x04, 9,                            // End ^Q^D
-    3,    0x00, 0x49, 18,   2,    0x12, 18,                                 // PgUp ^R
-    3,    0x00, 0x51, 19,   2,    0x03, 19,                                 // PgDn ^C
-    2,    0x0D, 3,    3,    0x00, 0xEF, 6,                                  // Enter ClkLeft
-    3,    0x00, 0x2E, 220,  3,    0x00, 0x23, 221,  3,    0x00, 0x2F, 222,  // AltC AltH AltV
-    2,    0x1B, 4,    3,    0x00, 0xEE, 4,                                  // Esc ClkRight
-    3,    0x00, 0x3B, 31,   3,    0x00, 0xED, 31,                           // F1 ClkBoth
-    3,    0x00, 0x73, 16,   2,    0x01, 16,   3,    0x00, 0x74, 17,   2,    0x06, 17,   3,    0x00,
-    0x77, 20,   3,    0x11, 0x05, 20,   3,    0x00, 0x75, 21,   3,    0x11, 0x18, 21,   3,    0x00,
-    0x84, 22,   3,    0x11, 0x12, 22,   3,    0x00, 0x76, 23,   3,    0x11, 0x03, 23,   0,
-};
-static_assert(sizeof kTable <= kArea + 1);
+// The reader's pseudo scan codes for the mouse's diagonal moves.
+constexpr uint8_t kDiagUpLeft = 0xD0, kDiagDownLeft = 0xD1, kDiagUpRight = 0xD2, kDiagDownRight = 0xD3;
+
+consteval std::array<uint8_t, kArea + 1> pickerKeys() {
+    using namespace config::key_pack;
+    using namespace config::keys;
+    return config::key_pack::pack<kArea + 1>({
+        {cmd::Left, ext(Left)},
+        {cmd::Left, ctl('S')},
+        {cmd::Tab, chr(Tab)},
+        {cmd::Right, ext(Right)},
+        {cmd::Right, ctl('D')},
+        {cmd::PrevTab, ext(ShTab)},
+        {cmd::Up, ext(Up)},
+        {cmd::Up, ctl('E')},
+        {cmd::Up, ctl('W')},
+        {cmd::Down, ext(Down)},
+        {cmd::Down, ctl('X')},
+        {cmd::Down, ctl('Z')},
+        {pick::UpLeft, ext(kDiagUpLeft)},
+        {pick::DownLeft, ext(kDiagDownLeft)},
+        {pick::UpRight, ext(kDiagUpRight)},
+        {pick::DownRight, ext(kDiagDownRight)},
+        {cmd::LineStart, ext(Home)},
+        {cmd::LineStart, ctl('Q'), ctl('S')},
+        {cmd::LineEnd, ext(End)},
+        {cmd::LineEnd, ctl('Q'), ctl('D')},
+        {cmd::PageUp, ext(PgUp)},
+        {cmd::PageUp, ctl('R')},
+        {cmd::PageDown, ext(PgDn)},
+        {cmd::PageDown, ctl('C')},
+        {cmd::Select, chr(Enter)},
+        {cmd::MouseSelect, ext(ClkLeft)},
+        {pick::AltC, ext(alt('C'))},
+        {pick::AltH, ext(alt('H'))},
+        {pick::AltV, ext(alt('V'))},
+        {cmd::Quit, chr(Esc)},
+        {cmd::Quit, ext(ClkRight)},
+        {cmd::Help, ext(F1)},
+        {cmd::Help, ext(ClkBoth)},
+        {cmd::WordLeft, ext(CtlLeft)},
+        {cmd::WordLeft, ctl('A')},
+        {cmd::WordRight, ext(CtlRight)},
+        {cmd::WordRight, ctl('F')},
+        {cmd::ScreenTop, ext(CtlHome)},
+        {cmd::ScreenTop, ctl('Q'), ctl('E')},
+        {cmd::ScreenBottom, ext(CtlEnd)},
+        {cmd::ScreenBottom, ctl('Q'), ctl('X')},
+        {cmd::FileTop, ext(CtlPgUp)},
+        {cmd::FileTop, ctl('Q'), ctl('R')},
+        {cmd::FileEnd, ext(CtlPgDn)},
+        {cmd::FileEnd, ctl('Q'), ctl('C')},
+    });
+}
+constexpr std::array<uint8_t, kArea + 1> kTable = pickerKeys();
 
 int interiorRow(uint8_t a) { return (a & 0x0F) + 1; }
 int interiorCol(uint8_t a) { return 3 * (a >> 4) + 1; }
@@ -107,22 +144,22 @@ uint8_t AttributePicker::readPickerCommand(pc::Machine& m) {
 uint8_t AttributePicker::step(uint8_t a, uint8_t c) {
     int fg = a & 0x0F, col = a >> 4;
     switch (c) {
-    case pcmd::Left:
-    case pcmd::Tab: return withColumn(a, (col + 7) % 8);
-    case pcmd::Right:
-    case pcmd::ShTab: return withColumn(a, (col + 1) % 8);
-    case pcmd::Up: return withForeground(a, (fg + 15) % 16);
-    case pcmd::Down: return withForeground(a, (fg + 1) % 16);
-    case pcmd::Home: return withColumn(a, 0);
-    case pcmd::End: return withColumn(a, 7);
-    case pcmd::PgUp: return withForeground(a, 0);
-    case pcmd::PgDn: return withForeground(a, 15);
-    case pcmd::UpLeft:
-    case pcmd::DownLeft:
-    case pcmd::UpRight:
-    case pcmd::DownRight: {
-        int dfg = (c == pcmd::UpLeft || c == pcmd::UpRight) ? -1 : 1;
-        int dcol = (c == pcmd::UpLeft || c == pcmd::DownLeft) ? -1 : 1;
+    case cmd::Left:
+    case cmd::Tab: return withColumn(a, (col + 7) % 8);
+    case cmd::Right:
+    case cmd::PrevTab: return withColumn(a, (col + 1) % 8);
+    case cmd::Up: return withForeground(a, (fg + 15) % 16);
+    case cmd::Down: return withForeground(a, (fg + 1) % 16);
+    case cmd::LineStart: return withColumn(a, 0);
+    case cmd::LineEnd: return withColumn(a, 7);
+    case cmd::PageUp: return withForeground(a, 0);
+    case cmd::PageDown: return withForeground(a, 15);
+    case pick::UpLeft:
+    case pick::DownLeft:
+    case pick::UpRight:
+    case pick::DownRight: {
+        int dfg = (c == pick::UpLeft || c == pick::UpRight) ? -1 : 1;
+        int dcol = (c == pick::UpLeft || c == pick::DownLeft) ? -1 : 1;
         return uint8_t(std::clamp(col + dcol, 0, 7) << 4 | std::clamp(fg + dfg, 0, 15));
     }
     default: return a;

@@ -88,7 +88,6 @@ constexpr int kPageRows = 64;
 constexpr int kItems = 98;
 constexpr int kColorCol = 32, kMonoCol = 35;
 constexpr char kListPrompt[] = "Press <Enter> to select, <Esc> to return to main menu";
-constexpr uint8_t kDone = 47;
 
 uint8_t& byteOf(pc::Machine& m, uint16_t tag) { return reinterpret_cast<uint8_t*>(&morinstData(m).colors)[tag]; }
 
@@ -175,7 +174,7 @@ void editColors(pc::Machine& m) {
         for (;;) {
             uint8_t c = e->list->process(m);
             if (c == config::cmd::Select) pickByte(m, *e);
-            else if (c == config::cmd::Quit || c == kDone || c == config::cmd::Error) break;
+            else if (c == config::cmd::Quit || c == config::cmd::Done || c == config::cmd::Error) break;
         }
     } else {
         showMessage(m, kNoMemory);

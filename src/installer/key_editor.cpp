@@ -40,8 +40,6 @@ public:
 
 namespace {
 
-constexpr uint8_t kRestoreAll = 200;
-constexpr uint8_t kDone = 47;
 constexpr int kCellWidth = 14;
 constexpr int kCellColumns[kKeyColumns] = {30, 45, 60};
 constexpr char kListPrompt[] = "Press <Enter> to select, <^R> to restore, <Esc> to exit";
@@ -121,7 +119,7 @@ bool tryToLeave(pc::Machine& m, KeyEditor& e) {
 }
 
 void run(pc::Machine& m, KeyEditor& e) {
-    e.listKeys->addCommand(kCtrlR, kRestoreAll);
+    e.listKeys->addCommand(kCtrlR, config::cmd::morinst::RestoreAll);
     e.keys->saveCopy();
     showPrompt(m, kListPrompt);
     for (;;) {
@@ -132,10 +130,10 @@ void run(pc::Machine& m, KeyEditor& e) {
             e.field->erase(m);
             e.list->drawCell(m, e.list->current());
             showPrompt(m, kListPrompt);
-        } else if (c == kRestoreAll) {
+        } else if (c == config::cmd::morinst::RestoreAll) {
             e.keys->restoreCopy();
             e.list->drawContents(m);
-        } else if (c == config::cmd::Quit || c == kDone) {
+        } else if (c == config::cmd::Quit || c == config::cmd::Done) {
             if (tryToLeave(m, e)) break;
         } else if (c == config::cmd::Error) {
             break;

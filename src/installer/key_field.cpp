@@ -1,6 +1,9 @@
 #include "installer/key_field.h"
 
+#include <array>
+
 #include "config/key_names.h"
+#include "config/key_pack.h"
 #include "installer/main_shell.h"
 #include "installer/morinst_data.h"
 #include "installer/prompt_line.h"
@@ -13,28 +16,34 @@ namespace installer {
 
 namespace {
 
+// The key field's commands, by what they do there.
 namespace fc {
-constexpr uint8_t Accept = 3, Cancel = 4, Delete = 24, Clear = 28, Restore = 7, Mode = 200;
-}
+namespace cmd = config::cmd;
+constexpr uint8_t Accept = cmd::Select, Cancel = cmd::Quit, Delete = cmd::DelPrev, Clear = cmd::DelLine;
+constexpr uint8_t Restore = cmd::Restore, Mode = cmd::morinst::LiteralMode;
+}  // namespace fc
 
 // The window's own keys (a 50-byte area).
 constexpr uint16_t kArea = 50;
-constexpr uint8_t kTable[] = {
-    3, 0x00, 0x00,        fc::Cancel,   // ^Break
-    2, 0x1B, fc::Cancel,                // Esc
-    3, 0x00, 0xEE,        fc::Cancel,   // ClkRight
-    2, 0x03, fc::Clear,                 // ^C
-    2, 0x19, fc::Clear,                 // ^Y
-    2, 0x08, fc::Delete,                // BkSp
-    2, 0x7F, fc::Delete,                // ^BkSp
-    2, 0x0D, fc::Accept,                // Enter
-    3, 0x00, 0xEF,        fc::Accept,   // ClkLeft
-    2, 0x12, fc::Restore,               // ^R
-    3, 0x11, 0x0C,        fc::Restore,  // ^Q^L
-    3, 0x00, 0xED,        fc::Mode,     // ClkBoth
-    0,
-};
-static_assert(sizeof kTable <= kArea + 1);
+consteval std::array<uint8_t, kArea + 1> fieldKeys() {
+    using namespace config::key_pack;
+    using namespace config::keys;
+    return config::key_pack::pack<kArea + 1>({
+        {fc::Cancel, ext(Break)},
+        {fc::Cancel, chr(Esc)},
+        {fc::Cancel, ext(ClkRight)},
+        {fc::Clear, ctl('C')},
+        {fc::Clear, ctl('Y')},
+        {fc::Delete, chr(BkSp)},
+        {fc::Delete, chr(CtlBkSp)},
+        {fc::Accept, chr(Enter)},
+        {fc::Accept, ext(ClkLeft)},
+        {fc::Restore, ctl('R')},
+        {fc::Restore, ctl('Q'), ctl('L')},
+        {fc::Mode, ext(ClkBoth)},
+    });
+}
+constexpr std::array<uint8_t, kArea + 1> kTable = fieldKeys();
 
 bool literalMode(pc::Machine& m) { return toolkit::shiftState(m) & kScrollLockBit; }
 

@@ -15,8 +15,6 @@ namespace installer {
 
 namespace {
 
-constexpr uint8_t kDone = 47;
-
 struct MenuEntry {
     const char* text;
     int row;
@@ -65,8 +63,8 @@ bool makeProcessors(pc::Machine& m, MorinstData& d) {
     d.entryKeys = makeProcessor(m, config::BlockId::EntryKeys);
     if (!d.menuKeys || !d.pickKeys || !d.entryKeys) return false;
     // In MORINST's entry screens Esc and the right button end the screen as Done.
-    d.entryKeys->addCommand(config::keys::EscKey.value, kDone);
-    d.entryKeys->addCommand(config::KeyWord::extended(config::keys::ClkRight).value, kDone);
+    d.entryKeys->addCommand(config::keys::EscKey.value, config::cmd::Done);
+    d.entryKeys->addCommand(config::KeyWord::extended(config::keys::ClkRight).value, config::cmd::Done);
     return true;
 }
 
@@ -143,7 +141,7 @@ int runMainShell(pc::Machine& m, MorinstData& d) {
         if (!menu.shown()) menu.draw(m);
         if (toolkit::MenuItem* it = menu.currentItem()) showItemPrompt(m, menu, *it);
         toolkit::MenuResult r = menu.run(m);
-        if (r.command == kDone || r.command == config::cmd::Error) break;
+        if (r.command == config::cmd::Done || r.command == config::cmd::Error) break;
         if (r.command != config::cmd::Select || !r.chosen) continue;
         if (r.key == item::Quit) {
             if (d.changed) save(m, d);

@@ -16,8 +16,6 @@ namespace installer {
 
 namespace {
 
-constexpr uint8_t kChooseHotKey = 200;
-constexpr uint8_t kDone = 47;
 constexpr uint16_t kF10 = 0x4400;
 constexpr int kPromptCol = 2, kFieldCol = 25, kPageRows = 26;
 constexpr uint16_t kBadHotKey = 7002;
@@ -146,11 +144,11 @@ void editOptions(pc::Machine& m) {
     s->setPreEditProc(beforeField);
     s->setPostEditProc(afterField);
     s->setValidateProc(validate);
-    d.entryKeys->addCommand(kF10, kChooseHotKey);
+    d.entryKeys->addCommand(kF10, config::cmd::morinst::ChooseHotKey);
     for (;;) {
         uint8_t c = s->process(m);
-        if (c == kDone || c == config::cmd::Error) break;
-        if (c == kChooseHotKey && s->currentField() && s->currentField()->number() == 0) {
+        if (c == config::cmd::Done || c == config::cmd::Error) break;
+        if (c == config::cmd::morinst::ChooseHotKey && s->currentField() && s->currentField()->number() == 0) {
             if (auto key = chooseHotKey(m, d.config.HotKey)) {
                 d.config.HotKey = *key;
                 s->reload(m);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "editor/edwin_core.h"
 #include "pc/machine.h"
 #include "toolkit/command_processor.h"
 #include "toolkit/counted_string.h"
@@ -28,9 +29,10 @@ bool linePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, toolkit::Cou
     return linePrompt(m, sh, prompt, text.chars, text.len, maxLen < int(N) ? maxLen : int(N), flags, help);
 }
 
-// Answers of the yes/no prompt.
+// Answers of the yes/no prompt: the editor's, which the prompt answers through its hook.
 namespace answer {
-constexpr uint8_t No = 0, Yes = 1, Quit = 2, All = 3;
+constexpr uint8_t No = editor::EdwinCore::No, Yes = editor::EdwinCore::Yes, Quit = editor::EdwinCore::QuitAnswer,
+                  All = editor::EdwinCore::All;
 }
 // One character after the prompt: Y/N, or Y/N/A/Q with " (Y/N/A/Q)" appended. Esc and Q
 // give Quit.
