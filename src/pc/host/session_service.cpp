@@ -36,6 +36,7 @@ public:
 
     void idle(Machine& m, std::span<const int> fds) override {
         flush();
+        if (callerGone_ && !ending_ && programWaits(m)) return endProgram(m);  // nothing to wait for
         if (callerGone_) {
             inner_.idle(m, fds);  // a closed socket polls readable for good: no longer watched
         } else {
