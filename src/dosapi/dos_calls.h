@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ constexpr uint16_t InvalidDrive = 0x0F;
 constexpr uint16_t WriteFault = 0x1D;  // writeAt stored fewer bytes than asked
 constexpr uint16_t ReadFault = 0x1E;   // readAt read fewer bytes than asked
 constexpr uint16_t DiskFull = 0x27;    // writeAll stored fewer bytes than asked
+constexpr uint16_t FileExists = 0x50;
 }  // namespace error
 
 #pragma pack(push, 1)
@@ -94,8 +96,10 @@ constexpr uint8_t DenyWrite = 0x20;  // sharing mode bits, DOS 3.0 and later
 pc::Far putName(pc::Machine& m, char* dst, std::string_view name);
 
 // Files and handles.
-Result open(pc::Machine& m, pc::Far name, uint8_t openMode);                    // 3Dh -> handle
-Result create(pc::Machine& m, pc::Far name, uint16_t attributes = 0);           // 3Ch -> handle
+Result open(pc::Machine& m, pc::Far name, uint8_t openMode);           // 3Dh -> handle
+Result create(pc::Machine& m, pc::Far name, uint16_t attributes = 0);  // 3Ch -> handle
+// Creates a file only when no file has the name (5Bh, DOS 3+): error 50h when one has.
+Result createNew(pc::Machine& m, pc::Far name, uint16_t attributes = 0);        // 5Bh -> handle
 Result read(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);   // 3Fh -> bytes
 Result write(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);  // 40h -> bytes
 // Writes `count` bytes; fewer stored is error DiskFull.
@@ -152,6 +156,8 @@ struct Version {
 };
 Version version(pc::Machine& m);         // 30h
 pc::Segment currentPsp(pc::Machine& m);  // 62h
+// The value of `name` in the running program's environment (PSP:2Ch); nullopt when unset.
+std::optional<std::string> environmentValue(pc::Machine& m, std::string_view name);
 // Ends the running program with a return code (4Ch); returns only when no DOS took the call.
 void terminate(pc::Machine& m, uint8_t code);
 struct Date {

@@ -73,6 +73,13 @@ Result create(pc::Machine& m, pc::Far name, uint16_t attributes) {
     return carry(call(m, r));
 }
 
+Result createNew(pc::Machine& m, pc::Far name, uint16_t attributes) {
+    pc::Regs r = pc::ahRegs(0x5B);
+    r.c = attributes;
+    pointDsDx(r, name);
+    return carry(call(m, r));
+}
+
 Result read(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count) {
     return transfer(m, 0x3F, handle, buffer, count);
 }

@@ -101,6 +101,24 @@ Version version(pc::Machine& m) {
 
 pc::Segment currentPsp(pc::Machine& m) { return pc::Segment(call(m, pc::ahRegs(0x62)).bx()); }
 
+std::optional<std::string> environmentValue(pc::Machine& m, std::string_view name) {
+    constexpr uint32_t kEnvironmentWord = 0x2C, kMaxEnvironment = 32768;
+    uint16_t env = m.mem().read16(pc::Far(uint16_t(kEnvironmentWord), currentPsp(m).value));
+    if (!env) return std::nullopt;
+    uint32_t base = uint32_t(env) << 4;
+    // Read up to the block's 32 KB limit; memory past the top wraps as on a PC.
+    auto byte = [&](uint32_t i) { return *m.mem().ptr(base + i); };
+    uint32_t at = 0;
+    while (at < kMaxEnvironment && byte(at)) {
+        std::string entry;
+        for (; at < kMaxEnvironment && byte(at); ++at) entry += char(byte(at));
+        ++at;
+        if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+            return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
 void terminate(pc::Machine& m, uint8_t code) { call(m, pc::ahRegs(0x4C, code)); }
 
 Date today(pc::Machine& m) {

@@ -7,12 +7,14 @@
 #include "pc/drivers/ems.h"
 #include "pc/drivers/mouse.h"
 #include "pc/drivers/printer.h"
+#include "pc/power_off.h"
 
 namespace pc {
 
 void boot(Machine& m, const Settings& s) {
     initBiosData(m, s.rows);
     bios::installBios(m, s);
+    installPowerOffService(m);
     dos::install(m, s);
     drivers::installPrinters(m, s);
     drivers::installEms(m, s);

@@ -1,8 +1,40 @@
 #include "pc/power_off.h"
 
+#include <utility>
+
 #include "pc/machine.h"
 
 namespace pc {
+
+namespace {
+
+constexpr Far kPowerOffRom{0xE120, kBiosRomSeg};
+constexpr size_t kWordsLength = 255;
+constexpr size_t kWordsKept = 16;  // a program gone wrong cannot fill the host's memory
+
+struct PowerOffWords {
+    std::vector<std::string> lines;
+};
+
+void powerOffService(Machine& m, Regs& r) {
+    if (r.ah() != kPowerOffWords) return;  // the notice: nothing more to do at the chain's end
+    auto* w = m.find<PowerOffWords>();
+    if (!w) w = &m.addComponent<PowerOffWords>();
+    if (w->lines.size() < kWordsKept) w->lines.push_back(m.mem().readString(Far(r.si, r.ds), kWordsLength));
+}
+
+}  // namespace
+
+void installPowerOffService(Machine& m) {
+    m.writeEntry(kPowerOffRom, CodeRef{m.code().define("power-off notice", {powerOffService}), 0}, Segment());
+    m.setVector(kPowerOffVector, kPowerOffRom);
+}
+
+std::vector<std::string> takePowerOffWords(Machine& m) {
+    auto* w = m.find<PowerOffWords>();
+    if (!w) return {};
+    return std::exchange(w->lines, {});
+}
 
 PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal) {
     if (m.inPowerOffNotice()) {

@@ -1,14 +1,21 @@
 // The PC's power-off notice: before the PC goes off for a reason it can see coming, it raises
 // INT 65h with AH=00h, AL = the reason and BL bit 0 set when a terminal is still there to ask
-// the user. Programs hook the vector and chain it like any other; the default is the ROM IRET.
+// the user. Programs hook the vector and chain it like any other; at the end of the chain is the
+// PC's own handler (installPowerOffService), which does nothing with a notice.
 // A hook that asked the user and was told to stay (a restart the user took back) sets BH bit 0
 // and leaves the rest of BH as it found it.
 // Reason 7 is the one notice after which the PC stays on: a session's program whose
 // requester went away is ended, and the shell goes on.
+// Function AH=01h, DS:SI an ASCIIZ line (up to 255 characters): the PC keeps the line and
+// writes it on the host terminal once it has given the terminal back (what became of a
+// program's data when the PC went off). Hooks pass functions other than 00h on unchanged; the
+// PC's own handler at the end of the chain keeps the line.
 // Without a terminal the chain has about two seconds (kPowerOffTicks of the PC's clock, which
 // follows the host clock on a live PC): a wait past that ends the notice and the PC goes off.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace pc {
 
@@ -16,6 +23,7 @@ class Machine;
 
 constexpr uint8_t kPowerOffVector = 0x65;
 constexpr uint8_t kPowerOffNotice = 0x00;    // AH
+constexpr uint8_t kPowerOffWords = 0x01;     // AH: a line for the terminal once the PC is off
 constexpr uint8_t kPowerOffTerminal = 0x01;  // BL bit: a terminal is there to ask the user
 constexpr uint8_t kPowerOffKeepOn = 0x01;    // BH bit on return: the user keeps the PC on
 constexpr uint64_t kPowerOffTicks = 37;      // about two seconds at 18.2 ticks a second
@@ -34,6 +42,11 @@ enum class PowerOffReason : uint8_t {
 struct PowerOffTimeUp {};
 
 enum class PowerOffAnswer : uint8_t { Off, TimedOut, KeptOn };
+
+// Installs the PC's own handler at the end of the INT 65h chain (boot does).
+void installPowerOffService(Machine& m);
+// The lines left through function 01h, oldest first; taking them empties the list.
+std::vector<std::string> takePowerOffWords(Machine& m);
 
 // Raises the notice. KeptOn only with a terminal. A second notice raised while one runs (a
 // signal during the question) does nothing but start the clock on the one running (Off).

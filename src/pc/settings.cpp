@@ -167,6 +167,7 @@ std::optional<Settings> Settings::fromEnvironment(std::string& error,
     }
     if (const char* v = getenv("VPC_SESSION")) s.session = v;
     if (const char* v = getenv("PATH")) s.hostPath = v;
+    if (const char* v = getenv("HOME")) s.home = v;
     return s;
 }
 

@@ -34,6 +34,7 @@ struct Settings {
     bool netwareLogin = false;                 // VPC_NETWARE=on: function E3h reports a login
     std::string session;                       // VPC_SESSION: socket of the enclosing session
     std::string hostPath;                      // the host's PATH, given to DOS in DOS form
+    std::string home;                          // the host's HOME, given to DOS as HOME in DOS form
     uint8_t escapeKey = 0x1D;                  // VPC_ESCAPE=ctrl-]|^X|off: the PC escape key
 
     // Reads every VPC_ variable through `getenv` (tests pass their own). On a value it

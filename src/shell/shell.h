@@ -72,6 +72,11 @@ public:
     // --- buffers handed to DOS --------------------------------------------------------------
     dosapi::PathZ dosName{};
     dosapi::FindData dosFind{};
+    // The recovery file's own: it is written from inside any wait, so it shares no buffer
+    // with the code it interrupts; the small buffer serves when the heap has no room.
+    dosapi::PathZ recoveryName{};
+    dosapi::FindData recoveryFind{};
+    uint8_t recoveryBuffer[256] = {};
 };
 
 // The current instance's shell (nullptr before one was installed).

@@ -106,9 +106,10 @@ TEST_F(ExecTest, BuildsThePspTheTailAndTheEnvironment) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.fcb1 + 1), 11), "FILE    TXT");
     EXPECT_EQ(p.fcb2[0], 2);  // B:
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.fcb2 + 1), 11), "X???????C  ");
-    // Environment: the master's strings with the host PATH in DOS form, then the path.
+    // Environment: the master's strings with the host PATH and HOME in DOS form, then the path.
     EXPECT_NE(std::find(seen.env.begin(), seen.env.end(), "PATH=C:\\USR\\BIN;C:\\USR\\BIN"), seen.env.end());
     EXPECT_NE(std::find(seen.env.begin(), seen.env.end(), "COMSPEC=C:\\COMMAND.COM"), seen.env.end());
+    EXPECT_NE(std::find(seen.env.begin(), seen.env.end(), "HOME=C:\\HOME\\USER"), seen.env.end());
     EXPECT_EQ(seen.programPath, "C:\\TOOLS\\PROBE.EXE");
     EXPECT_EQ(seen.envOwner, seen.psp.value);
     EXPECT_EQ(seen.arenaName, "PROBE");

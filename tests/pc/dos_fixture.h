@@ -24,6 +24,7 @@ inline Settings dosSettings(uint8_t major = 5, uint8_t minor = 0) {
     s.dosMajor = major;
     s.dosMinor = minor;
     s.hostPath = "/usr/bin:relative/bin:/usr/bin/";  // relative entries are left out
+    s.home = "/home/user";
     return s;
 }
 

@@ -134,5 +134,30 @@ TEST_F(PowerOffTest, ARestartTheUserTakesBackKeepsThePcOn) {
     EXPECT_EQ(raisePowerOff(m, PowerOffReason::HangUp, false), PowerOffAnswer::Off);
 }
 
+// Function 01h passes every hook and the PC keeps the line for the terminal; taking the lines
+// empties the list.
+TEST_F(PowerOffTest, LinesLeftForTheTerminalAreKeptInOrder) {
+    hook(1);
+    auto leave = [&](const std::string& line) {
+        Far at(0, 0x3000);
+        m.mem().writeString(at, line);
+        Regs r = ahRegs(kPowerOffWords);
+        r.ds = at.seg;
+        r.si = at.off;
+        m.interrupt(kPowerOffVector, r);
+    };
+    leave("first");
+    leave(std::string(300, 'x'));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].ah, kPowerOffWords);
+    std::vector<std::string> words = takePowerOffWords(m);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], "first");
+    EXPECT_EQ(words[1], std::string(255, 'x'));
+    EXPECT_TRUE(takePowerOffWords(m).empty());
+    EXPECT_EQ(raisePowerOff(m, PowerOffReason::HangUp, false), PowerOffAnswer::Off);  // the notice keeps nothing
+    EXPECT_TRUE(takePowerOffWords(m).empty());
+}
+
 }  // namespace
 }  // namespace pc

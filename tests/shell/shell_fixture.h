@@ -52,6 +52,10 @@ protected:
         s.mouseStateSize = mouseStateSize;
         if (disketteB) s.drives[1] = pc::DriveMapping{root, 3};
         s.lpt[0] = root + "/printer.out";
+        if (withHome) {
+            s.home = root + "/home";
+            std::filesystem::create_directory(s.home);
+        }
         pc::boot(m, s);
         pc::Regs r;
         r.a = 0x0E00;
@@ -157,6 +161,7 @@ protected:
     unsigned emsKb = 0;      // likewise
     unsigned mouseStateSize = 128;
     bool disketteB = false;  // B: a 1.44 MB diskette drive on the same host directory
+    bool withHome = false;   // the host's home directory is `home` under the root (D:\HOME)
     pc::Machine m;
     std::string root;
     startup::MorvaData* data = nullptr;

@@ -116,6 +116,7 @@ std::vector<std::string> masterEnvironment(Machine& m) {
     std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$P$G"};
     env.push_back("PATH=" + dosPathList(m, dosState(m).settings.hostPath));
     if (auto tmp = dosDirectoryOf(m, "/tmp")) env.push_back("TEMP=" + *tmp);
+    if (auto home = dosDirectoryOf(m, dosState(m).settings.home)) env.push_back("HOME=" + *home);
     return env;
 }
 

@@ -27,7 +27,8 @@ std::vector<uint8_t> environmentBlock(const Machine& m, const std::vector<std::s
 std::string dosPathList(Machine& m, std::string_view hostPath);
 // The DOS form of a host directory; nullopt when no drive reaches it.
 std::optional<std::string> dosDirectoryOf(Machine& m, std::string_view hostDir);
-// The environment of the command interpreter: COMSPEC, PROMPT, PATH, TEMP.
+// The environment of the command interpreter: COMSPEC, PROMPT, PATH, TEMP, and HOME (the
+// host's home directory) when a drive reaches it.
 std::vector<std::string> masterEnvironment(Machine& m);
 
 }  // namespace pc::dos

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pc/boot.h"
 #include "pc/dos/environment.h"
 #include "pc/host/foreground.h"
 #include "pc/host/programs.h"
 #include "pc/host/session_service.h"
+#include "pc/power_off.h"
 
 namespace pc::host {
 
@@ -28,16 +31,24 @@ LivePc::LivePc(const Settings& s)
 int LivePc::runShell(std::string_view before) { return runShellSession(m_, settings_.shell, before); }
 
 int runLive(const char* program, const Settings& s, const std::function<int(LivePc&)>& body) {
-    int signalled = 0;
+    int signalled = 0, rc = 1;
+    std::string error;
+    std::unique_ptr<LivePc> pc;
     try {
-        auto pc = std::make_unique<LivePc>(s);
-        int rc = body(*pc);
+        pc = std::make_unique<LivePc>(s);
+        rc = body(*pc);
         pc->host().flush();
-        return rc;
     } catch (const HostSignalled& e) { signalled = e.signal; } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", program, e.what());
-        return 1;
+        error = std::string(program) + ": " + e.what();
+        rc = 1;
     }
+    // The error and what programs left for the terminal at power-off go out once the terminal
+    // is given back.
+    std::vector<std::string> words = pc ? takePowerOffWords(pc->machine()) : std::vector<std::string>{};
+    pc.reset();
+    if (!error.empty()) words.insert(words.begin(), error);
+    for (const std::string& line : words) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!signalled) return rc;
     // Everything is torn down and the terminal given back: end as the signal would have.
     std::signal(signalled, SIG_DFL);
     std::raise(signalled);
