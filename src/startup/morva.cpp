@@ -12,6 +12,7 @@
 #include "startup/command_line.h"
 #include "startup/messages.h"
 #include "startup/morva_data.h"
+#include "startup/power_off_hook.h"
 #include "startup/resident_road.h"
 #include "startup/windows.h"
 #include "toolkit/colors.h"
@@ -50,6 +51,7 @@ int runOnce(pc::Machine& m, MorvaData& d) {
     toolkit::clearScreen(m);
     sayLine(m, std::string(kResidentName) + " Loading");
     sayLine(m, kNotice);
+    announceRecoveryFiles(m, d);
     runEditorOnce(m, d);
     releaseWindows(m, d);
     return 0;

@@ -5,6 +5,7 @@
 #include "pc/code_entry.h"
 #include "pc/counted_string.h"
 #include "pc/types.h"
+#include "pc/vector_hook.h"
 #include "shell/shell.h"
 #include "toolkit/command_window.h"
 #include "toolkit/toolkit_data.h"
@@ -34,6 +35,9 @@ struct MorvaData {
     uint8_t font8x8WasActive = 0;
     uint16_t savedCursorLines = 0;
     uint8_t savedEmulationBit = 0;
+    // Run once: the power-off notice's hook while the editor runs, and its handler's entry.
+    pc::VectorHook powerOffHook;
+    uint8_t powerOffEntry[sizeof(pc::EntryBytes)] = {};
 };
 #pragma pack(pop)
 static_assert(offsetof(MorvaData, toolkit) == toolkit::kToolkitDataOffset);

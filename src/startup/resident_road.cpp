@@ -13,6 +13,7 @@
 #include "startup/messages.h"
 #include "startup/morva.h"
 #include "startup/popup_dispatch.h"
+#include "startup/power_off_hook.h"
 #include "toolkit/console.h"
 #include "toolkit/disk_class.h"
 #include "toolkit/keyboard.h"
@@ -113,6 +114,7 @@ int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
     say(m, ">");
     sayLine(m, " to Popup");
     sayLine(m, kNotice);
+    announceRecoveryFiles(m, d);
     if (d.mouseInUse) {
         toolkit::removeMouseHandler(m);
         toolkit::hideMouse(m);

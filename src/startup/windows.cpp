@@ -15,6 +15,7 @@
 #include "shell/utility_windows.h"
 #include "startup/exit_routine.h"
 #include "startup/messages.h"
+#include "startup/power_off_hook.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
@@ -121,6 +122,7 @@ bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext&,
 
 void runEditorOnce(pc::Machine& m, MorvaData& d) {
     d.shell->runOnce = 1;
+    pc::ScopedVectorHook powerOff = hookPowerOffWhileRunning(m, d);
     shell::popUpEditor(m, *d.shell);
 }
 

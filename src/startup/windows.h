@@ -14,7 +14,8 @@ namespace startup {
 // each one takes from the heap).
 using WindowCreated = std::function<void(std::string_view window)>;
 bool createWindows(pc::Machine& m, MorvaData& d, const pc::dos::ProgramContext& ctx, const WindowCreated& created = {});
-// The run-once road: the editor's pop-up routine, without the pop-up's screen handling.
+// The run-once road: the editor's pop-up routine, without the pop-up's screen handling, with
+// the PC's power-off notice answered while it runs.
 void runEditorOnce(pc::Machine& m, MorvaData& d);
 // Releases the windows in the run-once road's order.
 void releaseWindows(pc::Machine& m, MorvaData& d);

@@ -1,0 +1,149 @@
+// MORVA run once (/N through EXEC) and the PC's power-off notice: every reason with an
+// unmodified and a modified text, Ctrl+Alt+Del asking the user, the hook gone afterwards, and
+// the next start naming the recovery file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "editor/edwin.h"
+#include "pc/dos/exec.h"
+#include "pc/power_off.h"
+#include "shell_fixture.h"
+#include "startup/morva.h"
+
+namespace shell::test {
+namespace {
+
+class RunOncePowerOffTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        startup::registerMorva(m);
+    }
+    pc::dos::ExecResult runMorva() { return pc::dos::exec(m, "D:\\MORVA.EXE", " /N"); }
+    // Opens NOTES.TXT through F5's directory list (edit.hlp, then notes.txt).
+    void openNotes() {
+        press(keys::F5);
+        press(keys::Enter);
+        press(keys::Right);
+        press(keys::Enter);
+    }
+    // The PC raises the notice while the editor waits for a key.
+    void notice(pc::PowerOffReason why, bool terminal, std::optional<pc::PowerOffAnswer>& answer) {
+        then([&, why, terminal] { answer = pc::raisePowerOff(m, why, terminal); });
+    }
+    void pressCtrlAltDel() { press(pc::KeyPress{0x53, true, uint8_t(pc::mods::Ctrl | pc::mods::Alt)}); }
+};
+
+TEST_F(RunOncePowerOffTest, EveryReasonWithAnUnmodifiedAndAModifiedText) {
+    using R = pc::PowerOffReason;
+    struct Case {
+        R why;
+        bool terminal;
+    } cases[] = {{R::ShellEnded, true},      {R::HangUp, false}, {R::Terminated, false}, {R::Interrupted, false},
+                 {R::TerminalClosed, false}, {R::Restart, true}, {R::CallerGone, false}};
+    for (const Case& c : cases) {
+        for (bool modified : {false, true}) {
+            SCOPED_TRACE("reason " + std::to_string(int(c.why)) + (modified ? " modified" : " unmodified"));
+            TearDown();
+            data = nullptr;
+            SetUp();
+            writeFile("notes.txt", "one\r\n");
+            openNotes();
+            if (modified) type("new ");
+            std::optional<pc::PowerOffAnswer> answer;
+            notice(c.why, c.terminal, answer);
+            if (modified && c.terminal) {
+                then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << bottom(); });
+                press(keys::Esc);  // the editor goes on
+            }
+            type("!");
+            press(keys::alt('X'));
+            type("n");
+            ASSERT_TRUE(runMorva().ok());
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(*answer, modified && c.terminal ? pc::PowerOffAnswer::KeptOn : pc::PowerOffAnswer::Off);
+            EXPECT_EQ(fileThere("notes.sav"), modified && !c.terminal);
+            if (modified && !c.terminal) { EXPECT_EQ(readFile("notes.sav"), "new one\r\n"); }
+            EXPECT_EQ(readFile("notes.txt"), "one\r\n");
+            EXPECT_EQ(pc::takePowerOffWords(m).size(), modified && !c.terminal ? 1u : 0u);
+            EXPECT_TRUE(m.script().empty());
+        }
+    }
+}
+
+// Ctrl+Alt+Del in the editor: Esc takes the restart back and the editor goes on as it was;
+// No restarts without saving; Yes saves, then restarts. The hook is gone after the run,
+// however it ended.
+TEST_F(RunOncePowerOffTest, CtrlAltDelAsksAndEscKeepsThePcOn) {
+    pc::Far before = m.vector(pc::kPowerOffVector);
+    struct Case {
+        char key;  // 0: Esc
+        const char* file;
+        bool restarted;
+    } cases[] = {{0, "one\r\n", false}, {'n', "one\r\n", true}, {'y', "new one\r\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? std::string(1, c.key) : std::string("Esc"));
+        TearDown();
+        data = nullptr;
+        SetUp();
+        writeFile("notes.txt", "one\r\n");
+        openNotes();
+        type("new ");
+        std::string screen;
+        then([&] { screen = dump(); });
+        pressCtrlAltDel();
+        then([&] { EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << bottom(); });
+        if (c.key) {
+            type(std::string(1, c.key));
+        } else {
+            press(keys::Esc);
+            then([&] { EXPECT_EQ(dump(), screen); });
+            press(keys::alt('X'));
+            type("n");
+        }
+        bool restarted = false;
+        try {
+            ASSERT_TRUE(runMorva().ok());
+        } catch (const pc::MachineRestart&) { restarted = true; }
+        EXPECT_EQ(restarted, c.restarted);
+        EXPECT_EQ(readFile("notes.txt"), c.file);
+        EXPECT_FALSE(fileThere("notes.sav"));
+        EXPECT_TRUE(m.script().empty());
+        EXPECT_EQ(m.vector(pc::kPowerOffVector), before);  // the hook went with the run
+    }
+}
+
+// The next start says on its console that recovery files are here and names them.
+TEST_F(RunOncePowerOffTest, TheNextStartNamesTheRecoveryFiles) {
+    struct Case {
+        std::vector<const char*> files;
+        const char* line;  // "" : none
+    } cases[] = {
+        {{}, ""},
+        {{"notes.txt", "notes.sax"}, ""},
+        {{"notes.sav"}, "Unsaved text was kept in NOTES.SAV"},
+        {{"notes.sav", "noname.sa1"}, "Unsaved texts were kept in NONAME.SA1 and NOTES.SAV"},
+        {{"a.sav", "b.sav", "c.sav", "d.s10", "e.s99"}, "Unsaved texts were kept in A.SAV, B.SAV, C.SAV and 2 more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.empty() ? std::string("none") : c.files.front());
+        TearDown();
+        data = nullptr;
+        SetUp();
+        for (const char* f : c.files) writeFile(f, "kept\r\n");
+        press(keys::alt('X'));
+        ASSERT_TRUE(runMorva().ok());
+        // The console lines come back when the editor's screen goes.
+        EXPECT_TRUE(screenHas("MORVA 2.0 Loading")) << dump();
+        if (*c.line) {
+            EXPECT_TRUE(screenHas(c.line)) << dump();
+        } else {
+            EXPECT_FALSE(screenHas("Unsaved text")) << dump();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace shell::test
