@@ -48,10 +48,12 @@ int usage(pc::Machine& m) {
 }
 
 int runOnce(pc::Machine& m, MorvaData& d) {
+    // Said before the screen is cleared: on a live PC the line then stays on the terminal as
+    // plain text (the editor's screen goes when it ends).
+    announceRecoveryFiles(m, d);
     toolkit::clearScreen(m);
     sayLine(m, std::string(kResidentName) + " Loading");
     sayLine(m, kNotice);
-    announceRecoveryFiles(m, d);
     runEditorOnce(m, d);
     releaseWindows(m, d);
     return 0;

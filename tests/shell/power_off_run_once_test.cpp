@@ -115,7 +115,8 @@ TEST_F(RunOncePowerOffTest, CtrlAltDelAsksAndEscKeepsThePcOn) {
     }
 }
 
-// The next start says on its console that recovery files are here and names them.
+// The next start says on its console that recovery files are here and names them, before the
+// screen is cleared for the editor (a live terminal keeps the line as plain text).
 TEST_F(RunOncePowerOffTest, TheNextStartNamesTheRecoveryFiles) {
     struct Case {
         std::vector<const char*> files;
@@ -133,15 +134,22 @@ TEST_F(RunOncePowerOffTest, TheNextStartNamesTheRecoveryFiles) {
         data = nullptr;
         SetUp();
         for (const char* f : c.files) writeFile(f, "kept\r\n");
+        // The console text as a live host shows it: teletype output, the script played as ever.
+        struct ConsoleTap : pc::Host {
+            std::string text;
+            void idle(pc::Machine& mm, std::span<const int> fds) override { mm.script().idle(mm, fds); }
+            void teletype(pc::Machine&, uint8_t ch) override { text += char(ch); }
+        } tap;
+        struct Tapped {
+            pc::Machine& m;
+            ~Tapped() { m.setHost(nullptr); }  // back to the script host, also on failure
+        } tapped{m};
+        m.setHost(&tap);
         press(keys::alt('X'));
         ASSERT_TRUE(runMorva().ok());
-        // The console lines come back when the editor's screen goes.
-        EXPECT_TRUE(screenHas("MORVA 2.0 Loading")) << dump();
-        if (*c.line) {
-            EXPECT_TRUE(screenHas(c.line)) << dump();
-        } else {
-            EXPECT_FALSE(screenHas("Unsaved text")) << dump();
-        }
+        std::string console = tap.text.substr(0, tap.text.find("MORVA 2.0 Loading"));
+        // The console line goes out before the screen is cleared for the editor.
+        EXPECT_EQ(console, *c.line ? std::string(c.line) + "\r\n" : std::string()) << console;
     }
 }
 
