@@ -152,6 +152,11 @@ TEST_F(MorinstE2e, PatchingWorksWhileMorvaRunsFromTheSameFile) {
     expectOnlyBlocksChanged(3);
     running->type("still here");
     EXPECT_TRUE(running->waitFor("still here")) << running->screen();
+    // Left by the user: killed with a changed text, it would write a recovery file here.
+    running->keys("C-k C-q");
+    EXPECT_TRUE(running->waitFor("Save it?")) << running->screen();
+    running->type("n");
+    EXPECT_TRUE(running->waitForLine("rc=0")) << running->screen();
 }
 
 }  // namespace
