@@ -115,6 +115,27 @@ TEST_F(RunOncePowerOffTest, CtrlAltDelAsksAndEscKeepsThePcOn) {
     }
 }
 
+// Ctrl+Alt+Del while one of the editor's own questions waits: the notice's question comes on
+// top, and Esc gives the waiting question back as it was, still answerable.
+TEST_F(RunOncePowerOffTest, ANoticeInsideAQuestionGivesTheQuestionBack) {
+    writeFile("notes.txt", "one\r\n");
+    openNotes();
+    type("new ");
+    press(keys::alt('X'));
+    std::string asked;
+    then([&] {
+        asked = dump();
+        EXPECT_EQ(bottom().substr(0, 24), " File modified. Save it?") << bottom();
+    });
+    pressCtrlAltDel();
+    press(keys::Esc);
+    then([&] { EXPECT_EQ(dump(), asked); });
+    type("y");  // the leaving question's answer
+    ASSERT_TRUE(runMorva().ok());
+    EXPECT_EQ(readFile("notes.txt"), "new one\r\n");
+    EXPECT_TRUE(m.script().empty());
+}
+
 // The next start says on its console that recovery files are here and names them, before the
 // screen is cleared for the editor (a live terminal keeps the line as plain text).
 TEST_F(RunOncePowerOffTest, TheNextStartNamesTheRecoveryFiles) {
