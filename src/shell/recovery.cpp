@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kNameMax = 79;  // what a DOS call's path buffer holds
 constexpr uint32_t kHeapBuffer = 4096;
-constexpr uint16_t kInvalidFunction = 0x01;  // DOS 2 has no create-new
 constexpr uint16_t kPathNotFound = 0x03;
 
 // Characters DOS refuses in a name, besides the controls.
@@ -65,9 +64,9 @@ private:
 // Creates `name` only when no file has it. DOS 2 has no such call: there the name is checked
 // first, the best that DOS offers.
 dosapi::Result createFresh(pc::Machine& m, pc::Far name) {
-    dosapi::Result r = dosapi::createNew(m, name, pc::dos::ownerfile::kAttributeBit);
-    if (r.error != kInvalidFunction) return r;
-    if (dosapi::exists(m, name)) return dosapi::Result{dosapi::error::FileExists, 0};
+    if (dosapi::version(m).atLeast(3)) return dosapi::createNew(m, name, pc::dos::ownerfile::kAttributeBit);
+    dosapi::Result a = dosapi::attributes(m, name);
+    if (a.ok()) return dosapi::Result{dosapi::error::FileExists, 0};  // a file or a directory
     return dosapi::create(m, name, pc::dos::ownerfile::kAttributeBit);
 }
 
@@ -86,7 +85,8 @@ Written writeIn(pc::Machine& m, Shell& sh, const std::string& directory, const s
         if (name.size() > kNameMax) return Written{kPathNotFound, {}};
         pc::Far nameFar = dosapi::putName(m, sh.recoveryName.text, name);
         dosapi::Result c = createFresh(m, nameFar);
-        if (c.error == dosapi::error::FileExists) continue;
+        // Taken, by a file or by a directory (which DOS refuses as access denied).
+        if (c.error == dosapi::error::FileExists || (!c.ok() && dosapi::attributes(m, nameFar).ok())) continue;
         if (!c.ok()) return Written{c.error, {}};
         uint16_t handle = uint16_t(c.value);
         uint16_t error = 0;

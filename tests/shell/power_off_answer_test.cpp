@@ -158,6 +158,31 @@ TEST_F(PowerOffAnswerTest, TheRecoveryFileHoldsTheTextWithItsOwnLineEnds) {
     }
 }
 
+// Names already taken, by a file or a directory, are passed over; DOS 2, which has no
+// create-new, has them looked up first.
+TEST_F(PowerOffAnswerTest, TakenNamesArePassedOverUnderEveryDos) {
+    for (uint8_t major : {uint8_t(5), uint8_t(2)}) {
+        SCOPED_TRACE("DOS " + std::to_string(major));
+        TearDown();
+        data = nullptr;
+        dosMajor = major;
+        SetUp();
+        writeFile("notes.txt", "one\r\n");
+        writeFile("notes.sav", "older\r\n");
+        std::filesystem::create_directory(root + "/notes.sa1");
+        createWindows();
+        startWith("NOTES.TXT");
+        type("new ");
+        noticeWithoutTerminal();
+        leave();
+        popUp();
+        EXPECT_EQ(readFile("notes.sav"), "older\r\n");
+        EXPECT_EQ(readFile("notes.sa2"), "new one\r\n");
+        EXPECT_EQ(hostMode("notes.sa2"), 0600u);
+        pc::takePowerOffWords(m);
+    }
+}
+
 // A directory that cannot take the file sends it to the home directory (HOME in DOS form)
 // and the terminal line names it. Running as root, permission bits refuse nothing, so the
 // refusal here is a directory that has become a file; a read-only directory is tried too

@@ -52,6 +52,8 @@ protected:
         s.mouseStateSize = mouseStateSize;
         if (disketteB) s.drives[1] = pc::DriveMapping{root, 3};
         s.lpt[0] = root + "/printer.out";
+        s.dosMajor = dosMajor;
+        s.dosMinor = dosMajor < 3 ? 11 : 0;
         if (withHome) {
             s.home = root + "/home";
             std::filesystem::create_directory(s.home);
@@ -161,6 +163,7 @@ protected:
     unsigned emsKb = 0;      // likewise
     unsigned mouseStateSize = 128;
     bool disketteB = false;  // B: a 1.44 MB diskette drive on the same host directory
+    uint8_t dosMajor = 5;    // the DOS version the PC reports (2: 2.11, 3: 3.0)
     bool withHome = false;   // the host's home directory is `home` under the root (D:\HOME)
     pc::Machine m;
     std::string root;
