@@ -153,7 +153,23 @@ RecoveryStem recoveryStem(std::string_view textName, std::string_view listedName
     return stem;
 }
 
+namespace {
+constexpr uint8_t kCriticalVector = 0x24;
+constexpr uint8_t kCriticalFail = 3;  // DOS 3.0 and later
+
+// A disk that asks (a diskette drive not ready, a write-protected disk) is answered Fail: the
+// call reports its error and the next place is tried, rather than waiting for a key nobody
+// presses until the notice's time is up.
+void failCriticalError(pc::Machine&, pc::Regs& r) { r.a.setL(kCriticalFail); }
+}  // namespace
+
 RecoveryResult writeRecoveryFile(pc::Machine& m, Shell& sh) {
+    std::optional<pc::ScopedVectorHook> critical;
+    // DOS 2 knows no Fail (it would read as Abort and end the program): its handler stays.
+    if (dosapi::version(m).atLeast(3))
+        critical.emplace(m, dosapi::farOf(m, &sh.recoveryCriticalHook), kCriticalVector,
+                         dosapi::farOf(m, sh.recoveryCriticalEntry),
+                         pc::CodeRef{m.code().define("MORVA recovery critical error", {failCriticalError}), 0});
     std::string_view textName = sh.currentName.view();
     std::string listed;
     if (needsListedName(textName)) {

@@ -42,7 +42,7 @@ struct RecoveryResult {
     bool homeReachable = false;  // HOME names a DOS directory
 };
 // Writes the shell's text to its recovery file. Every DOS call is a plain file call: nothing
-// is drawn and nothing waits for a key.
+// is drawn and nothing waits for a key (a disk's critical error is answered Fail, DOS 3+).
 RecoveryResult writeRecoveryFile(pc::Machine& m, Shell& sh);
 
 // The line the PC writes on the terminal after it goes off, for a text named `textName`.

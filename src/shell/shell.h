@@ -9,6 +9,7 @@
 #include "editor/edwin_core.h"
 #include "pc/image_heap.h"
 #include "pc/machine.h"
+#include "pc/vector_hook.h"
 #include "shell/recent_files.h"
 #include "toolkit/command_processor.h"
 #include "toolkit/command_window.h"
@@ -77,6 +78,9 @@ public:
     dosapi::PathZ recoveryName{};
     dosapi::FindData recoveryFind{};
     uint8_t recoveryBuffer[256] = {};
+    // INT 24h while the recovery file is written: nobody is there to answer a disk's question.
+    pc::VectorHook recoveryCriticalHook;
+    uint8_t recoveryCriticalEntry[sizeof(pc::EntryBytes)] = {};
 };
 
 // The current instance's shell (nullptr before one was installed).

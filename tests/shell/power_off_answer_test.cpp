@@ -240,6 +240,30 @@ TEST_F(PowerOffAnswerTest, ADirectoryThatRefusesSendsTheFileHome) {
     }
 }
 
+// A diskette drive that is not ready asks its critical-error question: nobody can answer it,
+// so it fails at once and the file goes home instead of waiting out the notice's time.
+TEST_F(PowerOffAnswerTest, ADriveThatIsNotReadyFailsAtOnceAndTheFileGoesHome) {
+    TearDown();
+    data = nullptr;
+    disketteADir = "floppy";
+    SetUp();
+    pc::Far before24 = m.vector(0x24);
+    std::filesystem::create_directory(root + "/floppy");
+    writeFile("floppy/notes.txt", "one\r\n");
+    createWindows();
+    startWith("A:\\NOTES.TXT");
+    type("new ");
+    then([&] { std::filesystem::remove_all(root + "/floppy"); });  // the diskette taken out
+    noticeWithoutTerminal();
+    leave();
+    popUp();
+    EXPECT_EQ(readFile("home/notes.sav"), "new one\r\n");
+    std::vector<std::string> words = pc::takePowerOffWords(m);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_NE(words[0].find("is in D:\\HOME\\NOTES.SAV"), std::string::npos) << words[0];
+    EXPECT_EQ(m.vector(0x24), before24);  // the question's handler is back
+}
+
 // Fails every INT 21h write from the nth on by storing no byte: a full disk.
 struct FullDisk {
     static inline pc::Far saved;

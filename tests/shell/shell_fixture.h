@@ -51,6 +51,7 @@ protected:
         s.mouse = withMouse;
         s.mouseStateSize = mouseStateSize;
         if (disketteB) s.drives[1] = pc::DriveMapping{root, 3};
+        if (!disketteADir.empty()) s.drives[0] = pc::DriveMapping{root + "/" + disketteADir, 3};
         s.lpt[0] = root + "/printer.out";
         s.dosMajor = dosMajor;
         s.dosMinor = dosMajor < 3 ? 11 : 0;
@@ -162,9 +163,10 @@ protected:
     bool withMouse = false;  // set before SetUp runs (in the test's constructor)
     unsigned emsKb = 0;      // likewise
     unsigned mouseStateSize = 128;
-    bool disketteB = false;  // B: a 1.44 MB diskette drive on the same host directory
-    uint8_t dosMajor = 5;    // the DOS version the PC reports (2: 2.11, 3: 3.0)
-    bool withHome = false;   // the host's home directory is `home` under the root (D:\HOME)
+    bool disketteB = false;    // B: a 1.44 MB diskette drive on the same host directory
+    std::string disketteADir;  // A: a 1.44 MB diskette drive on this directory under the root
+    uint8_t dosMajor = 5;      // the DOS version the PC reports (2: 2.11, 3: 3.0)
+    bool withHome = false;     // the host's home directory is `home` under the root (D:\HOME)
     pc::Machine m;
     std::string root;
     startup::MorvaData* data = nullptr;
