@@ -64,7 +64,7 @@ int pullDownItemFor(uint8_t c) {
     }
 }
 
-void popUpEditor(pc::Machine& m, Shell& sh) {
+void showEditor(pc::Machine& m, Shell& sh) {
     editor::Edwin& ed = *sh.edwin;
     sh.leaveRequested = 0;
     // A menu command that ended the last pop-up must not reopen the menu at this one.
@@ -77,7 +77,10 @@ void popUpEditor(pc::Machine& m, Shell& sh) {
     clearBottomRow(m);
     drawMenuBar(m, sh);
     if (sh.mouse) toolkit::showMouse(m);
+}
 
+void runEditor(pc::Machine& m, Shell& sh) {
+    editor::Edwin& ed = *sh.edwin;
     for (bool leave = false; !leave && !sh.leaveRequested;) {
         drawMenuBar(m, sh);
         if (!menuCommand(ed.lastCommand())) {
@@ -86,11 +89,19 @@ void popUpEditor(pc::Machine& m, Shell& sh) {
         }
         leave = act(m, sh, ed.lastCommand());
     }
+}
 
+void hideEditor(pc::Machine& m, Shell& sh) {
     toolkit::hideMouse(m);
-    ed.erase(m);
+    sh.edwin->erase(m);
     if (sh.menu) sh.menu->bar.erase(m);
     sh.saveWin->erase(m);
+}
+
+void popUpEditor(pc::Machine& m, Shell& sh) {
+    showEditor(m, sh);
+    runEditor(m, sh);
+    hideEditor(m, sh);
 }
 
 }  // namespace shell

@@ -25,10 +25,11 @@ struct MorvaData {
     pc::CountedString<64> swapPath;
     toolkit::CommandWindow* saveWin = nullptr;
     uint8_t exitCode[sizeof(pc::EntryBytes)] = {};  // the exit routine's entry: its code bytes
-    // The pop-up procedure and the remote-request procedure: code entries in the image, so
-    // they are there exactly while the image is in.
+    // The resident copy's pop-up, remote-request and power-off procedures: code entries in
+    // the image, so they are there exactly while the image is in.
     uint8_t popupEntry[sizeof(pc::EntryBytes)] = {};
     uint8_t remoteEntry[sizeof(pc::EntryBytes)] = {};
+    uint8_t powerOffProcedure[sizeof(pc::EntryBytes)] = {};
     // Pop-up state: the mouse driver's state of the interrupted program, and the 8x8 font.
     pc::Far mouseState;
     uint16_t mouseStateSize = 0;

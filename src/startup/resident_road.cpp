@@ -96,6 +96,8 @@ int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
     }
     resident::enablePopups(m, kd);
     resident::registerInstallRecord(m, ctx.psp, kResidentName, remoteProcedureEntry(m, d), stack);
+    // Going resident hooks the PC's power-off notice for it.
+    resident::registerPowerOffProcedure(m, ctx.psp, powerOffProcedureEntry(m, d), stack);
 
     uint16_t block = m.mem().read16(pc::Far(3, uint16_t(ctx.psp.value - 1)));
     std::string path(d.swapPath.view());

@@ -117,8 +117,11 @@ TEST_P(ResidentOverOnceE2e, PopsUpOverTheRunOnceEditorAndEachKeepsItsOwnText) {
     leave(t, "n");
     EXPECT_TRUE(backTo(t, prompt)) << md.name << "\nbefore:\n" << prompt << "\nafter:\n" << t.screen();
 
+    // The shell ends with the resident text still modified: the resident copy asks first.
     t.type("exit");
     t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("File modified. Save it?")) << t.screen();
+    t.type("n");
     EXPECT_TRUE(t.waitForLine("morva-rc=0")) << t.screen();
 }
 
