@@ -232,6 +232,41 @@ TEST_P(PowerOffResidentTest, InsideAPopupTheAnswerComesAtOnce) {
     EXPECT_EQ(readFile("noname.sav").rfind("typed in the pop-up", 0), 0u) << readFile("noname.sav");
 }
 
+// A MORVA run once is the program under the resident copy when the PC goes: each answers
+// for its own text, the run-once copy first (it hooked the notice last), and neither text
+// is lost or mixed with the other.
+TEST_P(PowerOffResidentTest, ARunOnceCopyUnderneathAndTheResidentOneBothKeepTheirTexts) {
+    typeInPopup("resident text");
+    type("run once text");
+    raise(pc::PowerOffReason::HangUp, false);
+    press(keys::ctrl('K'));
+    press(keys::ctrl('Q'));
+    type("n");
+    ASSERT_TRUE(pc::dos::exec(m, "D:\\MORVA.EXE", " /N").ok());
+    EXPECT_EQ(answer, pc::PowerOffAnswer::Off);
+    EXPECT_EQ(readFile("noname.sav").rfind("run once text", 0), 0u) << readFile("noname.sav");
+    EXPECT_EQ(readFile("noname.sa1").rfind("resident text", 0), 0u) << readFile("noname.sa1");
+    EXPECT_EQ(kd().imageInMemory, 0);
+}
+
+// In disk mode with swap file 1 gone the image is lost: nothing to answer with, and only a
+// terminal hears the bell.
+TEST_P(PowerOffResidentTest, AGoneSwapFileLeavesNothingToAnswerWith) {
+    if (std::string(GetParam().name) != "disk") GTEST_SKIP() << "disk swapping only";
+    typeInPopup("lost with the swap file");
+    then([&] { ASSERT_TRUE(std::filesystem::remove(root + "/swap/morswap1.$$$")); });
+    int beeps = 0;
+    then([&] { beeps = m.script().beeps; });
+    raise(pc::PowerOffReason::HangUp, false);
+    then([&] { EXPECT_EQ(m.script().beeps, beeps); });
+    raise(pc::PowerOffReason::ShellEnded, true);
+    then([&] { EXPECT_EQ(m.script().beeps, beeps + 1); });
+    press(keys::Esc);
+    runForeground();
+    EXPECT_FALSE(fileThere("noname.sav"));
+    EXPECT_EQ(kd().imageInMemory, 0);
+}
+
 // A caller of a running program went away: only that program ends, this text does not.
 // Unloaded, the copy no longer answers and the notice's vector is as the PC booted it.
 TEST_P(PowerOffResidentTest, ANoticeForOneProgramPassesAndAnUnloadedCopyNoLongerAnswers) {
