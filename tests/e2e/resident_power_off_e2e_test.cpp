@@ -98,6 +98,27 @@ TEST_P(ResidentPowerOffE2e, ExitingTheShellAsksToSaveAndTheSessionEnds) {
     EXPECT_FALSE(std::filesystem::exists(work_ + "/noname.sav"));
 }
 
+// Esc at the question goes back to the editor; leaving it then lets the PC go off.
+TEST_P(ResidentPowerOffE2e, EscAtTheQuestionGoesBackToTheEditorUntilTheUserLeaves) {
+    auto t = start();
+    typeInPopup(*t, "first");
+    t->type("exit");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("File modified. Save it?")) << t->screen();
+    t->keys("Escape");
+    // The next keys only once the Esc has been taken: typed at once after it they would
+    // reach the PC as Alt with a key.
+    ASSERT_TRUE(t->waitFor("Insert")) << "the status line back\n" << t->screen();
+    t->type(" and more");
+    ASSERT_TRUE(t->waitFor("first and more")) << "editing goes on\n" << t->screen();
+    EXPECT_EQ(t->screen().find("morva-rc="), std::string::npos) << "the PC is still on\n" << t->screen();
+    t->keys("C-k C-q");
+    ASSERT_TRUE(t->waitFor("Save it?")) << t->screen();
+    t->type("y");
+    EXPECT_TRUE(t->waitForLine("morva-rc=0")) << t->screen();
+    EXPECT_EQ(e2e::readFile(work_ + "/noname"), "first and more\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, ResidentPowerOffE2e,
                          ::testing::Values(Medium{"EMS", "VPC_EMS=2048", ""}, Medium{"disk", "VPC_EMS=0", "/PSWAP"}),
                          [](const auto& info) { return std::string(info.param.name); });
