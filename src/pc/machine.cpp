@@ -65,7 +65,9 @@ Machine::Machine() {
         0x21, [](Machine& m) { return m.picMask_; }, [](Machine& m, uint8_t v) { m.picMask_ = v; });
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+    while (!components_.empty()) components_.pop_back();
+}
 
 void Machine::writeEntry(Far at, CodeRef handler, Segment ds) {
     if (!code_.find(handler)) throw std::logic_error("an entry for a handler nobody registered");

@@ -10,7 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -199,13 +199,21 @@ public:
     T& addComponent(A&&... args) {
         auto p = std::make_shared<T>(std::forward<A>(args)...);
         T& ref = *p;
-        components_[std::type_index(typeid(T))] = std::move(p);
+        for (Component& c : components_)
+            if (*c.type == typeid(T)) {
+                c.object = std::move(p);
+                return ref;
+            }
+        components_.push_back({&typeid(T), std::move(p)});
         return ref;
     }
+    // A few components, looked up on every interrupt they serve: a short scan comparing
+    // type_info, not a hash of the type's name.
     template <class T>
     T* find() {
-        auto it = components_.find(std::type_index(typeid(T)));
-        return it == components_.end() ? nullptr : static_cast<T*>(it->second.get());
+        for (const Component& c : components_)
+            if (*c.type == typeid(T)) return static_cast<T*>(c.object.get());
+        return nullptr;
     }
     template <class T>
     T& component() {
@@ -223,7 +231,11 @@ private:
     Memory mem_;
     CodeRegistry code_;
     std::map<uint16_t, std::pair<PortIn, PortOut>> ports_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> components_;
+    struct Component {
+        const std::type_info* type;
+        std::shared_ptr<void> object;
+    };
+    std::vector<Component> components_;  // destroyed last added first
     ScriptHost script_;
     Host* host_ = &script_;
 

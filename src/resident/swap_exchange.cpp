@@ -5,6 +5,7 @@
 
 #include "pc/dos/arena.h"
 #include "pc/dos/owner_files.h"
+#include "pc/drivers/page_copy.h"
 #include "resident/swap.h"
 #include "resident/swap_internal.h"
 
@@ -39,7 +40,7 @@ bool exchangeEms(pc::Machine& m, KernelData& kd) {
         }
         uint32_t n = std::min(kEmsPage, uint32_t(kd.bytesLeft));
         uint8_t* here = m.mem().ptr(region + page * kEmsPage);
-        std::swap_ranges(here, here + n, frame);
+        pc::drivers::exchangeBlocks(here, frame, n);
         kd.bytesLeft -= n;
     }
     pc::Regs restore = pc::ahRegs(0x48);
@@ -98,8 +99,8 @@ void exchange(pc::Machine& m, KernelData& kd) {
 void exchangeVectorTable(pc::Machine& m, KernelData& kd) {
     bool wasOn = m.interruptsEnabled();
     m.cli();
-    std::swap_ranges(m.mem().ptr(0u), m.mem().ptr(0u) + sizeof kd.savedVectorTable,
-                     reinterpret_cast<uint8_t*>(kd.savedVectorTable));
+    pc::drivers::exchangeBlocks(m.mem().ptr(0u), reinterpret_cast<uint8_t*>(kd.savedVectorTable),
+                                sizeof kd.savedVectorTable);
     m.setInterruptFlag(wasOn);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/boot.h"
@@ -271,6 +272,25 @@ TEST(EmsPageCopy, RotateMovesTheFrameOutAndThePageInForAnyLength) {
         EXPECT_EQ(frame[n], frameBefore[n]);
         EXPECT_EQ(in, inBefore);
     }
+}
+
+TEST(EmsPageCopy, ExchangeSwapsTwoBlocksForAnyLengthAndAlignment) {
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(9), size_t(100), size_t(16383), size_t(kEmsPageSize)})
+        for (size_t shift : {size_t(0), size_t(3)}) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << " shift " << shift);
+            std::vector<uint8_t> a(n + shift + 1), b(n + 1);
+            for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 3 + 1);
+            for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 5 + 2);
+            const std::vector<uint8_t> aBefore = a, bBefore = b;
+            exchangeBlocks(a.data() + shift, b.data(), n);
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(a[shift + i], bBefore[i]) << i;
+                ASSERT_EQ(b[i], aBefore[shift + i]) << i;
+            }
+            EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(shift), aBefore.begin())) << "nothing before a";
+            EXPECT_EQ(a[shift + n], aBefore[shift + n]) << "nothing written past n";
+            EXPECT_EQ(b[n], bBefore[n]);
+        }
 }
 
 TEST_F(EmsTest, StatusCodes) {

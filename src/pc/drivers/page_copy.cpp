@@ -9,6 +9,8 @@
 namespace pc::drivers {
 
 namespace {
+// Each step of the wide loops loads both of its vectors before it stores either, so they are
+// also right for out == in: an exchange of `frame` and `in`.
 #if defined(__x86_64__)
 __attribute__((target("avx512f"))) size_t rotateAvx512(uint8_t* out, uint8_t* frame, const uint8_t* in, size_t n) {
     size_t i = 0;
@@ -65,6 +67,22 @@ void rotateThroughFrame(uint8_t* out, uint8_t* frame, const uint8_t* in, size_t 
     for (; i < n; ++i) {
         out[i] = frame[i];
         frame[i] = in[i];
+    }
+}
+
+void exchangeBlocks(uint8_t* a, uint8_t* b, size_t n) {
+    size_t i = rotateWide(a, b, a, n);
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        std::memcpy(a + i, &y, 8);
+        std::memcpy(b + i, &x, 8);
+    }
+    for (; i < n; ++i) {
+        uint8_t x = a[i];
+        a[i] = b[i];
+        b[i] = x;
     }
 }
 

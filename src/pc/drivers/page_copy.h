@@ -1,4 +1,5 @@
-// Bulk moves of EMS pages between the page frame and the driver's store.
+// Bulk moves of memory: EMS pages between the page frame and the driver's store, and the
+// exchange of two blocks (a program swapping its memory through the page frame).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,5 +11,8 @@ namespace pc::drivers {
 // a remap of a physical page, the page leaving and the page arriving, without reading the
 // frame twice.
 void rotateThroughFrame(uint8_t* out, uint8_t* frame, const uint8_t* in, size_t n);
+
+// Exchanges two distinct, non-overlapping blocks of n bytes (a[i] <-> b[i]), a vector at a time.
+void exchangeBlocks(uint8_t* a, uint8_t* b, size_t n);
 
 }  // namespace pc::drivers
