@@ -38,6 +38,18 @@ double timeUntil(VpcOnPty& p, const std::string& text, std::chrono::steady_clock
     return -1;
 }
 
+double mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 double plainExchange() {
     static std::vector<uint8_t> a(kImageBytes, 1), b(kImageBytes, 2);
     auto start = std::chrono::steady_clock::now();
@@ -87,8 +99,7 @@ void popup(benchmark::State& state, bool disk) {
         return;
     }
     s.pty->drain(300);
-    double up = 0, down = 0, plain = 0;
-    int n = 0;
+    std::vector<double> ups, downs, plains;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         s.pty->type("\x1b\t");
@@ -102,17 +113,21 @@ void popup(benchmark::State& state, bool disk) {
             state.SkipWithError("the editor did not pop up or leave");
             return;
         }
-        up += u;
-        down += d;
-        plain += disk ? plainWriteRead(s.dir) : plainExchange();
-        ++n;
+        ups.push_back(u);
+        downs.push_back(d);
+        plains.push_back(disk ? plainWriteRead(s.dir) : plainExchange());
         state.SetIterationTime(u + d);
     }
-    state.counters["popup_ms"] = 1000 * up / n;
-    state.counters["leave_ms"] = 1000 * down / n;
-    state.counters["plain_ms"] = 1000 * plain / n;
+    double up = mean(ups), down = mean(downs), plain = mean(plains);
+    state.counters["popup_ms"] = 1000 * up;
+    state.counters["leave_ms"] = 1000 * down;
+    state.counters["plain_ms"] = 1000 * plain;
     state.counters["popup_x_plain"] = up / plain;
     state.counters["leave_x_plain"] = down / plain;
+    // On a loaded machine a few runs wait for a core: the medians show the typical case.
+    state.counters["popup_median_ms"] = 1000 * median(ups);
+    state.counters["leave_median_ms"] = 1000 * median(downs);
+    state.counters["plain_median_ms"] = 1000 * median(plains);
 }
 
 void BM_PopupEms(benchmark::State& state) { popup(state, false); }
