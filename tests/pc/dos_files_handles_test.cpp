@@ -242,5 +242,38 @@ TEST_F(DosSpecialFilesTest, OnlyRegularFilesOpen) {
     }
 }
 
+// A buffer that runs past the end of its segment wraps to its start, as on the 8086, both
+// when the bytes are written and when they are read back.
+TEST_F(DosHandleTest, ABufferWrapsInsideItsSegment) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += char('A' + i % 26);
+    for (uint16_t at : {uint16_t(0xFFF0), uint16_t(0xFFFF), uint16_t(0x0400)}) {
+        SCOPED_TRACE(testing::Message() << "offset " << std::hex << at);
+        for (size_t i = 0; i < text.size(); ++i) m.mem().write8(Far(uint16_t(at + i), kBuf), uint8_t(text[i]));
+        uint16_t h = create("D:\\WRAP.BIN");
+        Regs r = ahRegs(0x40);
+        r.b = h;
+        r.c = uint16_t(text.size());
+        r.ds = kBuf;
+        r.d = at;
+        EXPECT_EQ(dos(r).ax(), text.size());
+        EXPECT_EQ(close(h), 0);
+        EXPECT_EQ(hostContent("wrap.bin"), text);
+
+        for (size_t i = 0; i < text.size(); ++i) m.mem().write8(Far(uint16_t(at + i), kBuf), 0);
+        h = open("D:\\WRAP.BIN", 0);
+        r = ahRegs(0x3F);
+        r.b = h;
+        r.c = uint16_t(text.size());
+        r.ds = kBuf;
+        r.d = at;
+        EXPECT_EQ(dos(r).ax(), text.size());
+        EXPECT_EQ(close(h), 0);
+        std::string back;
+        for (size_t i = 0; i < text.size(); ++i) back += char(m.mem().read8(Far(uint16_t(at + i), kBuf)));
+        EXPECT_EQ(back, text);
+    }
+}
+
 }  // namespace
 }  // namespace pc::dos::test

@@ -29,6 +29,11 @@ void copyFromGuest(const Memory& mem, Far at, void* dst, size_t n) {
     eachRun(at, n, [&](uint32_t linear, size_t done, size_t run) { mem.copyOut(linear, d + done, run); });
 }
 
+uint8_t* guestRun(Memory& mem, Far at, size_t n) {
+    if (at.off + n > 0x10000 || at.linear() + n > kMemorySize) return nullptr;
+    return mem.ptr(at.linear());
+}
+
 std::string readAsciiz(const Memory& mem, Far at, size_t max) { return mem.readString(at, max); }
 
 }  // namespace pc::dos

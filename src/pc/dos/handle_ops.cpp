@@ -186,10 +186,16 @@ Handle readHandle(Machine& m, uint16_t handle, Far buffer, uint16_t count) {
     if (!f) return Handle::failure(Error::InvalidHandle);
     if (!f->canRead()) return Handle::failure(Error::AccessDenied);
     if (f->device) return readDevice(m, *f, dosFiles(m).consolePending, buffer, count);
-    std::vector<uint8_t> bytes(count);
+    // Straight into guest memory unless the buffer wraps; then through a host buffer.
+    std::vector<uint8_t> bytes;
+    uint8_t* into = guestRun(m.mem(), buffer, count);
+    if (!into) {
+        bytes.resize(count);
+        into = bytes.data();
+    }
     size_t got = 0;
     while (got < count) {
-        ssize_t n = read(f->fd, bytes.data() + got, count - got);
+        ssize_t n = read(f->fd, into + got, count - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (got == 0) return Handle::failure(Error::AccessDenied);
@@ -198,7 +204,7 @@ Handle readHandle(Machine& m, uint16_t handle, Far buffer, uint16_t count) {
         if (n == 0) break;
         got += size_t(n);
     }
-    copyToGuest(m.mem(), buffer, bytes.data(), got);
+    if (!bytes.empty()) copyToGuest(m.mem(), buffer, bytes.data(), got);
     return Handle::of(uint16_t(got));
 }
 
@@ -213,12 +219,17 @@ Handle writeHandle(Machine& m, uint16_t handle, Far data, uint16_t count) {
         f->written = true;
         return Handle::of(0);
     }
-    std::vector<uint8_t> bytes(count);
-    copyFromGuest(m.mem(), data, bytes.data(), count);
+    std::vector<uint8_t> bytes;
+    const uint8_t* from = guestRun(m.mem(), data, count);
+    if (!from) {
+        bytes.resize(count);
+        copyFromGuest(m.mem(), data, bytes.data(), count);
+        from = bytes.data();
+    }
     size_t put = 0;
     int err = 0;
     while (put < count) {
-        ssize_t n = write(f->fd, bytes.data() + put, count - put);
+        ssize_t n = write(f->fd, from + put, count - put);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {  // disk full: the short count tells the program
             err = n < 0 ? errno : ENOSPC;
