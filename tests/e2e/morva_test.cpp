@@ -158,7 +158,7 @@ TEST_F(MorvaE2e, EditSearchCopySaveAndLeave) {
     t->keys("Enter");
     ASSERT_TRUE(t->waitFor("NOTES.TXT")) << t->screen();
     const std::string first = "hello world\r\nsecond line\r\nhello world\r\n";
-    EXPECT_EQ(file("notes.txt"), first);
+    EXPECT_TRUE(waitForFile("notes.txt", first)) << file("notes.txt");
     EXPECT_FALSE(fileThere("notes.bak"));  // nothing to back up on the first save
     // Change it (the cursor is still at the start of the copy) and save again through the
     // File menu's hot letter S: the first version becomes the backup.
