@@ -264,6 +264,29 @@ TEST_F(PowerOffAnswerTest, ADriveThatIsNotReadyFailsAtOnceAndTheFileGoesHome) {
     EXPECT_EQ(m.vector(0x24), before24);  // the question's handler is back
 }
 
+// With the heap used up (where the text is most at risk) the file is written through the
+// shell's own small buffer, whole.
+TEST_F(PowerOffAnswerTest, AFullHeapStillWritesTheWholeText) {
+    writeFile("notes.txt", "");
+    createWindows();
+    startWith("NOTES.TXT");
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        std::string line = "line " + std::to_string(i) + " of a text written through a small buffer";
+        type(line + "\r");
+        expected += line + "\r\n";
+    }
+    then([&] {
+        std::vector<std::pair<void*, size_t>> taken;
+        while (size_t n = heap->largestFree() & ~size_t(7)) taken.emplace_back(heap->allocate(n), n);
+        EXPECT_FALSE(answerPowerOff(m, *sh, false));
+        for (auto& [p, n] : taken) heap->release(p, n);
+    });
+    leave();
+    popUp();
+    EXPECT_EQ(readFile("notes.sav"), expected);
+}
+
 // Fails every INT 21h write from the nth on by storing no byte: a full disk.
 struct FullDisk {
     static inline pc::Far saved;
