@@ -3,6 +3,8 @@
 // disk swapping. Each is also given as a ratio to the plain work of the same bytes measured in
 // the same run: a memory exchange (EMS) or a write and read back through the page cache (disk).
 // And the CPU of the session at an idle prompt with MORVA resident.
+// Goals: a pop-up under 1 ms with EMS and under 2 ms with disk swapping, within 3x of the plain
+// work; the idle session under 0.5% of a core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
