@@ -36,24 +36,7 @@ protected:
         if (!work_.empty()) std::filesystem::remove_all(work_);
     }
     std::unique_ptr<TmuxSession> start(const Road& r) {
-        auto t =
-            std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " + r.env +
-                                              " " + shellQuote(kBin + "/morva") + " " + r.args + "; echo morva-rc=$?",
-                                          80, 25);
-        return t;
-    }
-    // Waits until the pane is exactly `screen` again.
-    static bool backTo(const TmuxSession& t, const std::string& screen) {
-        for (int i = 0; i < 160; ++i) {
-            if (t.screen() == screen) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    static void leave(const TmuxSession& t) {
-        t.keys("C-k C-q");
-        t.waitFor("Save it?", 1, 3000);
-        t.type("n");
+        return std::make_unique<TmuxSession>(e2e::residentCommand(work_, r.env, r.args), 80, 25);
     }
     std::string work_;
 };
@@ -71,13 +54,13 @@ TEST_P(ResidentE2e, PopsUpOverTheShellAndLeavesItsScreenAsItWas) {
     ASSERT_TRUE(t->waitFor("File  Block")) << r.name << "\n" << t->screen();
     t->type("typed while resident");
     ASSERT_TRUE(t->waitFor("typed while resident")) << t->screen();
-    leave(*t);
-    EXPECT_TRUE(backTo(*t, prompt)) << r.name << "\nbefore:\n" << prompt << "\nafter:\n" << t->screen();
+    t->leaveEditor("n");
+    EXPECT_TRUE(t->waitForScreen(prompt)) << r.name << "\nbefore:\n" << prompt << "\nafter:\n" << t->screen();
 
     t->keys("M-Tab");
     EXPECT_TRUE(t->waitFor("typed while resident")) << r.name << "\n" << t->screen();
-    leave(*t);
-    EXPECT_TRUE(backTo(*t, prompt)) << r.name << "\n" << t->screen();
+    t->leaveEditor("n");
+    EXPECT_TRUE(t->waitForScreen(prompt)) << r.name << "\n" << t->screen();
 
     // Over a full-screen program: less, and vim when it is installed.
     std::vector<std::string> viewers = {"less notes.txt"};
@@ -90,8 +73,8 @@ TEST_P(ResidentE2e, PopsUpOverTheShellAndLeavesItsScreenAsItWas) {
         const std::string shown = t->screen();
         t->keys("M-Tab");
         ASSERT_TRUE(t->waitFor("typed while resident")) << v << "\n" << t->screen();
-        leave(*t);
-        EXPECT_TRUE(backTo(*t, shown)) << v << "\nbefore:\n" << shown << "\nafter:\n" << t->screen();
+        t->leaveEditor("n");
+        EXPECT_TRUE(t->waitForScreen(shown)) << v << "\nbefore:\n" << shown << "\nafter:\n" << t->screen();
         t->keys(v.rfind("vim", 0) == 0 ? "Escape : q ! Enter" : "q");
         ASSERT_TRUE(t->waitFor("pc$", 1)) << v << "\n" << t->screen();
     }
@@ -134,9 +117,7 @@ TEST(ResidentFatalE2e, AFailedExchangeStopsThePcAndCtrlAltDelEndsTheSession) {
     std::string work = mkdtemp(tmpl);
     std::filesystem::create_directory(work + "/swap");
     {
-        TmuxSession t("cd " + shellQuote(work) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh VPC_EMS=0 " +
-                          shellQuote(kBin + "/morva") + " /PSWAP; echo morva-rc=$?",
-                      80, 25);
+        TmuxSession t(e2e::residentCommand(work, "VPC_EMS=0", "/PSWAP"), 80, 25);
         ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
         const std::string swap1 = work + "/swap/morswap1.$$$";
         ASSERT_TRUE(std::filesystem::remove(swap1));

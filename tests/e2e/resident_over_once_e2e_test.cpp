@@ -33,20 +33,6 @@ protected:
     void TearDown() override {
         if (!work_.empty()) std::filesystem::remove_all(work_);
     }
-    // Waits until the pane is exactly `screen` again.
-    static bool backTo(const TmuxSession& t, const std::string& screen) {
-        for (int i = 0; i < 160; ++i) {
-            if (t.screen() == screen) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    // Ctrl+K Ctrl+Q on a changed text, answering the save question with `answer`.
-    static void leave(const TmuxSession& t, const char* answer) {
-        t.keys("C-k C-q");
-        t.waitFor("Save it?", 1, 3000);
-        t.type(answer);
-    }
     // The editor's first text line: the row under the frame's top edge.
     static std::string firstTextLine(const std::string& screen) {
         size_t top = screen.find("┌");
@@ -60,9 +46,7 @@ protected:
 
 TEST_P(ResidentOverOnceE2e, PopsUpOverTheRunOnceEditorAndEachKeepsItsOwnText) {
     const Medium& md = GetParam();
-    TmuxSession t("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " + md.env + " " +
-                      shellQuote(kBin + "/morva") + " " + md.args + "; echo morva-rc=$?",
-                  80, 25);
+    TmuxSession t(e2e::residentCommand(work_, md.env, md.args), 80, 25);
     ASSERT_TRUE(t.waitFor("pc$")) << md.name << "\n" << t.screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string start = t.screen();
@@ -72,8 +56,8 @@ TEST_P(ResidentOverOnceE2e, PopsUpOverTheRunOnceEditorAndEachKeepsItsOwnText) {
     ASSERT_TRUE(t.waitFor("File  Block")) << md.name << "\n" << t.screen();
     t.type("resident text");
     ASSERT_TRUE(t.waitFor("resident text")) << t.screen();
-    leave(t, "n");
-    ASSERT_TRUE(backTo(t, start)) << md.name << "\n" << t.screen();
+    t.leaveEditor("n");
+    ASSERT_TRUE(t.waitForScreen(start)) << md.name << "\n" << t.screen();
 
     // MORVA run once, in the same PC, with a text typed there.
     t.type("clear; " + shellQuote(kBin + "/morva") + " /N");
@@ -91,15 +75,15 @@ TEST_P(ResidentOverOnceE2e, PopsUpOverTheRunOnceEditorAndEachKeepsItsOwnText) {
     t.keys("End");
     t.type(" changed");
     ASSERT_TRUE(t.waitFor("resident text changed")) << t.screen();
-    leave(t, "n");
-    EXPECT_TRUE(backTo(t, once)) << md.name << "\nbefore:\n" << once << "\nafter:\n" << t.screen();
+    t.leaveEditor("n");
+    EXPECT_TRUE(t.waitForScreen(once)) << md.name << "\nbefore:\n" << once << "\nafter:\n" << t.screen();
 
     // The run-once editor goes on with its own text, then ends.
     t.keys("End");
     t.type(" goes on");
     ASSERT_TRUE(t.waitFor("run-once text goes on")) << t.screen();
     EXPECT_EQ(firstTextLine(t.screen()).find("resident"), std::string::npos) << t.screen();
-    leave(t, "n");
+    t.leaveEditor("n");
     ASSERT_TRUE(t.waitForLine("pc$")) << md.name << "\n" << t.screen();
 
     // Back at the prompt, the resident copy pops up with its own text, not the other's.
@@ -114,8 +98,8 @@ TEST_P(ResidentOverOnceE2e, PopsUpOverTheRunOnceEditorAndEachKeepsItsOwnText) {
     std::string line = firstTextLine(t.screen());
     EXPECT_NE(line.find("resident text changed"), std::string::npos) << md.name << "\n" << t.screen();
     EXPECT_EQ(line.find("goes on"), std::string::npos) << md.name << "\n" << t.screen();
-    leave(t, "n");
-    EXPECT_TRUE(backTo(t, prompt)) << md.name << "\nbefore:\n" << prompt << "\nafter:\n" << t.screen();
+    t.leaveEditor("n");
+    EXPECT_TRUE(t.waitForScreen(prompt)) << md.name << "\nbefore:\n" << prompt << "\nafter:\n" << t.screen();
 
     // The shell ends with the resident text still modified: the resident copy asks first.
     t.type("exit");

@@ -11,10 +11,7 @@
 
 namespace {
 
-using e2e::shellQuote;
 using e2e::TmuxSession;
-
-const std::string kBin = MORVA_BIN_DIR;
 
 struct Medium {
     const char* name;
@@ -34,10 +31,7 @@ protected:
         if (!work_.empty()) std::filesystem::remove_all(work_);
     }
     std::unique_ptr<TmuxSession> start() {
-        return std::make_unique<TmuxSession>("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " +
-                                                 GetParam().env + " " + shellQuote(kBin + "/morva") + " " +
-                                                 GetParam().args + "; echo morva-rc=$?",
-                                             80, 25);
+        return std::make_unique<TmuxSession>(e2e::residentCommand(work_, GetParam().env, GetParam().args), 80, 25);
     }
     // Pops up, types `text` and leaves keeping it, back at the prompt.
     static void typeInPopup(const TmuxSession& t, const std::string& text) {
@@ -46,23 +40,10 @@ protected:
         ASSERT_TRUE(t.waitFor("File  Block")) << t.screen();
         t.type(text);
         ASSERT_TRUE(t.waitFor(text)) << t.screen();
-        t.keys("C-k C-q");
-        ASSERT_TRUE(t.waitFor("Save it?", 1, 3000)) << t.screen();
-        t.type("n");
+        t.leaveEditor("n");
         ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
     }
-    // Waits until the host file `name` in the work directory holds something.
-    std::string waitForFile(const std::string& name, int timeoutMs = 8000) {
-        std::string path = work_ + "/" + name;
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
-            if (std::filesystem::exists(path)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // written and closed
-                return e2e::readFile(path);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "";
-    }
+    std::string waitForFile(const std::string& name) { return e2e::waitForFile(work_ + "/" + name); }
     static bool gone(pid_t pid, int timeoutMs = 8000) {
         for (int waited = 0; waited < timeoutMs; waited += 50) {
             if (kill(pid, 0) != 0) return true;

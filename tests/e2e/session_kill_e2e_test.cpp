@@ -16,17 +16,6 @@ using e2e::TmuxSession;
 
 const std::string kMorva = std::string(MORVA_BIN_DIR) + "/morva";
 
-std::string waitForFile(const std::string& path, int timeoutMs = 8000) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (std::filesystem::exists(path)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // written in one go
-            return e2e::readFile(path);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "(no file)";
-}
-
 TEST(SessionKillE2e, AKilledMorvaInASessionLeavesItsTextInTheRecoveryFile) {
     if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
     struct Case {
@@ -40,9 +29,7 @@ TEST(SessionKillE2e, AKilledMorvaInASessionLeavesItsTextInTheRecoveryFile) {
         char tmpl[] = "/tmp/morva-e2e-kill-XXXXXX";
         const std::string work = mkdtemp(tmpl);
         {
-            TmuxSession t("cd " + shellQuote(work) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " + shellQuote(kMorva) +
-                              "; echo morva-rc=$?",
-                          80, 25);
+            TmuxSession t(e2e::residentCommand(work, "", ""), 80, 25);
             ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
             // The client's pid, for the kill from outside the session.
             t.type("sh -c 'echo $$ > client.pid; exec " + kMorva + " /N'");
@@ -67,7 +54,7 @@ TEST(SessionKillE2e, AKilledMorvaInASessionLeavesItsTextInTheRecoveryFile) {
             e2e::run("kill -" + std::string(c.signal) + " " + pid);
 
             const std::string recovery = work + (c.named ? "/name.sav" : "/noname.sav");
-            EXPECT_EQ(waitForFile(recovery), text + "\r\n");
+            EXPECT_EQ(e2e::waitForFile(recovery), text + "\r\n");
             if (c.named) {
                 EXPECT_EQ(e2e::readFile(work + "/name.txt"), "typed in the session\r\n") << "as it was saved";
             }

@@ -110,6 +110,17 @@ public:
         return found;
     }
 
+    // Waits until the pane shows exactly `shown` again.
+    bool waitForScreen(const std::string& shown, int timeoutMs = 8000) const {
+        return waitUntil([&](const std::string& now) { return now == shown; }, timeoutMs);
+    }
+    // Leaves the editor on a changed text (Ctrl+K Ctrl+Q), answering its save question.
+    void leaveEditor(const std::string& answer) const {
+        keys("C-k C-q");
+        waitFor("Save it?", 1, 3000);
+        type(answer);
+    }
+
 private:
     template <class Pred>
     bool waitUntil(Pred done, int timeoutMs) const {
@@ -123,11 +134,32 @@ private:
     std::string dir_, sock_;
 };
 
+// The pane command that starts MORVA resident in `work` with the user's shell as the PC's
+// session (prompt "pc$ "), `env` the PC's settings and `args` MORVA's options, and says
+// "morva-rc=<status>" when it ends.
+inline std::string residentCommand(const std::string& work, const std::string& env, const std::string& args) {
+    return "cd " + shellQuote(work) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " + env + " " +
+           shellQuote(std::string(MORVA_BIN_DIR) + "/morva") + " " + args + "; echo morva-rc=$?";
+}
+
 inline std::string readFile(const std::string& path) {
     std::ifstream f(path);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// The contents of the host file `path` once it is there (given a moment to be written whole);
+// "" when it has not come within `timeoutMs`.
+inline std::string waitForFile(const std::string& path, int timeoutMs = 8000) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (std::filesystem::exists(path)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return readFile(path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
 }
 
 }  // namespace e2e
