@@ -65,25 +65,14 @@ void rotateThroughFrame(uint8_t* out, uint8_t* frame, const uint8_t* in, size_t 
         std::memcpy(out + i, &leaving, 8);
     }
     for (; i < n; ++i) {
-        out[i] = frame[i];
-        frame[i] = in[i];
+        uint8_t leaving = frame[i], arriving = in[i];
+        frame[i] = arriving;
+        out[i] = leaving;
     }
 }
 
-void exchangeBlocks(uint8_t* a, uint8_t* b, size_t n) {
-    size_t i = rotateWide(a, b, a, n);
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        std::memcpy(a + i, &y, 8);
-        std::memcpy(b + i, &x, 8);
-    }
-    for (; i < n; ++i) {
-        uint8_t x = a[i];
-        a[i] = b[i];
-        b[i] = x;
-    }
-}
+// Every step of the rotation reads both sides before it writes either, so with out == in it
+// is an exchange.
+void exchangeBlocks(uint8_t* a, uint8_t* b, size_t n) { rotateThroughFrame(a, b, a, n); }
 
 }  // namespace pc::drivers
