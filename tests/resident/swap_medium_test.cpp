@@ -129,9 +129,9 @@ protected:
 TEST_P(EmsDriverTest, TheDriverChecks) {
     const DriverCase& c = GetParam();
     if (c.iretAt67) {
-        pc::Far stub(0, 0x9000);
-        m.mem().write8(stub, 0xCF);
-        m.setVector(0x67, stub);
+        pc::Far iretOnly(0, 0x9000);  // a vector whose handler is a lone IRET, as with no driver
+        m.mem().write8(iretOnly, 0xCF);
+        m.setVector(0x67, iretOnly);
     }
     pc::Far at(0, 0x2000);
     KernelData& kd = m.mem().at<ResidentPart>(at).kernel;

@@ -97,8 +97,8 @@ constexpr int kMaxLinks = 40;
 // Component by component from the root: every step is an openat with O_NOFOLLOW on the
 // directory opened before it, and symlinks are resolved here, so nothing the kernel follows
 // on its own can lead out.
-int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, int flags, mode_t mode) {
-    if (todo.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
+int walk(int rootFd, const std::string& realRoot, std::deque<std::string> pending, int flags, mode_t mode) {
+    if (pending.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
     std::vector<std::string> at;  // resolved directories below the root
     Fd dir;
     // Starts again from the root (after '..' or an absolute link); false when that fails.
@@ -109,9 +109,9 @@ int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, 
     };
     if (!restart()) return -1;
     int links = 0;
-    while (!todo.empty()) {
-        std::string c = std::move(todo.front());
-        todo.pop_front();
+    while (!pending.empty()) {
+        std::string c = std::move(pending.front());
+        pending.pop_front();
         if (c == "..") {
             if (at.empty()) {
                 errno = EXDEV;
@@ -119,12 +119,12 @@ int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, 
             }
             at.pop_back();
             // Back to the parent by the path already resolved, again without following.
-            todo.insert(todo.begin(), at.begin(), at.end());
+            pending.insert(pending.begin(), at.begin(), at.end());
             if (!restart()) return -1;
-            if (todo.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
+            if (pending.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
             continue;
         }
-        bool last = todo.empty();
+        bool last = pending.empty();
         // A directory asked for is opened as a path first, so that a symlink shows as one.
         bool direct = last && !(flags & O_DIRECTORY);
         Fd f(direct ? openat(dir.get(), c.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
@@ -167,8 +167,8 @@ int walk(int rootFd, const std::string& realRoot, std::deque<std::string> todo, 
             if (!restart()) return -1;
             t = rel;
         }
-        appendParts(todo, t, true);
-        if (todo.empty()) return openat(dir.get(), ".", flags | O_CLOEXEC, mode);
+        appendParts(pending, t, true);
+        if (pending.empty()) return openat(dir.get(), ".", flags | O_CLOEXEC, mode);
     }
     errno = ENOENT;
     return -1;
@@ -186,9 +186,9 @@ int openBeneath(const std::string& realRoot, const std::string& hostPath, int fl
     if (root.get() < 0) return -1;
     int fd = viaOpenat2(root.get(), rel, flags, mode);
     if (fd != -2) return fd;
-    std::deque<std::string> todo;
-    appendParts(todo, rel, false);
-    return walk(root.get(), realRoot, std::move(todo), flags, mode);
+    std::deque<std::string> pending;
+    appendParts(pending, rel, false);
+    return walk(root.get(), realRoot, std::move(pending), flags, mode);
 }
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
