@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "config/commands.h"
 #include "dosapi/dos_calls.h"
 #include "editor/edwin.h"
 #include "pc/power_off.h"
-#include "shell/editor_window.h"
-#include "shell/prompts.h"
 #include "shell/recovery.h"
 #include "shell/shell.h"
+#include "shell/utility_keys.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit_data.h"
 
@@ -63,34 +63,27 @@ void leaveRecoveryFile(pc::Machine& m, Shell& sh) {
     leavePowerOffWords(m, sh, recoveryReport(r, name));
 }
 
-// Saves under the current name; a failed save (its error shown) asks for another name until
-// one takes the text or the user gives up (false).
-bool saveText(pc::Machine& m, Shell& sh) {
+// After a failed save (its error shown): the editor's Save As, which asks for a name and
+// takes it as the text's name when the text is saved under it.
+bool saveUnderAnotherName(pc::Machine& m, Shell& sh) {
     editor::Edwin& ed = *sh.edwin;
-    toolkit::CountedString<79> name(sh.currentName.view());
-    for (;;) {
-        if (ed.save(m, name.view())) {
-            clearModified(ed);
-            if (name.view() != sh.currentName.view()) {
-                sh.currentName = name.view();
-                ed.setFileName(name.view());
-            }
-            return true;
-        }
-        if (!fileNamePrompt(m, sh, "Save file as: ", true, false, name) || name.len == 0) return false;
-    }
+    ed.execute(m, config::cmd::SaveAs);
+    if (ed.testOption(editor::opt::Modified)) return false;
+    sh.currentName = ed.fileName();  // the status line shows it once it is drawn again
+    return true;
 }
 
-// The question; true when the user keeps the PC on.
+// The question; true when the user keeps the PC on. No name that takes the text asks again.
 bool askToSave(pc::Machine& m, Shell& sh) {
     ScreenKeep keep(m);
     for (;;) {
-        switch (yesNoPrompt(m, sh, "File modified. Save it?", true, false)) {
-        case answer::Yes:
-            if (saveText(m, sh)) return false;
-            break;  // no name took it: ask again
-        case answer::No: return false;
-        default: return true;
+        switch (offerToSave(m, sh)) {
+        case SaveAnswer::Failed:
+            if (saveUnderAnotherName(m, sh)) return false;
+            break;
+        case SaveAnswer::Cancelled: return true;
+        case SaveAnswer::Saved:
+        case SaveAnswer::NotSaved: return false;
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "shell/recovery.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -27,7 +26,7 @@ bool refusedInName(unsigned char c) {
 
 std::string upper(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out) c = toolkit::str::upper(c);
     return out;
 }
 
