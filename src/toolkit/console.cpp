@@ -67,10 +67,14 @@ void clearScreen(pc::Machine& m) {
 void clearToEndOfLine(pc::Machine& m) {
     int col = cursorCol(m).value;
     int n = screenWidth(m) - col + 1;
-    if (n > 0) {
-        PointerGuard g(m);
-        writeCharAttr(m, ' ', consoleAttr(m), uint16_t(n));
-    }
+    if (n <= 0) return;
+    PointerGuard g(m);
+    writeCharAttr(m, ' ', consoleAttr(m), uint16_t(n));
+    // The same blanks as teletype output, and back over them, so that a console that sees
+    // only teletype output (a terminal before a program takes the screen) loses the old text
+    // too. All but the last cell: teletype output there would wrap to the next line.
+    for (int i = 1; i < n; ++i) teletype(m, ' ');
+    for (int i = 1; i < n; ++i) teletype(m, '\b');
 }
 
 }  // namespace toolkit

@@ -19,6 +19,7 @@ uint8_t consoleAttr(pc::Machine& m);
 void consoleWrite(pc::Machine& m, std::string_view s);
 void consoleWriteLine(pc::Machine& m, std::string_view s);
 void clearScreen(pc::Machine& m);
+// Blanks the line from the cursor to the right edge; the cursor stays.
 void clearToEndOfLine(pc::Machine& m);
 
 }  // namespace toolkit

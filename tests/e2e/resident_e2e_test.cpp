@@ -134,3 +134,31 @@ TEST(ResidentFatalE2e, AFailedExchangeStopsThePcAndCtrlAltDelEndsTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A swap path on a diskette: the warning and its prompt; after the key the prompt's line is
+// blank again and the banner's first line stands there alone, also in the console text the
+// terminal keeps once the session has given it back.
+TEST(ResidentRemovableE2e, ThePromptLineIsClearedAfterItsKey) {
+    if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/morva-e2e-XXXXXX";
+    std::string work = mkdtemp(tmpl);
+    std::filesystem::create_directory(work + "/a");
+    {
+        TmuxSession t(e2e::residentCommand(work, "VPC_EMS=0 VPC_A=" + shellQuote(work + "/a") + ",3", "/PA:"), 80, 25);
+        ASSERT_TRUE(t.waitFor("Press ESC to abort, any other key to continue...")) << t.screen();
+        t.type("y");
+        ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+        EXPECT_TRUE(t.waitForLine("Swapping to A:\\MORSWAP1.$$$")) << t.screen();
+        EXPECT_EQ(t.screen().find("continue..."), std::string::npos) << t.screen();
+        t.type("exit");
+        t.keys("Enter");
+        ASSERT_TRUE(t.waitForLine("morva-rc=0")) << t.screen();
+        EXPECT_TRUE(t.waitForLine("Swapping to A:\\MORSWAP1.$$$")) << t.screen();
+        EXPECT_EQ(t.screen().find("continue..."), std::string::npos) << t.screen();
+    }
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace

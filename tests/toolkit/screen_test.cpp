@@ -143,6 +143,43 @@ TEST_F(ScreenTest, ConsoleWritesAtTheCursorInItsAttributesAndScrolls) {
     EXPECT_EQ(cursorRow(m).value, 1);
 }
 
+// A console that sees only teletype output (a live terminal before a program takes the
+// screen) shows a cleared line as cleared: the old text does not show through what follows.
+TEST_F(ScreenTest, ClearingToTheEndOfTheLineReachesATeletypeConsole) {
+    struct ConsoleTap : pc::Host {
+        std::string line;  // one terminal line: characters overwrite, CR and BS move
+        size_t at = 0;
+        void idle(pc::Machine&, std::span<const int>) override {}
+        void teletype(pc::Machine&, uint8_t ch) override {
+            if (ch == '\r') {
+                at = 0;
+            } else if (ch == '\b') {
+                at = at ? at - 1 : 0;
+            } else if (ch != '\n') {
+                if (line.size() <= at) line.resize(at + 1, ' ');
+                line[at++] = char(ch);
+            }
+        }
+    } tap;
+    m.setHost(&tap);
+    // The old text runs to the next-to-last column: teletype output at the last one would wrap.
+    const std::string prompt = "Press ESC to abort, any other key to continue...";
+    for (int col : {1, 5, 31, 79}) {
+        SCOPED_TRACE(col);
+        tap.line = (std::string(size_t(col - 1), 'x') + prompt + std::string(80, '.')).substr(0, 79);
+        tap.at = size_t(col - 1);
+        setCursor(m, pc::Row(10), pc::Col(col));
+        clearToEndOfLine(m);
+        EXPECT_EQ(cursorRow(m).value, 10);
+        EXPECT_EQ(cursorCol(m).value, col);
+        EXPECT_EQ(text(10, col), std::string(size_t(80 - col + 1), ' '));
+        consoleWrite(m, "Swap");
+        std::string shown = tap.line.substr(0, tap.line.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, std::string(size_t(col - 1), 'x') + "Swap") << shown;
+    }
+    m.setHost(nullptr);
+}
+
 TEST_F(ScreenTest, MonoMappingAndColourChoice) {
     struct Case {
         AttrPair p;
