@@ -15,6 +15,13 @@ std::string swapPathFrom(const std::string& arg) {
     if (p.size() > kSwapPathMax) p.resize(kSwapPathMax);
     return p;
 }
+
+bool isOption(const std::string& arg) {
+    if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) return false;
+    return arg[0] == '-' || arg.find('/', 1) == std::string::npos;
+}
+
+bool asksForUsage(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "-H"; }
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args, bool useEms, const std::string& swapPath) {
@@ -22,7 +29,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, bool useEms, 
     cl.useEms = useEms;
     cl.swapPath = swapPath;
     for (const std::string& arg : args) {
-        if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) continue;
+        if (asksForUsage(arg)) {
+            cl.road = CommandLine::Road::Usage;
+            return cl;
+        }
+        if (!isOption(arg)) {
+            if (cl.fileName.empty() && arg != "/" && arg != "-") cl.fileName = arg;
+            continue;
+        }
         switch (std::toupper(uint8_t(arg[1]))) {
         case 'N': cl.road = CommandLine::Road::RunOnce; break;
         case 'E': cl.useEms = false; break;

@@ -59,6 +59,17 @@ int runOnce(pc::Machine& m, MorvaData& d) {
     return 0;
 }
 
+// The file named on the command line is the one the first pop-up loads. A name longer than
+// the editor keeps is refused rather than cut to the name of some other file.
+bool startWith(pc::Machine& m, MorvaData& d, const std::string& name) {
+    if (name.size() > d.shell->startupName.capacity()) {
+        sayLine(m, name + " is too long a file name");
+        return false;
+    }
+    d.shell->startupName = name;
+    return true;
+}
+
 // Start-up after the kernel started: windows, command line and the roads. Returns the exit
 // code of every road that ends here.
 int roads(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
@@ -68,6 +79,7 @@ int roads(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
     d.useEms = cl.useEms;
     d.swapPath = cl.swapPath;
     if (cl.normalAttribute) d.swapAttribute = 0;
+    if (!cl.fileName.empty() && !startWith(m, d, cl.fileName)) return 1;
     switch (cl.road) {
     case CommandLine::Road::Usage: return usage(m);
     case CommandLine::Road::Invalid: sayLine(m, cl.invalidArgument + " is an invalid option"); return usage(m);

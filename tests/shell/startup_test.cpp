@@ -36,6 +36,25 @@ TEST_F(StartupTest, RunOnceEditsSavesAndEndsWithCodeZero) {
     EXPECT_EQ(readFile("noname"), "typed in once\r\n");
 }
 
+TEST_F(StartupTest, AWordOnTheCommandLineIsTheFileToOpen) {
+    writeFile("notes.txt", "first line\r\n");
+    type("new ");
+    press(keys::alt('X'));
+    type("y");
+    pc::dos::ExecResult r = runMorva(" /N notes.txt");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile("notes.txt"), "new first line\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root + "/noname"));
+}
+
+TEST_F(StartupTest, AFileNameTooLongToKeepIsRefusedNotCut) {
+    pc::dos::ExecResult r = runMorva(" /N " + std::string(70, 'a'));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(m.script().empty());
+}
+
 TEST_F(StartupTest, FailuresAreWrittenOnTheBottomRowWithExitCodeOne) {
     struct Case {
         const char* what;

@@ -15,11 +15,18 @@ TEST(CommandLineTest, OptionsAndRoads) {
         bool normalAttribute;
         std::string swapPath;
         std::string invalid;
+        std::string file = "";
     } cases[] = {
         {{}, Road::Resident, true, false, "C:\\", ""},
         {{"-n"}, Road::RunOnce, true, false, "C:\\", ""},
         {{"/nx"}, Road::RunOnce, true, false, "C:\\", ""},
-        {{"/", "word", "n"}, Road::Resident, true, false, "C:\\", ""},
+        {{"/", "word", "n"}, Road::Resident, true, false, "C:\\", "", "word"},
+        {{"/N", "notes.txt"}, Road::RunOnce, true, false, "C:\\", "", "notes.txt"},
+        {{"notes.txt", "/n"}, Road::RunOnce, true, false, "C:\\", "", "notes.txt"},
+        {{"/N", "/home/me/a.txt"}, Road::RunOnce, true, false, "C:\\", "", "/home/me/a.txt"},
+        {{"--help"}, Road::Usage, true, false, "C:\\", ""},
+        {{"/N", "-h"}, Road::Usage, true, false, "C:\\", ""},
+        {{"--x"}, Road::Invalid, true, false, "C:\\", "--x"},
         {{"/N", "/X"}, Road::Invalid, true, false, "C:\\", "/X"},
         {{"/E", "/U"}, Road::Unload, false, false, "C:\\", ""},
         {{"/U", "/E"}, Road::Unload, true, false, "C:\\", ""},
@@ -38,6 +45,7 @@ TEST(CommandLineTest, OptionsAndRoads) {
         EXPECT_EQ(cl.normalAttribute, c.normalAttribute);
         EXPECT_EQ(cl.swapPath, c.swapPath);
         EXPECT_EQ(cl.invalidArgument, c.invalid);
+        EXPECT_EQ(cl.fileName, c.file);
     }
 }
 
