@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     auto settings = pc::Settings::fromEnvironment(error);
     if (!settings) return fail(error);
     if (cmd->print) return cmd->print(*settings, args);
+    // A PC inside the PC would take the terminal from the session's own.
+    if (cmd->run == runSession && !settings->session.empty())
+        return fail("already in a session of this PC (VPC_SESSION is set): exit ends it");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return fail("needs a terminal: standard input and output must be a terminal");
     return pc::host::runLive("vpc", *settings, cmd->run);

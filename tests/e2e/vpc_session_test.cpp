@@ -100,3 +100,29 @@ TEST_F(VpcSessionE2e, DirOutsideASessionListsAsDosSeesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the session MORVA starts, the README's commands are found bare on PATH, and vpc says it
+// is already in a session instead of booting a PC inside the PC.
+TEST_F(VpcSessionE2e, TheProgramsAreOnPathInTheSessionMorvaStarts) {
+    if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession t(e2e::residentCommand(work_, "PATH=/usr/bin:/bin", "") + "; sleep 600");
+    ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+    t.type("vpc mem >/dev/null; echo mem-rc=$?");
+    t.keys("Enter");
+    EXPECT_TRUE(t.waitForLine("mem-rc=0")) << t.screen();
+    t.type("vpc; echo vpc-rc=$?");
+    t.keys("Enter");
+    EXPECT_TRUE(t.waitForLine("vpc-rc=1")) << t.screen();
+    EXPECT_NE(t.screen().find("already in a session"), std::string::npos) << t.screen();
+    t.type("morva /U; echo u-rc=$?");
+    t.keys("Enter");
+    EXPECT_TRUE(t.waitForLine("u-rc=0")) << t.screen();
+    EXPECT_NE(t.screen().find("MORVA unloaded"), std::string::npos) << t.screen();
+    t.type("exit");
+    t.keys("Enter");
+    EXPECT_TRUE(t.waitForLine("morva-rc=0")) << t.screen();
+}
+
+}  // namespace

@@ -1,7 +1,10 @@
 #include "pc/host/session_service.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -279,6 +282,29 @@ void SessionService::serve(Machine& m) {
     }
 }
 
+namespace {
+// PATH for the session's shell: the directory of the running program first (unless PATH
+// already holds it), so vpc, morva and morinst typed bare in the shell are the ones beside
+// the program that started the session.
+std::string pathWithOwnDirectory() {
+    const char* old = std::getenv("PATH");
+    std::string path = old ? old : "";
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return path;
+    std::string dir(buf, size_t(n));
+    const size_t slash = dir.find_last_of('/');
+    dir.resize(slash == 0 ? 1 : slash);
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find(':', at);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(at, end - at, dir) == 0 && end - at == dir.size()) return path;
+        at = end + 1;
+    }
+    return path.empty() ? dir : dir + ":" + path;
+}
+}  // namespace
+
 int runShellSession(Machine& m, const std::string& shell, std::string_view before) {
     SessionServer server;
     SessionService service(server);
@@ -286,6 +312,7 @@ int runShellSession(Machine& m, const std::string& shell, std::string_view befor
     if (!before.empty()) fg.feed(before);
     // The shell and everything it starts find the session through their environment.
     fg.setChildEnvironment(kSessionVariable, server.path());
+    fg.setChildEnvironment("PATH", pathWithOwnDirectory());
     fg.addService(&service);
     fg.start();
     int rc = fg.run();
