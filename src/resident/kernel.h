@@ -14,7 +14,8 @@ namespace resident {
 // (swap-out, release) and the interrupted program resumes.
 struct PopupReturn {};
 
-// Kernel start, before start-up's main sequence, in every mode: network check, mouse, the
+// Kernel start, before start-up's main sequence, in every mode: the swap and pop-up locals
+// cleared (the block may hold what an unloaded copy left), network check, mouse, the
 // program's DTA, PSP and block, the saved vectors, DOS version and busy flags, the check of
 // the resident program in front of the timer, the handlers installed into their slots.
 // False: a slot could not be installed ("Unable to install TSR manager"); the handlers

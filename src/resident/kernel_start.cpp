@@ -94,6 +94,10 @@ bool startKernel(pc::Machine& m, pc::Segment psp) {
     ResidentPart& rp = residentPart(m, psp);
     KernelData& kd = rp.kernel;
     pc::Segment kseg = kernelSegment(psp);
+    // The kernel's own state beside KernelData starts clear: the block is memory DOS gave out
+    // before, often to an unloaded copy whose slots and flags would otherwise still be there.
+    rp.swap = SwapLocals{};
+    rp.popup = PopupLocals{};
     // 1. Network, 2. mouse.
     kd.networkLoginAtStart = detail::networkLoggedIn(m, kseg);
     if (!m.vector(0x33).isNull()) {

@@ -100,6 +100,27 @@ TEST_P(ResidentPowerOffE2e, EscAtTheQuestionGoesBackToTheEditorUntilTheUserLeave
     EXPECT_EQ(e2e::readFile(work_ + "/noname"), "first and more\r\n");
 }
 
+// Unloaded and loaded again in the same session: the copy loaded last asks at `exit` as the
+// first one did.
+TEST_P(ResidentPowerOffE2e, AfterAnUnloadAndAReloadExitAsksToSave) {
+    auto t = start();
+    ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
+    const std::string morva = e2e::shellQuote(std::string(MORVA_BIN_DIR) + "/morva");
+    t->type("clear; " + morva + " /U");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("MORVA unloaded")) << t->screen();
+    t->type("clear; " + morva + " " + GetParam().args);
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("Going Resident")) << t->screen();
+    typeInPopup(*t, "typed after the reload");
+    t->type("exit");
+    t->keys("Enter");
+    ASSERT_TRUE(t->waitFor("File modified. Save it?")) << t->screen();
+    t->type("n");
+    EXPECT_TRUE(t->waitForLine("morva-rc=0")) << t->screen();
+    EXPECT_FALSE(std::filesystem::exists(work_ + "/noname"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, ResidentPowerOffE2e,
                          ::testing::Values(Medium{"EMS", "VPC_EMS=2048", ""}, Medium{"disk", "VPC_EMS=0", "/PSWAP"}),
                          [](const auto& info) { return std::string(info.param.name); });

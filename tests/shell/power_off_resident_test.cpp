@@ -300,6 +300,56 @@ TEST_P(PowerOffResidentTest, AnotherProgramHookedOverTheNoticeKeepsTheCopyLoaded
     EXPECT_EQ(readFile("noname.sav").rfind("still answered", 0), 0u);
 }
 
+// Unloaded and loaded again, twice: the copy loaded last answers every reason that ends the
+// PC, for an unmodified text (nothing) and a modified one (the recovery file without a
+// terminal, the question with one).
+TEST_P(PowerOffResidentTest, AfterUnloadsAndReloadsEveryReasonIsAnswered) {
+    using R = pc::PowerOffReason;
+    struct Case {
+        R why;
+        bool terminal;
+    };
+    const Case cases[] = {{R::ShellEnded, true},   {R::HangUp, false},         {R::Terminated, false},
+                          {R::Interrupted, false}, {R::TerminalClosed, false}, {R::Restart, true}};
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        ASSERT_TRUE(pc::dos::exec(m, "D:\\MORVA.EXE", " /U").ok());
+        ASSERT_TRUE(screenHas("MORVA unloaded")) << dump();
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\MORVA.EXE", GetParam().tail);
+        ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+        resident = r.psp;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE("unmodified, reason " + std::to_string(int(c.why)));
+        std::string before;
+        then([&] { before = dump(); });
+        raise(c.why, c.terminal);
+        then([&] { EXPECT_EQ(dump(), before) << "nothing to answer"; });
+        press(keys::Esc);
+        runForeground();
+        EXPECT_EQ(answer, pc::PowerOffAnswer::Off);
+        EXPECT_FALSE(fileThere("noname.sav"));
+    }
+    typeInPopup("typed after the reloads");  // stays modified: No only lets the PC go
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reason " + std::to_string(int(c.why)) + (c.terminal ? " with" : " without") + " a terminal");
+        raise(c.why, c.terminal);
+        if (c.terminal) {
+            then([&] { EXPECT_TRUE(screenHas("File modified. Save it?")) << dump(); });
+            type("n");
+        }
+        press(keys::Esc);
+        runForeground();
+        EXPECT_EQ(answer, pc::PowerOffAnswer::Off);
+        EXPECT_EQ(kd().imageInMemory, 0);
+        if (c.terminal) {
+            EXPECT_FALSE(fileThere("noname.sav"));
+        } else {
+            EXPECT_EQ(readFile("noname.sav").rfind("typed after the reloads", 0), 0u) << readFile("noname.sav");
+            std::filesystem::remove(root + "/noname.sav");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, PowerOffResidentTest,
                          ::testing::Values(Medium{"EMS", 2048, ""}, Medium{"disk", 0, " /PD:\\SWAP"}),
                          [](const auto& info) { return std::string(info.param.name); });
