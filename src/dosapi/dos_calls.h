@@ -98,6 +98,10 @@ pc::Far putName(pc::Machine& m, char* dst, std::string_view name);
 // Files and handles.
 Result open(pc::Machine& m, pc::Far name, uint8_t openMode);           // 3Dh -> handle
 Result create(pc::Machine& m, pc::Far name, uint16_t attributes = 0);  // 3Ch -> handle
+// Creates (or empties) a file to hold a copy of the file open as `source` (3Ch with the
+// owner-file bits 15 and 14): it takes that file's host mode, and a link at its name is never
+// followed.
+Result createLike(pc::Machine& m, pc::Far name, uint16_t source);  // 3Ch -> handle
 // Creates a file only when no file has the name (5Bh, DOS 3+): error 50h when one has.
 Result createNew(pc::Machine& m, pc::Far name, uint16_t attributes = 0);        // 5Bh -> handle
 Result read(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count);   // 3Fh -> bytes

@@ -6,6 +6,7 @@
 #include "dosapi/call.h"
 #include "dosapi/dos_calls.h"
 #include "pc/bytes.h"
+#include "pc/dos/owner_files.h"
 
 namespace dosapi {
 
@@ -69,6 +70,14 @@ Result open(pc::Machine& m, pc::Far name, uint8_t openMode) { return nameCall(m,
 Result create(pc::Machine& m, pc::Far name, uint16_t attributes) {
     pc::Regs r = pc::ahRegs(0x3C);
     r.c = attributes;
+    pointDsDx(r, name);
+    return carry(call(m, r));
+}
+
+Result createLike(pc::Machine& m, pc::Far name, uint16_t source) {
+    pc::Regs r = pc::ahRegs(0x3C);
+    r.c = pc::dos::ownerfile::kAttributeBit | pc::dos::ownerfile::kModeOfHandleBit;
+    r.b = source;
     pointDsDx(r, name);
     return carry(call(m, r));
 }

@@ -10,7 +10,6 @@
 #include "editor/move.h"
 #include "editor/text_file.h"
 #include "editor/text_util.h"
-#include "pc/dos/owner_files.h"
 #include "toolkit/string_utils.h"
 
 namespace editor {
@@ -180,9 +179,9 @@ namespace {
 uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32_t size) {
     dosapi::Result in = dosapi::open(m, from, 0x00);
     if (!in.ok()) return in.error;
-    // The backup holds the user's text: owner-only whatever the original's mode (DOS cannot
-    // carry a host mode across), and never written through a link planted at its name.
-    dosapi::Result out = dosapi::create(m, to, pc::dos::ownerfile::kAttributeBit);
+    // The backup holds the user's text: shared no wider than the original (it takes the
+    // original's host mode), and never written through a link planted at its name.
+    dosapi::Result out = dosapi::createLike(m, to, uint16_t(in.value));
     if (!out.ok()) {
         dosapi::close(m, uint16_t(in.value));
         return out.error;

@@ -1,5 +1,6 @@
-// Saving writes the user's host file in place: the backup is a copy, and the file keeps its
-// host entry (inode, mode, name as the host spells it, hard links, symlink and target).
+// Saving writes the user's host file in place: the backup is a copy with the file's mode, and
+// the file keeps its host entry (inode, mode, name as the host spells it, hard links, symlink
+// and target).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,18 @@ TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {
              chmod(host("private.txt").c_str(), 0600);
          },
          "D:\\PRIVATE.TXT", "private.txt", "private.txt", true, "private.bak"},
+        {"a file everybody may read",
+         [&] {
+             put("notes.txt", "old\r\n");
+             chmod(host("notes.txt").c_str(), 0644);
+         },
+         "D:\\NOTES.TXT", "notes.txt", "notes.txt", true, "notes.bak"},
+        {"a file its group may write",
+         [&] {
+             put("shared.txt", "old\r\n");
+             chmod(host("shared.txt").c_str(), 0660);
+         },
+         "D:\\SHARED.TXT", "shared.txt", "shared.txt", true, "shared.bak"},
         {"a mixed-case name", [&] { put("Notes.TXT", "old\r\n"); }, "D:\\NOTES.TXT", "Notes.TXT", "Notes.TXT", true,
          "notes.bak"},
         {"a long name with a space, by its alias", [&] { put("my file.txt", "old\r\n"); }, "D:\\MYFILE~1.TXT",
@@ -130,7 +143,7 @@ TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {
             EXPECT_EQ(get(c.backup), "old\r\n");
             struct stat bak;
             ASSERT_EQ(stat(host(c.backup).c_str(), &bak), 0);
-            EXPECT_EQ(bak.st_mode & 077, 0u) << "the backup is readable by its owner only";
+            EXPECT_EQ(bak.st_mode & 07777, beforeWritten.st_mode & 0777) << "the backup shares the file's mode";
             EXPECT_FALSE(x.ed->testOption(opt::Modified));
         } else {
             ASSERT_EQ(x.script.errors.size(), 1u);
@@ -140,6 +153,22 @@ TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {
             EXPECT_EQ(x.lines(), (std::vector<std::string>{"new old", ""}));
         }
     }
+}
+
+TEST_F(SaveInPlaceTest, ALinkAtTheBackupsNameIsNeverWrittenThrough) {
+    put("n.txt", "old\r\n");
+    put("elsewhere", "theirs");
+    chmod(host("elsewhere").c_str(), 0644);
+    fs::create_symlink("elsewhere", host("n.bak"));
+    Ed& x = ed();
+    ASSERT_TRUE(x.ed->load(x.m, "D:\\N.TXT", true));
+    x.type("new ");
+    x.run(cmd::Save);
+    ASSERT_EQ(x.script.errors.size(), 1u);
+    EXPECT_EQ(x.script.errors[0].second.rfind("Unable to make backup D:\\N.BAK", 0), 0u) << x.script.errors[0].second;
+    EXPECT_EQ(get("elsewhere"), "theirs");
+    EXPECT_EQ(get("n.txt"), "old\r\n") << "nothing is written without its backup";
+    EXPECT_TRUE(fs::is_symlink(host("n.bak")));
 }
 
 TEST_F(SaveInPlaceTest, ABackupFileSavedUnderItsOwnNameIsNotCopiedOverItself) {

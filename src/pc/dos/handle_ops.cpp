@@ -72,11 +72,22 @@ bool pseudoFileSystem(int fd) {
     }
 }
 
+// Gives the owner-only file `fd` the permission bits of `like`; the group's bits only when
+// `fd` has (or can be given) the group of `like`.
+bool takeModeOf(int fd, const struct stat& like) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    mode_t mode = like.st_mode & 0777;
+    if (st.st_gid != like.st_gid && fchown(fd, uid_t(-1), like.st_gid) != 0) mode &= ~mode_t(070);
+    return fchmod(fd, mode) == 0;
+}
+
 // Opens an existing or new host file beneath the drive's root and checks that it is a
 // regular file. Non-blocking while opening, so that a pipe put in its place cannot hang DOS.
 // An owner file is opened without following a link at its name and, when writable, made
-// owner-only.
-Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing, bool ownerOnly = false) {
+// owner-only, or given the mode of `like`.
+Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing, bool ownerOnly = false,
+                const struct stat* like = nullptr) {
     std::string host = p.host();
     if (ownerOnly) flags |= O_NOFOLLOW;
     int fd = openBeneath(p.realRoot, host, flags | O_NOCTTY | O_NONBLOCK, ownerOnly ? ownerfile::kHostMode : 0666);
@@ -87,7 +98,8 @@ Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Erro
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) ||
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        (ownerOnly && (flags & O_ACCMODE) != O_RDONLY && fchmod(fd, ownerfile::kHostMode) != 0)) {
+        (ownerOnly && (flags & O_ACCMODE) != O_RDONLY && fchmod(fd, ownerfile::kHostMode) != 0) ||
+        (ownerOnly && like && !takeModeOf(fd, *like))) {
         close(fd);
         return Handle::failure(Error::AccessDenied);
     }
@@ -100,10 +112,16 @@ Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Erro
 }
 }  // namespace
 
-Handle createFile(Machine& m, std::string_view path, uint16_t attributes, CreateMode how) {
+Handle createFile(Machine& m, std::string_view path, uint16_t attributes, CreateMode how, uint16_t modeOf) {
     if (attributes & (attr::Volume | attr::Directory)) return Handle::failure(Error::AccessDenied);
     const bool ownerOnly = attributes & ownerfile::kAttributeBit;
-    attributes &= uint16_t(~ownerfile::kAttributeBit);
+    struct stat like;
+    const bool takesMode = ownerOnly && (attributes & ownerfile::kModeOfHandleBit);
+    if (takesMode) {
+        OpenFile* source = openFileOf(m, modeOf);
+        if (!source || source->fd < 0 || fstat(source->fd, &like) != 0) return Handle::failure(Error::InvalidHandle);
+    }
+    attributes &= uint16_t(~(ownerfile::kAttributeBit | ownerfile::kModeOfHandleBit));
     Resolution res = resolveForCall(m, path, true);
     if (res.error != Error::None) return Handle::failure(res.error);
     const ResolvedPath& p = res.path;
@@ -120,7 +138,7 @@ Handle createFile(Machine& m, std::string_view path, uint16_t attributes, Create
     } else {
         flags |= O_EXCL;
     }
-    Handle h = openHost(m, p, flags, openmode::ReadWrite, Error::PathNotFound, ownerOnly);
+    Handle h = openHost(m, p, flags, openmode::ReadWrite, Error::PathNotFound, ownerOnly, takesMode ? &like : nullptr);
     if (h.ok() && (attributes || p.kind == EntryKind::File))
         store.set(descriptorPath(openFileOf(m, h.value)->fd), uint8_t(attributes | attr::Archive));
     return h;

@@ -14,7 +14,9 @@ namespace pc::dos {
 
 enum class CreateMode { Truncate, New };  // 3Ch, 5Bh
 
-Result<uint16_t> createFile(Machine& m, std::string_view path, uint16_t attributes, CreateMode how);
+// `modeOf`: the handle whose host mode an owner file created with bit 14 takes (BX).
+Result<uint16_t> createFile(Machine& m, std::string_view path, uint16_t attributes, CreateMode how,
+                            uint16_t modeOf = 0);
 // 5Ah: a new file with a unique name in directory `dir` ("" or ending in '\'); the name is
 // returned in `name`.
 Result<uint16_t> createUniqueFile(Machine& m, std::string_view dir, uint16_t attributes, std::string& name);

@@ -73,10 +73,12 @@ void attributesFn(Machine& m, Regs& r) {
 }
 
 // --- handles ----------------------------------------------------------------------------
-void createFn(Machine& m, Regs& r) { answerAx(m, r, createFile(m, pathDsDx(m, r), r.cx(), CreateMode::Truncate)); }
+void createFn(Machine& m, Regs& r) {
+    answerAx(m, r, createFile(m, pathDsDx(m, r), r.cx(), CreateMode::Truncate, r.bx()));
+}
 void createNewFn(Machine& m, Regs& r) {
     if (notInThisVersion(m, r, 3)) return;
-    answerAx(m, r, createFile(m, pathDsDx(m, r), r.cx(), CreateMode::New));
+    answerAx(m, r, createFile(m, pathDsDx(m, r), r.cx(), CreateMode::New, r.bx()));
 }
 
 void createTempFn(Machine& m, Regs& r) {

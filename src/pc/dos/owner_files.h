@@ -4,6 +4,10 @@
 // - a file created (or truncated) that way is owner-only on the host (0600 whatever the umask);
 // - a symbolic link at the final name is never followed: the call fails with error 3 (path
 //   not found) and the link and what it leads to stay untouched.
+// With bit 14 of the attribute word as well (3Ch and 5Bh), the file created is a copy's home:
+// it takes the host permission bits of the file open as handle BX instead of 0600 (a backup
+// shared as widely as its original, and no wider); a group's bits are kept only when the new
+// file can be given that file's group.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +15,7 @@
 namespace pc::dos::ownerfile {
 
 constexpr uint16_t kAttributeBit = 0x8000;
+constexpr uint16_t kModeOfHandleBit = 0x4000;
 constexpr uint8_t kOpenModeBit = 0x08;
 constexpr unsigned kHostMode = 0600;
 
