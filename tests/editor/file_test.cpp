@@ -249,6 +249,44 @@ TEST_F(FileTest, WriteAndPrintBlock) {
     EXPECT_EQ(x.script.prompts, Lines{"File to write to: "});
 }
 
+// A block is written with the line ends of the text it comes from: a text loaded from a file
+// whose first line ends in a bare LF writes LF, any other CR LF; a CR or LF that is a
+// character of a line is written as it is. Marked from the start of its first line to the
+// end of its last, the block of a loaded file comes back as the file's bytes.
+TEST_F(FileTest, WriteBlockKeepsTheLineEndsOfTheText) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::pair<int32_t, int> begin, end;
+        std::string written;
+    } cases[] = {
+        {"a Unix file", "one\ntwo\nthree\n", {1, 1}, {3, 6}, "one\ntwo\nthree\n"},
+        {"a Unix file with a CR before a later LF", "one\ntwo\r\nthree\n", {1, 1}, {3, 6}, "one\ntwo\r\nthree\n"},
+        {"a Unix file, a block ending in the CR of its line", "one\ntwo\r\nthree\n", {2, 1}, {2, 5}, "two\r\n"},
+        {"a CR LF file", "ab\r\ncd\r\n", {1, 1}, {2, 3}, "ab\r\ncd\r\n"},
+        {"a CR LF file with a bare LF in a line", "ab\r\ncd\nef\r\ngh\r\n", {1, 1}, {2, 6}, "ab\r\ncd\nef\r\n"},
+        {"a CR LF line holding a bare LF", "ab\r\ncd\nef\r\ngh\r\n", {2, 1}, {2, 6}, "cd\nef\r\n"},
+        {"part of a Unix file", "abcdef\nghijkl\nmnop\n", {1, 3}, {2, 3}, "cdef\ngh\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(host("block.txt"));
+        put("f.txt", c.file);
+        Ed& x = ed();
+        ASSERT_TRUE(x.ed->load(x.m, "D:\\F.TXT", true));
+        x.at(c.begin.first, c.begin.second);
+        x.run(BlockBegin);
+        x.at(c.end.first, c.end.second);
+        x.run(BlockEnd);
+        x.script.fileNames = {"D:\\BLOCK.TXT"};
+        x.run(WriteBlock);
+        EXPECT_TRUE(x.script.errors.empty());
+        EXPECT_EQ(get("block.txt"), c.written);
+        Lines lines;
+        EXPECT_EQ(roundTrip(c.written, &lines), c.written) << "the block's file loads and saves unchanged";
+    }
+}
+
 TEST_F(FileTest, PrintTheWholeText) {
     Ed& x = ed();
     x.setLines({"page one", "page two", ""});
