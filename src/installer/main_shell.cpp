@@ -2,6 +2,8 @@
 
 #include "dosapi/dos_calls.h"
 #include "installer/editors.h"
+#include "installer/executable.h"
+#include "installer/morinst.h"
 #include "installer/patch_file.h"
 #include "installer/prompt_line.h"
 #include "toolkit/colors.h"
@@ -114,8 +116,14 @@ toolkit::CommandProcessor* makeProcessor(pc::Machine& m, config::BlockId table) 
 
 void useOwnFrame(toolkit::CommandWindow& w) { w.setFrameChars(toolkit::frames::SingleDouble); }
 
-void save(pc::Machine& m, MorinstData& d) {
-    if (!askYesNo(m, "Save changes to disk?", true)) return;
+bool save(pc::Machine& m, MorinstData& d) {
+    // After a refused save the question is whether to write over the file as it now is.
+    if (!askYesNo(m, d.fileReplaced ? kSaveOverQuestion : "Save changes to disk?", !d.fileReplaced)) return true;
+    std::string why;
+    if (!d.file && !reopenExecutable(m, d, why)) {
+        showMessage(m, why);
+        return false;
+    }
     showPrompt(m, "Storing new defaults...");
     bool failed = false;
     for (int i = 0; i < kInstallBlocks; ++i) {
@@ -124,8 +132,18 @@ void save(pc::Machine& m, MorinstData& d) {
         if (d.file->lastError()) failed = true;
     }
     if (failed) showMessage(m, "Error writing to EXE file");
-    d.file->close(m);
+    const uint16_t closed = d.file->close(m);
     d.file = nullptr;
+    if (closed == PatchFile::kChangedSinceRead) {
+        // Another writer (a second MORINST) saved in between: its file stays, these edits stay
+        // on screen, and the file as it now is becomes the one a second save writes over.
+        showMessage(m, std::string(kTargetFile) + " changed since it was read: nothing saved");
+        d.fileReplaced = 1;
+        if (!reopenExecutable(m, d, why)) showMessage(m, why);
+        return false;
+    }
+    if (closed && !failed) showMessage(m, "Error writing to EXE file");
+    return true;
 }
 
 int runMainShell(pc::Machine& m, MorinstData& d) {
@@ -144,8 +162,7 @@ int runMainShell(pc::Machine& m, MorinstData& d) {
         if (r.command == config::cmd::Done || r.command == config::cmd::Error) break;
         if (r.command != config::cmd::Select || !r.chosen) continue;
         if (r.key == item::Quit) {
-            if (d.changed) save(m, d);
-            done = true;
+            done = !d.changed || save(m, d);
         } else {
             runItem(m, d, r.key);
         }

@@ -16,8 +16,11 @@ constexpr uint16_t Colors = 6, Options = 7, Quit = 8;
 int runMainShell(pc::Machine& m, MorinstData& d);
 
 // Asks "Save changes to disk?" and on yes writes the six working copies at their positions
-// and closes the file (today's date, the time of day it had).
-void save(pc::Machine& m, MorinstData& d);
+// and closes the file (today's date, the time of day it had). False when the program must go
+// on: the file had changed since it was read (nothing is saved, the edits stay; the next save
+// asks kSaveOverQuestion and writes over the file as it now is), or it cannot be opened again.
+bool save(pc::Machine& m, MorinstData& d);
+constexpr char kSaveOverQuestion[] = "MORVA.EXE has changed. Save over it?";
 
 // A command processor over one of MORVA's shipped tables that MORINST reads keys with,
 // with the mouse when one is used and MORINST's error procedure; nullptr when memory is short.

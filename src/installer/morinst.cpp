@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dosapi/dos_calls.h"
+#include "installer/executable.h"
 #include "installer/locate.h"
 #include "installer/main_shell.h"
 #include "installer/morinst_data.h"
@@ -25,20 +26,15 @@ bool readExecutable(pc::Machine& m, MorinstData& d) {
         return false;
     }
     d.exeName = *full;
-    uint16_t error = 0;
-    d.file = PatchFile::open(m, d.exeName.view(), CloseMode::Today, &error);
-    if (!d.file) {
-        toolkit::consoleWriteLine(m, "Unable to open " + std::string(d.exeName.view()));
+    std::string why;
+    if (!openExecutable(m, d, why)) {
+        toolkit::consoleWriteLine(m, why);
         return false;
     }
     toolkit::consoleWriteLine(m, "Finding identification strings...");
-    for (int i = 0; i < kInstallBlocks; ++i) {
-        const config::BlockInfo& b = config::block(config::kInstallOrder[i]);
-        if (!d.file->find(m, b.ident)) {
-            toolkit::consoleWriteLine(m, "ID string (" + std::string(b.identText()) + ") not found");
-            return false;
-        }
-        d.position[i] = d.file->position() + uint32_t(b.ident.size());
+    if (!findBlocks(m, d, why)) {
+        toolkit::consoleWriteLine(m, why);
+        return false;
     }
     for (int i = 0; i < kInstallBlocks; ++i) {
         std::span<uint8_t> copy = workingCopy(d, config::kInstallOrder[i]);

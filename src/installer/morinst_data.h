@@ -38,6 +38,7 @@ struct MorinstData {
     // File offset of each block's first data byte, in config::kInstallOrder.
     uint32_t position[kInstallBlocks];
     uint8_t changed;                // an editor changed a working copy
+    uint8_t fileReplaced;           // a save found the file changed since it was read
     uint8_t mouse;                  // a mouse driver is present and used
     pc::CountedString<79> exeName;  // "MORVA.EXE", then the full name it was found under
     PatchFile* file;

@@ -108,7 +108,7 @@ uint16_t PatchFile::lastError() {
     return e;
 }
 
-void PatchFile::close(pc::Machine& m) {
+uint16_t PatchFile::close(pc::Machine& m) {
     toolkit::imageHeap(m).release(buffer_, kWindow);
     buffer_ = nullptr;
     switch (mode_) {
@@ -116,6 +116,14 @@ void PatchFile::close(pc::Machine& m) {
     case CloseMode::Today: dos::setFileStamp(m, handle_, dos::today(m).packed(), time_); break;
     case CloseMode::LeaveDos: break;
     }
+    dos::Result r = dos::close(m, handle_);
+    delete this;
+    return r.ok() ? 0 : r.error;
+}
+
+void PatchFile::discard(pc::Machine& m) {
+    toolkit::imageHeap(m).release(buffer_, kWindow);
+    buffer_ = nullptr;
     dos::close(m, handle_);
     delete this;
 }

@@ -43,8 +43,13 @@ public:
     uint16_t lastError();
 
     // Releases the buffer, sets the date and time by the close mode, closes the file and
-    // destroys the object.
-    void close(pc::Machine& m);
+    // destroys the object. The DOS error of the close, 0 when none: for an executable the
+    // writes reach the file only there (kChangedSinceRead when another writer changed it
+    // since it was opened, and the file is left as that writer made it).
+    uint16_t close(pc::Machine& m);
+    // Closes the file unwritten, its date and time as they were, and destroys the object.
+    void discard(pc::Machine& m);
+    static constexpr uint16_t kChangedSinceRead = 0x20;  // DOS: sharing violation
 
     uint16_t handle() const { return handle_; }
     uint16_t openedDate() const { return date_; }

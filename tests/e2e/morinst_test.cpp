@@ -159,4 +159,45 @@ TEST_F(MorinstE2e, PatchingWorksWhileMorvaRunsFromTheSameFile) {
     EXPECT_TRUE(running->waitForLine("rc=0")) << running->screen();
 }
 
+// MORVA.EXE reached through a link, and two MORINSTs on it: the first save patches the file
+// the link leads to; the second is refused on its screen, its edits kept, and may leave.
+TEST_F(MorinstE2e, ALinkedMorvaIsPatchedWhereItLeadsAndASecondSaveIsRefused) {
+    std::filesystem::create_directory(work_ + "/real");
+    std::filesystem::rename(work_ + "/morva", work_ + "/real/morva");
+    std::filesystem::create_symlink("real/morva", work_ + "/morva");
+    auto first = start("./morinst");
+    auto second = start("./morinst");
+    ASSERT_TRUE(first->waitFor("Edit key assignments for calculator")) << first->screen();
+    ASSERT_TRUE(second->waitFor("Edit key assignments for calculator")) << second->screen();
+    // The second: the editor window's text colour from 1E to 2E.
+    second->keys("Home Down Down Down Down Enter");
+    ASSERT_TRUE(second->waitFor("Press <Enter> to select, <Esc> to return to main menu")) << second->screen();
+    second->keys("Enter");
+    ASSERT_TRUE(second->waitFor("Press <Enter> to select, <Esc> to cancel"));
+    second->keys("Right Enter");
+    ASSERT_TRUE(second->waitFor("2E"));
+    ASSERT_TRUE(escapeUntilGone(*second, " Colors "));
+    changeOptions(*first);
+    saveAndQuit(*first);
+    EXPECT_TRUE(std::filesystem::is_symlink(work_ + "/morva")) << "still the link";
+    expectOnlyBlocksChanged(3);
+    Bytes firstSaved = readBytes(work_ + "/real/morva");
+
+    second->keys("End Enter");
+    ASSERT_TRUE(second->waitFor("Save changes to disk? [Y]")) << second->screen();
+    second->type("y");
+    ASSERT_TRUE(second->waitFor("MORVA.EXE changed since it was read: nothing saved. Press any key..."))
+        << second->screen();
+    EXPECT_EQ(readBytes(work_ + "/real/morva"), firstSaved);
+    second->keys("Enter");
+    ASSERT_TRUE(second->waitFor("Save changes and quit")) << "back in the main menu\n" << second->screen();
+    second->keys("End Enter");
+    ASSERT_TRUE(second->waitFor("MORVA.EXE has changed. Save over it? [N]")) << second->screen();
+    second->type("n");
+    ASSERT_TRUE(second->waitForLine("rc=0")) << second->screen();
+    EXPECT_EQ(readBytes(work_ + "/real/morva"), firstSaved) << "the first save stays";
+    EXPECT_TRUE(std::filesystem::is_symlink(work_ + "/morva"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_ + "/real"), {}), 1) << "no copy left behind";
+}
+
 }  // namespace

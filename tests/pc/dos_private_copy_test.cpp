@@ -1,9 +1,12 @@
 // Host executables opened for writing: the writes go to a private copy that replaces the
 // file in one rename on the last close, and is gone when the PC dies first.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "dos_files_fixture.h"
@@ -99,6 +102,81 @@ TEST_F(PrivateCopyTest, ADirectoryThatMayNotBeWrittenRefusesTheOpen) {
     EXPECT_TRUE(r.cf());
     EXPECT_EQ(r.ax(), 5) << "access denied";
     EXPECT_EQ(hostContent("prog"), "old");
+}
+
+TEST_F(PrivateCopyTest, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+    std::filesystem::create_directory(host("real"));
+    hostFile("real/prog", "old program bytes");
+    chmod(host("real/prog").c_str(), 0750);
+    std::filesystem::create_symlink("real/prog", host("prog"));
+    uint16_t h = open("D:\\PROG", 2);
+    ASSERT_NE(h, 0xFFFF);
+    write(h, "NEW");
+    EXPECT_EQ(close(h), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(host("prog"))) << "the link is not replaced by a file";
+    EXPECT_EQ(std::filesystem::read_symlink(host("prog")), "real/prog");
+    EXPECT_EQ(hostContent("real/prog"), "NEW program bytes");
+    EXPECT_EQ(modeOf("real/prog"), 0750u);
+    EXPECT_EQ(entries(), 2u) << "nothing left beside the link";
+    size_t besideTarget = 0;
+    for (auto& e : std::filesystem::directory_iterator(host("real"))) (void)e, ++besideTarget;
+    EXPECT_EQ(besideTarget, 1u) << "nor beside the file";
+}
+
+// Another writer between the open and the close: the file as that writer left it stays, and
+// the close says the copy could not be put in its place.
+TEST_F(PrivateCopyTest, AFileChangedSinceTheCopyWasTakenIsNotReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* after;
+    } cases[] = {
+        {"replaced by a rename",
+         [this] {
+             hostFile("other", "theirs");
+             chmod(host("other").c_str(), 0755);
+             std::rename(host("other").c_str(), host("prog").c_str());
+         },
+         "theirs"},
+        {"written in place, same size",
+         [this] {
+             FILE* f = fopen(host("prog").c_str(), "r+");
+             fputs("OLD", f);
+             fclose(f);
+         },
+         "OLD program bytes"},
+        {"written in place with its time put back",
+         [this] {
+             struct stat st {};
+             ::stat(host("prog").c_str(), &st);
+             FILE* f = fopen(host("prog").c_str(), "r+");
+             fputs("xyz", f);
+             fclose(f);
+             struct timespec times[2] = {st.st_atim, st.st_mtim};
+             utimensat(AT_FDCWD, host("prog").c_str(), times, 0);
+         },
+         "xyz program bytes"},
+        {"made longer",
+         [this] {
+             FILE* f = fopen(host("prog").c_str(), "a");
+             fputs("!", f);
+             fclose(f);
+         },
+         "old program bytes!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(host("prog"));
+        hostFile("prog", "old program bytes");
+        chmod(host("prog").c_str(), 0755);
+        uint16_t h = open("D:\\PROG", 2);
+        ASSERT_NE(h, 0xFFFF);
+        write(h, "NEW");
+        c.change();
+        EXPECT_EQ(close(h), 0x20) << "sharing violation";
+        EXPECT_EQ(hostContent("prog"), c.after);
+        EXPECT_EQ(entries(), 1u) << "the copy is gone";
+    }
 }
 
 }  // namespace

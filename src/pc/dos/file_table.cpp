@@ -29,12 +29,14 @@ void FileTable::addRef(uint8_t index) {
     if (OpenFile* f = get(index)) ++f->refs;
 }
 
-void FileTable::release(uint8_t index, AttributeStore& attributes) {
+Error FileTable::release(uint8_t index, AttributeStore& attributes) {
     OpenFile* f = get(index);
-    if (!f || --f->refs > 0) return;
+    if (!f || --f->refs > 0) return Error::None;
+    Error result = Error::None;
     if (f->fd >= 0 && f->privateCopy) {
-        closePrivateCopy(*f);
-        if (f->written) attributes.markArchive(f->hostPath);
+        const bool written = f->written;
+        result = closePrivateCopy(*f);
+        if (written && result == Error::None) attributes.markArchive(f->copyTarget);
     } else if (f->fd >= 0) {
         if (f->stampSet) {
             time_t t = timeOf(f->stamp);
@@ -47,6 +49,7 @@ void FileTable::release(uint8_t index, AttributeStore& attributes) {
         close(f->fd);
     }
     *f = OpenFile{};
+    return result;
 }
 
 int FileTable::inUse() const {

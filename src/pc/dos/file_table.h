@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/dos/dos_names.h"
+#include "pc/dos/dos_result.h"
 #include "pc/dos/dos_time.h"
 #include "pc/memory.h"
 
@@ -22,6 +23,16 @@ constexpr uint8_t ReadWrite = 0x02;
 constexpr uint8_t NoInherit = 0x80;
 }  // namespace openmode
 
+// What a host file was when it was read: a private copy is put in its place only while it
+// still is (private_copy.h).
+struct HostIdentity {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0, changedNs = 0;
+    uint64_t digest = 0;  // of its bytes (file times are coarse: a write may leave them)
+    bool operator==(const HostIdentity&) const = default;
+};
+
 struct OpenFile {
     int refs = 0;                    // handles (in any PSP) that refer to this entry
     std::optional<DeviceId> device;  // a character device, else a host file
@@ -34,6 +45,8 @@ struct OpenFile {
     DosStamp stamp;
     bool raw = false;          // device in binary mode (IOCTL 4401h bit 5)
     bool privateCopy = false;  // fd is a private copy of an executable (private_copy.h)
+    std::string copyTarget;    // the file the copy replaces: hostPath with its links resolved
+    HostIdentity copiedFrom;   // that file as it was when the copy was taken
 
     bool canRead() const { return (mode & openmode::AccessMask) != openmode::Write; }
     bool canWrite() const { return (mode & openmode::AccessMask) != openmode::Read; }
@@ -47,7 +60,8 @@ public:
     OpenFile* get(uint8_t index);
     void addRef(uint8_t index);
     // Drops one reference; the last one closes the host file and keeps a set date and time.
-    void release(uint8_t index, AttributeStore& attributes);
+    // The error of that close (a private copy that could not replace its file), else None.
+    Error release(uint8_t index, AttributeStore& attributes);
     int inUse() const;
 
 private:

@@ -175,14 +175,11 @@ Handle openFile(Machine& m, std::string_view path, uint8_t mode) {
     if (access != openmode::Read && (dosFiles(m).attributes.get(p.host()) & attr::ReadOnly))
         return Handle::failure(Error::AccessDenied);
     if (access != openmode::Read && servedAsPrivateCopy(p.host())) {
-        Result<int> copy = openPrivateCopy(p.host());
-        if (!copy.ok()) return Handle::failure(copy.error);
         OpenFile f;
-        f.fd = copy.value;
+        if (Error e = openPrivateCopy(p.host(), f); e != Error::None) return Handle::failure(e);
         f.mode = mode;
         f.drive = uint8_t(p.drive);
         f.hostPath = p.host();
-        f.privateCopy = true;
         return installHandle(m, std::move(f));
     }
     int flags = access == openmode::Read ? O_RDONLY : access == openmode::Write ? O_WRONLY : O_RDWR;
@@ -195,8 +192,7 @@ Error closeHandle(Machine& m, uint16_t handle) {
     DosFiles& fs = dosFiles(m);
     if (index == JobFileTable::kClosed || !fs.files.get(index)) return Error::InvalidHandle;
     jft.set(handle, JobFileTable::kClosed);
-    fs.files.release(index, fs.attributes);
-    return Error::None;
+    return fs.files.release(index, fs.attributes);
 }
 
 Handle readHandle(Machine& m, uint16_t handle, Far buffer, uint16_t count) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -30,13 +31,23 @@ bool directoryWritable(const std::string& dir) {
     return access(dir.c_str(), W_OK) == 0;
 }
 
-bool copyAll(int from, int to) {
+// A 64-bit FNV-1a digest over bytes, carried across pieces.
+void digestOf(uint64_t& h, const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(p[i])) * 0x100000001B3u;
+}
+constexpr uint64_t kDigestStart = 0xCBF29CE484222325u;
+
+// Copies `from` to `to` (or only reads it when `to` is -1), its digest in `digest`.
+bool copyAll(int from, int to, uint64_t& digest) {
     char buf[65536];
+    digest = kDigestStart;
     for (;;) {
         ssize_t n = read(from, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
+        digestOf(digest, buf, size_t(n));
+        if (to < 0) continue;
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(to, buf + done, size_t(n - done));
             if (w < 0 && errno == EINTR) continue;
@@ -63,6 +74,39 @@ std::string nameCopy(int fd, const std::string& target) {
     return {};
 }
 
+// The file a descriptor has open, by its path with every link resolved; "" when unknown.
+std::string descriptorTarget(int fd) {
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    char buf[PATH_MAX];
+    ssize_t n = readlink(procPath, buf, sizeof buf - 1);
+    if (n <= 0 || buf[0] != '/') return {};
+    return std::string(buf, size_t(n));
+}
+
+HostIdentity identityOf(const struct stat& st, uint64_t digest) {
+    HostIdentity id;
+    id.digest = digest;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = int64_t(st.st_size);
+    id.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+// `path` is still the regular file `was` describes, bytes included.
+bool unchanged(const std::string& path, const HostIdentity& was) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    uint64_t digest = 0;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st, was.digest) == was &&
+                copyAll(fd, -1, digest) && digest == was.digest;
+    close(fd);
+    return same;
+}
+
 }  // namespace
 
 bool servedAsPrivateCopy(const std::string& hostPath) {
@@ -70,23 +114,28 @@ bool servedAsPrivateCopy(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
 }
 
-Result<int> openPrivateCopy(const std::string& hostPath) {
-    std::string dir = directoryOf(hostPath);
-    if (!directoryWritable(dir)) return Result<int>::failure(Error::AccessDenied);
+Error openPrivateCopy(const std::string& hostPath, OpenFile& f) {
     int src = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (src < 0) return Result<int>::failure(dosErrorOf(errno));
+    if (src < 0) return dosErrorOf(errno);
     struct stat st;
-    if (fstat(src, &st) != 0) {
+    std::string target = descriptorTarget(src);
+    if (fstat(src, &st) != 0 || target.empty()) {
         close(src);
-        return Result<int>::failure(Error::AccessDenied);
+        return Error::AccessDenied;
+    }
+    std::string dir = directoryOf(target);
+    if (!directoryWritable(dir)) {
+        close(src);
+        return Error::AccessDenied;
     }
     int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         int e = errno;
         close(src);
-        return Result<int>::failure(dosErrorOf(e, Error::AccessDenied));
+        return dosErrorOf(e, Error::AccessDenied);
     }
-    bool ok = copyAll(src, fd);
+    uint64_t digest = 0;
+    bool ok = copyAll(src, fd, digest);
     close(src);
     // Mode and owner as the file had them (the owner only where this process may give it).
     if (ok) ok = fchmod(fd, st.st_mode & 07777) == 0;
@@ -97,12 +146,17 @@ Result<int> openPrivateCopy(const std::string& hostPath) {
     if (ok) futimens(fd, times);
     if (!ok) {
         close(fd);
-        return Result<int>::failure(Error::AccessDenied);
+        return Error::AccessDenied;
     }
-    return Result<int>::of(fd);
+    f.fd = fd;
+    f.privateCopy = true;
+    f.copyTarget = target;
+    f.copiedFrom = identityOf(st, digest);
+    return Error::None;
 }
 
-void closePrivateCopy(OpenFile& f) {
+Error closePrivateCopy(OpenFile& f) {
+    Error result = Error::None;
     if (f.written) {
         if (f.stampSet) {
             time_t t = timeOf(f.stamp);
@@ -112,11 +166,21 @@ void closePrivateCopy(OpenFile& f) {
             }
         }
         fsync(f.fd);
-        std::string name = nameCopy(f.fd, f.hostPath);
-        if (!name.empty() && rename(name.c_str(), f.hostPath.c_str()) != 0) unlink(name.c_str());
+        if (!unchanged(f.copyTarget, f.copiedFrom)) {
+            result = Error::SharingViolation;
+        } else {
+            std::string name = nameCopy(f.fd, f.copyTarget);
+            if (name.empty()) {
+                result = Error::AccessDenied;
+            } else if (rename(name.c_str(), f.copyTarget.c_str()) != 0) {
+                unlink(name.c_str());
+                result = Error::AccessDenied;
+            }
+        }
     }
     close(f.fd);
     f.fd = -1;
+    return result;
 }
 
 }  // namespace pc::dos
