@@ -110,6 +110,8 @@ void EdwinCore::clearText() {
     hOffset_ = 0;
     lastFound_ = nullptr;
     unixLineEnds_ = false;
+    utf8_ = newTextUtf8_;
+    byteOrderMark_ = false;
     blockBegin_ = blockEnd_ = Anchor{};
     options_ &= ~(opt::BlockValid | opt::BlockShown | opt::MatchShown);
     for (auto& mk : markers_) mk = Anchor{};

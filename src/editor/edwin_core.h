@@ -12,6 +12,7 @@
 #include "editor/counted.h"
 #include "editor/ed_line.h"
 #include "editor/options.h"
+#include "editor/text_file.h"
 #include "pc/image_heap.h"
 #include "pc/types.h"
 
@@ -170,6 +171,15 @@ public:
     std::string_view fileName() const { return fileName_; }
     void setFileName(std::string_view name);
     bool unixLineEnds() const { return unixLineEnds_; }
+    // How the text goes back to its file: line ends and encoding as loaded, or as a new
+    // text starts.
+    TextFormat textFormat() const { return TextFormat{unixLineEnds_, utf8_, byteOrderMark_}; }
+    // The encoding a new text starts with (UTF-8 or CP437), also for a file of ASCII alone,
+    // whose bytes read alike in both; the text there is now takes it too.
+    void setNewTextEncoding(bool utf8) { newTextUtf8_ = utf8_ = utf8; }
+    // What the last load found out about its file's encoding, until the next command: Ascii
+    // when there is nothing to tell.
+    Evidence loadNotice() const { return loadNotice_; }
 
     // --- the command loop --------------------------------------------------------------
     // Runs commands until one ends the loop; the last command tells which.
@@ -335,7 +345,11 @@ protected:
     int32_t searchLineNo_ = 0;
     uint8_t lastCommand_ = 0;
     uint8_t currentCommand_ = 0;
-    bool unixLineEnds_ = false;  // the text was loaded with bare LF line ends
+    bool unixLineEnds_ = false;   // the text was loaded with bare LF line ends
+    bool utf8_ = false;           // the text's file keeps it as UTF-8
+    bool byteOrderMark_ = false;  // ... behind a byte-order mark
+    bool newTextUtf8_ = false;    // a new text is kept as UTF-8
+    Evidence loadNotice_ = Evidence::Ascii;
     // The file this text was loaded from when the load lost something (a partial load, cut
     // lines): saving over it asks first, and its existing backup is never replaced.
     Counted<79> notWhole_;

@@ -97,6 +97,7 @@ bool EdwinCore::execute(pc::Machine& m, uint8_t command, uint8_t ch) {
     }
     currentCommand_ = command;
     setLastCommand(command);
+    loadNotice_ = Evidence::Ascii;  // shown until the next command
     loadLineBuffer();
     stopLoop_ = false;
     bool goOn = dispatch(m, command, ch);

@@ -108,12 +108,65 @@ bool FileCommands::readLines(EdwinCore& e, pc::Machine& m, TextReader& rd, const
     }
 }
 
+namespace {
+// What reading a file ahead found: the evidence of its encoding (text_encoding.h) or, when a
+// read failed, how far it could be read and the DOS error there.
+struct Scanned {
+    Evidence evidence = Evidence::Ascii;
+    bool bom = false;
+    uint32_t readable = 0;
+    uint16_t error = 0;
+};
+
+// Reads the open file through `buf` for the evidence of its encoding, then goes back to where
+// its text starts: behind the byte-order mark of a UTF-8 file. A character device is not read
+// ahead and tells nothing. A read that fails tells nothing either: the file is then read as
+// its bytes, up to where it failed.
+Scanned scanFile(pc::Machine& m, uint16_t handle, uint8_t* buf, uint32_t size) {
+    Scanned s;
+    dosapi::Result info = dosapi::deviceInfo(m, handle);
+    if (info.ok() && (info.value & 0x80)) return s;
+    EncodingScan scan;
+    for (;;) {
+        dosapi::Result r = dosapi::read(m, handle, dosapi::farOf(m, buf), uint16_t(size));
+        if (!r.ok() || r.value > size) {  // more than asked for: no DOS answered the call
+            s.error = r.ok() ? dosapi::error::ReadFault : r.error;
+            break;
+        }
+        s.readable += r.value;
+        if (r.value == 0 || !scan.feed(buf, r.value)) break;
+    }
+    if (!s.error) {
+        s.evidence = scan.evidence();
+        s.bom = s.evidence == Evidence::Utf8 && scan.byteOrderMark();
+    }
+    dosapi::Result back = dosapi::seek(m, handle, s.bom ? 3 : 0);
+    if (!back.ok() && !s.error) s.error = back.error, s.readable = 0;
+    return s;
+}
+
+// A reader for the scanned file: converting a UTF-8 one, failing where the scan failed.
+void prepare(TextReader& rd, const Scanned& s) {
+    if (s.error) rd.failAfter(s.readable, s.error);
+}
+}  // namespace
+
+void FileCommands::takeEncoding(EdwinCore& e, Evidence evidence, bool bom) {
+    e.loadNotice_ = evidence;
+    e.byteOrderMark_ = bom;
+    if (evidence == Evidence::Utf8) e.utf8_ = true;
+    else if (evidence != Evidence::Ascii) e.utf8_ = false;  // its bytes stay as they are
+}
+
 bool FileCommands::loadFile(EdwinCore& e, pc::Machine& m, uint16_t handle, const Counted<79>& name, uint8_t* buffer,
                             uint32_t size) {
     char msg[120];
     std::snprintf(msg, sizeof msg, "Loading %.*s...", int(name.len), name.chars);
     e.ShowMessage(m, msg);
-    TextReader rd(m, handle, buffer, size);
+    Scanned scanned = scanFile(m, handle, buffer, size);
+    takeEncoding(e, scanned.evidence, scanned.bom);
+    TextReader rd(m, handle, buffer, size, scanned.evidence == Evidence::Utf8);
+    prepare(rd, scanned);
     int32_t cutLines = 0;
     bool result = readLines(e, m, rd, name, cutLines);
     dosapi::close(m, handle);
@@ -141,6 +194,7 @@ bool FileCommands::load(EdwinCore& e, pc::Machine& m, std::string_view nameIn, b
         return false;
     }
     e.clearText();
+    e.loadNotice_ = Evidence::Ascii;
     e.notWhole_.len = 0;
     e.notWholeAsked_ = false;
     if (e.freeHeap() <= kReserve) {
@@ -249,7 +303,7 @@ bool FileCommands::makeBackup(EdwinCore& e, pc::Machine& m, std::string_view nam
 // Creates `name` (a file or a printer device), shows "Saving <name>..." and writes the whole
 // text through the small buffer. The DOS error, 0 when all went well; closing a device is
 // not checked.
-uint16_t FileCommands::writeText(EdwinCore& e, pc::Machine& m, std::string_view name, bool unixEnds, bool device) {
+uint16_t FileCommands::writeText(EdwinCore& e, pc::Machine& m, std::string_view name, TextFormat format, bool device) {
     uint16_t error;
     {
         FileBuffer buf(*e.heap_, e.smallBuffer_, sizeof e.smallBuffer_, false);
@@ -261,7 +315,7 @@ uint16_t FileCommands::writeText(EdwinCore& e, pc::Machine& m, std::string_view 
             std::snprintf(msg, sizeof msg, "Saving %.*s...", int(name.size()), name.data());
             e.ShowMessage(m, msg);
             error = writeLines(m, *e.text_, uint16_t(r.value), buf.data, buf.size, e.testOption(opt::EntabOnSave),
-                               unsigned(e.tabSize_), unixEnds);
+                               unsigned(e.tabSize_), format);
             dosapi::Result c = dosapi::close(m, uint16_t(r.value));
             if (!device && !error && !c.ok()) error = c.error;
         }
@@ -283,7 +337,7 @@ bool FileCommands::save(EdwinCore& e, pc::Machine& m, std::string_view nameIn) {
     dosapi::Result a = dosapi::attributes(m, dosapi::putName(m, e.dosName_[0], name));
     uint16_t error = a.ok() && (a.value & dosapi::attr::ReadOnly) ? dosapi::error::AccessDenied : uint16_t(0);
     if (!error && e.testOption(opt::MakeBackup) && !makeBackup(e, m, name)) return false;
-    if (!error) error = writeText(e, m, name, e.unixLineEnds_, false);
+    if (!error) error = writeText(e, m, name, e.textFormat(), false);
     if (!error) return true;
     char msg[140];
     std::string_view why = dosapi::errorText(error);
@@ -294,7 +348,7 @@ bool FileCommands::save(EdwinCore& e, pc::Machine& m, std::string_view nameIn) {
 
 bool FileCommands::print(EdwinCore& e, pc::Machine& m) {
     char device[5] = {'L', 'P', 'T', char('0' + e.shared_->printerPort), 0};
-    uint16_t error = writeText(e, m, device, false, true);
+    uint16_t error = writeText(e, m, device, TextFormat{}, true);  // a printer takes CP437
     if (!error) return true;
     char msg[80];
     std::string_view why = dosapi::errorText(error);
@@ -325,7 +379,19 @@ void FileCommands::readBlock(EdwinCore& e, pc::Machine& m) {
     bool readError = false, memory = false;
     {
         FileBuffer buf(*e.heap_, e.smallBuffer_, sizeof e.smallBuffer_, true);
-        TextReader rd(m, handle, buf.data, buf.size);
+        // A block file is read as its own encoding says. Its bytes go into a CP437 text as
+        // they are, so that they are saved as they were; a UTF-8 text cannot keep characters
+        // CP437 lacks, and takes none of such a file.
+        Scanned scanned = scanFile(m, handle, buf.data, buf.size);
+        if (scanned.evidence == Evidence::Unmapped && e.utf8_) {
+            dosapi::close(m, handle);
+            char msg[120];
+            std::snprintf(msg, sizeof msg, "%.*s holds characters code page 437 lacks", int(name.len), name.chars);
+            e.reportError(m, err::Reading, msg);
+            return;
+        }
+        TextReader rd(m, handle, buf.data, buf.size, scanned.evidence == Evidence::Utf8);
+        prepare(rd, scanned);
         Counted<255> raw, line;
         bool cut;
         for (;;) {
@@ -387,7 +453,7 @@ void FileCommands::writeBlock(EdwinCore& e, pc::Machine& m, bool printer) {
         FileBuffer buf(*e.heap_, e.smallBuffer_, sizeof e.smallBuffer_, false);
         TextWriter w(m, handle, buf.data, buf.size);
         for (const EdLine* l = e.scratch_->first; l && !w.failed(); l = l->next) {
-            w.put(l->view());
+            putText(w, l->view(), e.utf8_ && !printer);
             w.put(lineEnd(e.unixLineEnds_ && !printer));
         }
         if (!w.flush()) e.reportError(m, err::WriteBlock, "Error writing block");

@@ -7,6 +7,7 @@
 
 #include "editor/counted.h"
 #include "editor/edwin_core.h"
+#include "editor/text_encoding.h"
 
 namespace editor {
 
@@ -32,7 +33,9 @@ private:
     static void saveFile(EdwinCore& e, pc::Machine& m);
     static void saveAs(EdwinCore& e, pc::Machine& m);
     static bool makeBackup(EdwinCore& e, pc::Machine& m, std::string_view name);
-    static uint16_t writeText(EdwinCore& e, pc::Machine& m, std::string_view name, bool unixEnds, bool device);
+    // The text's encoding from what its file's bytes showed (new texts' when they show none).
+    static void takeEncoding(EdwinCore& e, Evidence evidence, bool bom);
+    static uint16_t writeText(EdwinCore& e, pc::Machine& m, std::string_view name, TextFormat format, bool device);
 };
 
 }  // namespace editor

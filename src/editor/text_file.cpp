@@ -10,14 +10,25 @@
 namespace editor {
 
 bool TextReader::fill() {
-    dosapi::Result r = dosapi::read(m_, handle_, dosapi::farOf(m_, buf_), uint16_t(size_));
-    if (!r.ok() || r.value > size_) {  // more than asked for: no DOS answered the call
-        error_ = r.ok() ? dosapi::error::ReadFault : r.error;
-        return false;
+    for (;;) {
+        // The start of a UTF-8 sequence the last piece ended in goes in front of this one.
+        uint32_t held = utf8_ ? uint32_t(decoder_.restore(buf_)) : 0;
+        uint32_t room = std::min(size_ - held, failAt_ - readSoFar_);
+        if (room == 0 && failAt_ == readSoFar_) {
+            error_ = failError_;
+            return false;
+        }
+        dosapi::Result r = dosapi::read(m_, handle_, dosapi::farOf(m_, buf_ + held), uint16_t(room));
+        if (!r.ok() || r.value > room) {  // more than asked for: no DOS answered the call
+            error_ = r.ok() ? dosapi::error::ReadFault : r.error;
+            return false;
+        }
+        readSoFar_ += r.value;
+        pos_ = 0;
+        len_ = held + r.value;
+        if (utf8_) len_ = uint32_t(decoder_.convert(buf_, len_, r.value == 0));
+        if (len_ > 0 || r.value == 0) return len_ > 0;
     }
-    pos_ = 0;
-    len_ = r.value;
-    return len_ > 0;
 }
 
 TextReader::Status TextReader::next(Counted<255>& line, bool& cut) {
@@ -96,11 +107,26 @@ bool TextWriter::flush() {
     return !error_;
 }
 
+void putText(TextWriter& w, std::string_view s, bool utf8) {
+    if (!utf8) return w.put(s);
+    while (!s.empty()) {
+        size_t plain = 0;
+        while (plain < s.size() && uint8_t(s[plain]) < 0x80) ++plain;
+        w.put(s.substr(0, plain));
+        s.remove_prefix(plain);
+        if (s.empty()) break;
+        char seq[3];
+        w.put(std::string_view(seq, utf8OfCp437(uint8_t(s[0]), seq)));
+        s.remove_prefix(1);
+    }
+}
+
 // Writes every line of the text but an empty final line behind others; a final line that
 // holds text is written with its line end, so typed text is never lost.
 uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8_t* buf, uint32_t size, bool entab,
-                    unsigned tabSize, bool unix) {
+                    unsigned tabSize, TextFormat f) {
     TextWriter w(m, handle, buf, size);
+    if (f.utf8 && f.bom) w.put("\xEF\xBB\xBF");
     Counted<255> packed;
     for (const EdLine* l = text.first; l && !w.failed(); l = l->next) {
         if (l == text.last && l != text.first && l->length() == 0) break;
@@ -109,8 +135,8 @@ uint16_t writeLines(pc::Machine& m, const LineList& text, uint16_t handle, uint8
             toolkit::str::compressTabs(packed, s, int(tabSize));
             s = packed;
         }
-        w.put(s);
-        w.put(lineEnd(unix));
+        putText(w, s, f.utf8);
+        w.put(lineEnd(f.unix));
     }
     w.flush();
     return w.error();

@@ -93,7 +93,7 @@ Written writeIn(pc::Machine& m, Shell& sh, const std::string& directory, const s
             WriteBuffer buf(ed.heap(), sh);
             error =
                 editor::writeLines(m, ed.text(), handle, buf.data, buf.size, ed.testOption(editor::opt::EntabOnSave),
-                                   unsigned(ed.tabSize()), ed.unixLineEnds());
+                                   unsigned(ed.tabSize()), ed.textFormat());
         } catch (...) {
             dosapi::close(m, handle);
             dosapi::remove(m, dosapi::putName(m, sh.recoveryName.text, name));

@@ -42,6 +42,20 @@ std::string statusLineText(const StatusFields& f) {
     return line;
 }
 
+std::string encodingNotice(editor::Evidence evidence, std::string_view name) {
+    std::string text;
+    switch (evidence) {
+    case editor::Evidence::Ascii: return text;
+    case editor::Evidence::Utf8: text = " is UTF-8: shown in code page 437, saved as UTF-8"; break;
+    case editor::Evidence::NotUtf8: text = " is not UTF-8: its bytes are shown and saved as they are"; break;
+    case editor::Evidence::Unmapped: text = " is UTF-8 with characters code page 437 lacks: kept as bytes"; break;
+    }
+    text.insert(0, name);
+    text.insert(0, 1, ' ');
+    text.resize(79, ' ');
+    return text;
+}
+
 void drawStatusLine(pc::Machine& m, Shell& sh) {
     editor::Edwin& ed = *sh.edwin;
     if (takeNameChanged(ed)) {
@@ -49,6 +63,13 @@ void drawStatusLine(pc::Machine& m, Shell& sh) {
         toolkit::CountedString<12> shown(toolkit::str::fileNamePart(ed.fileName()));
         toolkit::str::toUpper(shown);
         sh.shownName = shown.view();
+    }
+    std::string notice = encodingNotice(ed.loadNotice(), sh.shownName.view());
+    if (!notice.empty()) {
+        toolkit::PointerGuard guard(m);
+        toolkit::writeString(m, pc::Row(toolkit::screenHeight(m)), pc::Col(1), notice,
+                             toolkit::attrOf(m, config::colorRecord().StatusLine));
+        return;
     }
     StatusFields f;
     f.name = sh.shownName.view();

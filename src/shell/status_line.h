@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/text_encoding.h"
 #include "pc/machine.h"
 
 namespace shell {
@@ -25,8 +26,11 @@ struct StatusFields {
 
 // The 79 characters of the status line: the template with every field filled in.
 std::string statusLineText(const StatusFields& f);
+// What a load found out about the encoding of the file `name`, as the status line tells it
+// once in place of its fields (empty when there is nothing to tell), cut to 79 characters.
+std::string encodingNotice(editor::Evidence evidence, std::string_view name);
 // Takes a new file name from the editor when it changed, then writes the line in the
-// status-line colour.
+// status-line colour; right after a load, until the next command, the encoding notice.
 void drawStatusLine(pc::Machine& m, Shell& sh);
 
 }  // namespace shell

@@ -150,5 +150,43 @@ TEST_F(StatusLineTest, PrefixShowsUntilTheSecondKey) {
     popUp();
 }
 
+// Right after a load the status line tells once what the file's bytes showed of its
+// encoding; the next key brings the fields back.
+TEST_F(StatusLineTest, TellsOnceHowAFileIsEncoded) {
+    const struct Case {
+        const char* file;
+        std::string bytes;
+        std::string notice;  // empty: the fields at once
+    } cases[] = {
+        {"U.TXT", "caf\xC3\xA9\n", " U.TXT is UTF-8: shown in code page 437, saved as UTF-8"},
+        {"C.TXT", "caf\x82\r\n", " C.TXT is not UTF-8: its bytes are shown and saved as they are"},
+        {"E.TXT", "5\xE2\x82\xAC\n", " E.TXT is UTF-8 with characters code page 437 lacks: kept as bytes"},
+        {"A.TXT", "plain\r\n", ""},
+    };
+    createWindows();
+    uint8_t statusAttr = toolkit::attrOf(m, config::colorRecord().StatusLine);
+    for (const Case& c : cases) {
+        writeFile(c.file, c.bytes);
+        press(pc::KeyPress{0x44, false, pc::mods::Shift});  // Shift+F10: Read new file
+        press(keys::ctrl('Y'));                             // the name it offers, cleared
+        type(std::string("D:\\") + c.file);
+        press(keys::Enter);
+        then([&] {
+            std::string row = bottom();
+            if (c.notice.empty()) EXPECT_EQ(row.substr(1, 5), "A.TXT") << row;
+            else EXPECT_EQ(row, c.notice + std::string(80 - c.notice.size(), ' ')) << row;
+            EXPECT_EQ(attrAt(25, 2), statusAttr);
+        });
+        press(keys::Right);
+        then([&] {
+            std::string row = bottom();
+            EXPECT_EQ(row.substr(1, 5), std::string(c.file)) << row;
+            EXPECT_EQ(row.substr(15, 9), "Line: 1  ") << row;
+        });
+    }
+    press(keys::alt('X'));
+    popUp();
+}
+
 }  // namespace
 }  // namespace shell::test
