@@ -27,6 +27,13 @@ pc::CountedString<79> defaultFileSpec(const ConfigRecord& c) {
     return spec;
 }
 
+uint8_t* textEncodingByte(ConfigRecord& c) { return reinterpret_cast<uint8_t*>(&c.DefaultExtension.chars[3]); }
+
+TextEncoding textEncoding(const ConfigRecord& c) {
+    bool utf8 = c.DefaultExtension.len <= 3 && c.DefaultExtension.chars[3] != 0;
+    return utf8 ? TextEncoding::Utf8 : TextEncoding::Cp437;
+}
+
 uint8_t printerPort(const ConfigRecord& c) { return c.PrinterPort >= 1 && c.PrinterPort <= 3 ? c.PrinterPort : 1; }
 
 bool validHotKey(uint16_t hotKey) {

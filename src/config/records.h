@@ -33,6 +33,8 @@ struct ConfigRecord {
     uint8_t SmartTabs;
     uint8_t WrapAtColumn1;
     uint8_t TabSize;  // 1 to 72
+    // Up to four characters; while it has three or fewer (DOS extensions have no more, and
+    // MORINST takes no more), its fourth character byte holds the new-text encoding.
     pc::CountedString<4> DefaultExtension;
     pc::CountedString<64> DefaultFileSpec;
     uint8_t PrinterPort;  // 1 to 3
@@ -58,6 +60,7 @@ static_assert(offsetof(ConfigRecord, SmartTabs) == 0x6E);
 static_assert(offsetof(ConfigRecord, WrapAtColumn1) == 0x6F);
 static_assert(offsetof(ConfigRecord, TabSize) == 0x70);
 static_assert(offsetof(ConfigRecord, DefaultExtension) == 0x71);
+static_assert(offsetof(ConfigRecord, DefaultExtension) + 1 + 3 == 0x75, "the new-text encoding byte");
 static_assert(offsetof(ConfigRecord, DefaultFileSpec) == 0x76);
 static_assert(offsetof(ConfigRecord, PrinterPort) == 0xB7);
 
@@ -77,6 +80,13 @@ constexpr uint32_t SmartTabs = 0x01000000;
 uint32_t editorOptions(const ConfigRecord& c, uint32_t builtIn);
 // DefaultFileSpec + "." + DefaultExtension, cut to 79 characters ("*.*" by default).
 pc::CountedString<79> defaultFileSpec(const ConfigRecord& c);
+// The encoding a new text (and a file of ASCII alone) is kept in.
+enum class TextEncoding : uint8_t { Cp437 = 0, Utf8 = 1 };
+// The byte that holds it: the fourth character byte of DefaultExtension, offset 0x75.
+uint8_t* textEncodingByte(ConfigRecord& c);
+// The stored encoding: CP437 for 0, UTF-8 for any other value (as MORINST's choice field
+// reads it), and CP437 while DefaultExtension has four characters (its fourth is a character).
+TextEncoding textEncoding(const ConfigRecord& c);
 // The configured printer port 1..3; any other stored value gives port 1.
 uint8_t printerPort(const ConfigRecord& c);
 // A hotkey word is valid with shift bits 01..0F and a scan code 01..54 or 57..58.

@@ -17,7 +17,7 @@ namespace installer {
 namespace {
 
 constexpr uint16_t kF10 = 0x4400;
-constexpr int kPromptCol = 2, kFieldCol = 25, kPageRows = 26;
+constexpr int kPromptCol = 2, kFieldCol = 25, kPageRows = 27;
 constexpr uint16_t kBadHotKey = 7002;
 constexpr char kBadHotKeyText[] = "High byte must be $01-$0F, low byte $01..$54, $57..$58";
 
@@ -42,6 +42,7 @@ constexpr const char* kHelp[] = {
     "Enter default file extension",
     "Enter default path and filename or mask",
     "Enter the default Lpt port for the printer (1-3)",
+    "Keep new files as CP437 or UTF-8? <+>, <->, or <Space> to select",
 };
 
 void beforeField(pc::Machine& m, toolkit::EntryScreen&, toolkit::EntryField& f) {
@@ -112,11 +113,20 @@ bool addFields(pc::Machine& m, toolkit::EntryScreen& s, config::ConfigRecord& c)
     ok = ok && s.addYesNo(m, 21, kPromptCol, "Word wrap", kFieldCol, &c.WordWrap);
     ok = ok && s.addYesNo(m, 22, kPromptCol, "Wrap at column 1", kFieldCol, &c.WrapAtColumn1);
     ok = ok && s.addYesNo(m, 23, kPromptCol, "Make backup files", kFieldCol, &c.MakeBackups);
-    ok = ok && s.addString(m, 24, kPromptCol, "Default extension", kFieldCol, c.DefaultExtension, 3, 3, "!!!",
+    // Three characters of capacity: the fourth character byte is the new-text encoding's. A
+    // four-character extension (never MORINST's) is cut as the field would cut it, and its
+    // fourth character no longer reads as an encoding.
+    if (c.DefaultExtension.len > 3) {
+        c.DefaultExtension.len = 3;
+        *config::textEncodingByte(c) = uint8_t(config::TextEncoding::Cp437);
+    }
+    ok = ok && s.addString(m, 24, kPromptCol, "Default extension", kFieldCol, &c.DefaultExtension.len, 3, 3, 3, "!!!",
                            toolkit::fopt::Upper);
     ok = ok && s.addString(m, 25, kPromptCol, "Default Path/Filename", kFieldCol, c.DefaultFileSpec, 32, 64, upper64,
                            toolkit::fopt::Upper);
     ok = ok && s.addByte(m, 26, kPromptCol, "Default Printer Port", kFieldCol, &c.PrinterPort, "9", 1, 3);
+    ok = ok && s.addChoice(m, 27, kPromptCol, "New file encoding", kFieldCol, config::textEncodingByte(c), "XXXXX",
+                           "CP437|UTF-8");
     (void)none;
     return ok;
 }

@@ -117,6 +117,7 @@ void createEditorWindow(pc::Machine& m, Shell& sh) {
     ed->setScrollBars(true, true, kScrollTrack, kScrollSlider);
     ed->setPostRedrawHook(&postRedraw);
     ed->setPrinterPort(config::printerPort(c));
+    ed->setNewTextEncoding(config::textEncoding(c) == config::TextEncoding::Utf8);
     if (error) fatalError(m, "Error adding ZevEv procedures");
 }
 

@@ -75,6 +75,31 @@ TEST(ConfigRecordTest, DefaultFileSpecAndPrinterPort) {
     }
 }
 
+TEST(ConfigRecordTest, TheNewTextEncodingSitsBehindAShortExtension) {
+    ConfigRecord c = configRecord();
+    EXPECT_EQ(textEncoding(c), TextEncoding::Cp437);  // as shipped
+    EXPECT_EQ(textEncodingByte(c) - reinterpret_cast<uint8_t*>(&c), 0x75);
+    const struct {
+        const char* extension;
+        uint8_t stored;
+        TextEncoding read;
+    } cases[] = {
+        {"*", 1, TextEncoding::Utf8},    {"TXT", 1, TextEncoding::Utf8}, {"", 1, TextEncoding::Utf8},
+        {"TXT", 0, TextEncoding::Cp437}, {"TXT", 7, TextEncoding::Utf8},  // as MORINST's choice shows it
+    };
+    for (const auto& k : cases) {
+        c.DefaultExtension.assign(k.extension);
+        *textEncodingByte(c) = k.stored;
+        EXPECT_EQ(textEncoding(c), k.read) << k.extension << " " << int(k.stored);
+        EXPECT_EQ(c.DefaultExtension.view(), k.extension);
+        EXPECT_EQ(defaultFileSpec(c).view(), std::string("*.") + k.extension);
+    }
+    // A four-character extension keeps its fourth character, and new texts stay CP437.
+    c.DefaultExtension.assign("ABC\x01");
+    EXPECT_EQ(c.DefaultExtension.size(), 4u);
+    EXPECT_EQ(textEncoding(c), TextEncoding::Cp437);
+}
+
 TEST(ConfigRecordTest, HotKeyValidity) {
     const struct {
         uint16_t word;

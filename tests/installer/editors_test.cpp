@@ -201,6 +201,32 @@ TEST_F(EditorsTest, FieldsAreCheckedWhenLeft) {
     }
 }
 
+// The new-file encoding lives in the fourth character byte of the default extension, which
+// MORINST never fills: setting it and then typing an extension keeps both.
+TEST_F(EditorsTest, TheNewFileEncodingIsChosenAndKeptBesideTheExtension) {
+    writeExe(standardImage());
+    openItem(7);
+    press(keys::Down, 20);
+    then([&] { EXPECT_TRUE(screenHas("Keep new files as CP437 or UTF-8?")) << dump(); });
+    then([&] { EXPECT_TRUE(screenHas("New file encoding      CP437")) << dump(); });
+    type(" ");
+    then([&] { EXPECT_TRUE(screenHas("New file encoding      UTF-8")) << dump(); });
+    press(keys::Up, 3);  // Default extension
+    type("TXT");
+    press(keys::Enter);
+    press(keys::Esc);
+    saveAndQuit();
+    config::ConfigRecord saved = savedConfig();
+    EXPECT_EQ(saved.DefaultExtension.view(), "TXT");
+    EXPECT_EQ(config::textEncoding(saved), config::TextEncoding::Utf8);
+    std::vector<uint8_t> before = blockIn(standardImage(), BlockId::Config),
+                         after = blockIn(readExe(), BlockId::Config);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        if (i < 0x71 || i > 0x75) { EXPECT_EQ(after[i], before[i]) << "byte " << i; }
+    EXPECT_EQ(after[0x75], 1);
+}
+
 TEST_F(EditorsTest, ThePickerMovesOverTheGridAndAcceptsOrRestores) {
     struct Case {
         const char* name;
