@@ -1,6 +1,8 @@
 // Text files from arbitrary bytes, loaded into the editor through the PC's DOS and saved back:
 // loading what was saved and saving it again gives the same bytes, whatever the input held
-// (line ends of every kind, Ctrl+Z, long lines, tabs, binary bytes).
+// (line ends of every kind, Ctrl+Z, long lines, tabs, binary bytes, UTF-8 or not). A file
+// that needs no change to be kept (LF line ends, none missing, no CR, Ctrl+Z, tab or lone blank,
+// no line cut) comes back with its own bytes, whether UTF-8, CP437 or neither.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "ed_fixture.h"
+#include "editor/text_encoding.h"
 
 namespace {
 
@@ -58,11 +61,35 @@ Drive& drive() {
     return *d;
 }
 
+// Whether the editor keeps `bytes` as they are: LF ends every line, nothing it changes or
+// cuts is there. A UTF-8 file's lines count characters, any other's bytes.
+bool keptAsItIs(const std::string& bytes) {
+    if (bytes.empty() || bytes.back() != '\n' || bytes.find_first_of(std::string("\r\t\x1A", 3)) != bytes.npos)
+        return false;
+    bool utf8 = editor::scanEncoding(bytes) == editor::Evidence::Utf8;
+    size_t start = 0;
+    if (utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) start = 3;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        std::string_view line(bytes.data() + start, end - start);
+        size_t chars = 0;
+        for (unsigned char c : line) chars += !utf8 || (c & 0xC0) != 0x80;
+        if (chars > 255 || line == " ") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Drive& d = drive();
-    const std::string first = d.roundTrip(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string first = d.roundTrip(input);
+    if (keptAsItIs(input) && first != input) {
+        std::fprintf(stderr, "a file kept as it is changed: %zu bytes became %zu\n", input.size(), first.size());
+        std::abort();
+    }
     const std::string second = d.roundTrip(first);
     if (second != first) {
         std::fprintf(stderr, "saving what was saved changed it: %zu bytes became %zu\n", first.size(), second.size());
