@@ -34,7 +34,7 @@ struct MorvaData {
     pc::Far mouseState;
     uint16_t mouseStateSize = 0;
     uint8_t font8x8WasActive = 0;
-    uint16_t savedCursorLines = 0;
+    toolkit::SavedCursor savedCursor{};  // position, shape and page under the 8x8 font
     uint8_t savedEmulationBit = 0;
     // Run once: the power-off notice's hook while the editor runs, and its handler's entry.
     pc::VectorHook powerOffHook;

@@ -43,19 +43,6 @@ pc::Far writeProcedure(pc::Machine& m, size_t offset, uint16_t handler) {
     return at;
 }
 
-uint16_t cursorLines(pc::Machine& m) {
-    pc::Regs r = pc::ahRegs(0x03);
-    r.b = 0;
-    m.interrupt(0x10, r);
-    return r.cx();
-}
-
-void setCursorLines(pc::Machine& m, uint16_t lines) {
-    pc::Regs r = pc::ahRegs(0x01);
-    r.c = lines;
-    m.interrupt(0x10, r);
-}
-
 void setUpMouse(pc::Machine& m, MorvaData& d) {
     toolkit::saveMouseState(m, d.mouseState, d.mouseStateSize);
     toolkit::initMouse(m);
@@ -86,7 +73,8 @@ bool takeScreen(pc::Machine& m, MorvaData& d, ScreenTaken& t) {
     if (!toolkit::isTextMode(toolkit::videoMode(m)) || toolkit::screenWidth(m) != 80) return false;
     d.font8x8WasActive = toolkit::font8x8(m);
     if (d.font8x8WasActive) {
-        d.savedCursorLines = cursorLines(m);
+        // Switching the font off is a mode set, which loses the cursor of every page.
+        d.savedCursor = toolkit::saveCursor(m);
         d.savedEmulationBit = pc::bda(m).egaControl & 0x01;
         toolkit::setFont8x8(m, false);
     } else if (toolkit::screenHeight(m) != 25) {
@@ -104,9 +92,9 @@ void giveBack(pc::Machine& m, MorvaData& d, const ScreenTaken& t) {
     toolkit::setExitRoutine(m, t.ownExit);
     if (d.font8x8WasActive) {
         toolkit::setFont8x8(m, true);
-        setCursorLines(m, d.savedCursorLines);
         uint8_t& ega = pc::bda(m).egaControl;
         ega = uint8_t((ega & ~0x01) | d.savedEmulationBit);
+        toolkit::restoreCursor(m, d.savedCursor);  // after the bit: it decides the shape shown
     }
     if (t.mouse) giveMouseBack(m, d);
 }

@@ -20,6 +20,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
+#include "toolkit/screen_save_window.h"
 #include "toolkit/toolkit_data.h"
 
 namespace startup {
@@ -54,9 +55,10 @@ bool createHelpWindow(pc::Machine& m, shell::Shell& sh) {
     return true;
 }
 
-// SaveWin: the whole screen, default colours and options; displaying it keeps the screen.
+// SaveWin: the whole screen, default colours and options; displaying it keeps the screen
+// and the cursor.
 bool createSaveWin(pc::Machine& m, MorvaData& d, shell::Shell& sh) {
-    auto* w = toolkit::make<toolkit::CommandWindow>(m);
+    auto* w = toolkit::make<toolkit::ScreenSaveWindow>(m);
     if (!w) {
         fatalOnBottomRow(m, "Unable to Init Screen Saver Window");
         return false;

@@ -255,6 +255,40 @@ void setCursorShape(pc::Machine& m, CursorShape s) {
 
 CursorShape cursorShape(pc::Machine& m) { return CursorShape(toolkitData(m).cursorKind); }
 
+SavedCursor saveCursor(pc::Machine& m) {
+    SavedCursor c{};
+    pc::Regs state = pc::ahRegs(0x0F);
+    m.interrupt(0x10, state);
+    c.page = state.bh();
+    for (uint8_t page = 0; page < 8; ++page) {
+        pc::Regs r = pc::ahRegs(0x03);
+        r.b.setH(page);
+        m.interrupt(0x10, r);
+        c.position[page] = r.dx();
+        c.lines = r.cx();
+    }
+    return c;
+}
+
+void restoreCursor(pc::Machine& m, const SavedCursor& c) {
+    pc::Regs state = pc::ahRegs(0x0F);
+    m.interrupt(0x10, state);
+    if (state.bh() != c.page) {
+        pc::Regs r = pc::ahRegs(0x05, c.page);
+        m.interrupt(0x10, r);
+        refreshScreen(m);
+    }
+    for (uint8_t page = 0; page < 8; ++page) {
+        pc::Regs r = pc::ahRegs(0x02);
+        r.b.setH(page);
+        r.d = c.position[page];
+        m.interrupt(0x10, r);
+    }
+    pc::Regs r = pc::ahRegs(0x01);
+    r.c = c.lines;
+    m.interrupt(0x10, r);
+}
+
 // --- blink, beep ------------------------------------------------------------------------
 void setBlink(pc::Machine& m, bool blink) {
     if (egaOrBetter(m)) {

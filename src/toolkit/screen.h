@@ -2,6 +2,7 @@
 // memory, saved rectangles in the image heap, cursor, blink and beep. Rows and columns are
 // 1-based screen cells; writes are clipped to the screen.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -66,6 +67,22 @@ SavedRect* allocRect(pc::Machine& m, int rows, int cols);
 void captureRect(pc::Machine& m, SavedRect* into, pc::Row top, pc::Col left, pc::Row bottom, pc::Col right);
 // Bytes saveRect needs for the rectangle (to check memory before changing a window).
 uint32_t savedRectBytes(int rows, int cols);
+
+#pragma pack(push, 1)
+// The BIOS cursor as a program left it: its position on each of the eight pages (row in the
+// high byte, column in the low, 0-based), the shape's scan lines (start line high, end line
+// low) and the active page.
+struct SavedCursor {
+    uint16_t position[8];
+    uint16_t lines;
+    uint8_t page;
+};
+#pragma pack(pop)
+static_assert(sizeof(SavedCursor) == 19);
+static_assert(offsetof(SavedCursor, lines) == 16 && offsetof(SavedCursor, page) == 18);
+// Read and set through the video BIOS, so the adapter shows what is set.
+SavedCursor saveCursor(pc::Machine& m);
+void restoreCursor(pc::Machine& m, const SavedCursor& c);
 
 enum class CursorShape : uint8_t { Normal = 0, Insert = 1, Block = 2, Hidden = 3 };
 void setCursor(pc::Machine& m, pc::Row r, pc::Col c);

@@ -70,6 +70,27 @@ public:
         return s.substr(0, s.find('\n'));
     }
     bool alternateOn() const { return tmux("display -p -t t '#{alternate_on}'").rfind("1", 0) == 0; }
+    // Where the pane shows its cursor, and whether it shows it: "column,row,visible" (0-based).
+    std::string cursor() const {
+        std::string s = tmux("display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}'");
+        return s.substr(0, s.find('\n'));
+    }
+    bool waitForCursor(const std::string& want, int timeoutMs = 8000) const {
+        return waitUntil([&](const std::string&) { return cursor() == want; }, timeoutMs);
+    }
+    // Waits until the pane's text and cursor stay the same for a moment (output has ended).
+    bool waitForStill(int timeoutMs = 8000) const {
+        std::string last;
+        int same = 0;
+        return waitUntil(
+            [&](const std::string& s) {
+                std::string now = s + cursor();
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 4;
+            },
+            timeoutMs);
+    }
 
     // Waits until the pane shows `text` (at least `times` times); false on timeout.
     bool waitFor(const std::string& text, int times = 1, int timeoutMs = 8000) const {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "editor/edwin.h"
+#include "pc/bios/video.h"
 #include "shell_fixture.h"
 
 namespace shell::test {
@@ -148,6 +149,44 @@ TEST_F(LeaveTest, TheScreenBeneathComesBackAfterThePopUp) {
     popUp();
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(attrAt(12, 40), attrBefore);
+}
+
+// The screen-saving window keeps the cursor too, so the editor run once (which has no pop-up
+// procedure around it) gives back the cursor it found as well: place and shape, as the BIOS
+// keeps them and as the adapter shows them.
+TEST_F(LeaveTest, TheCursorBeneathComesBackAfterTheEditor) {
+    createWindows();
+    struct Case {
+        const char* what;
+        uint16_t position, lines;
+        bool runOnce;
+    };
+    const Case cases[] = {
+        {"a pop-up over a prompt", 0x0304, 0x0607, false},
+        {"a pop-up over a hidden cursor", 0x0000, 0x2000, false},
+        {"run once over a block cursor", 0x184F, 0x0007, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::Regs place = pc::ahRegs(0x02);
+        place.d = c.position;
+        m.interrupt(0x10, place);
+        pc::Regs shape = pc::ahRegs(0x01);
+        shape.c = c.lines;
+        m.interrupt(0x10, shape);
+        pc::bios::CursorView shown = pc::bios::cursorView(m);
+        press(keys::alt('X'));
+        if (c.runOnce) runOnce();
+        else popUp();
+        EXPECT_EQ(pc::bda(m).cursorPos[0], c.position);
+        EXPECT_EQ(pc::bda(m).cursorShape, c.lines);
+        pc::bios::CursorView now = pc::bios::cursorView(m);
+        EXPECT_EQ(now.visible, shown.visible);
+        EXPECT_EQ(now.row, shown.row);
+        EXPECT_EQ(now.col, shown.col);
+        EXPECT_EQ(now.startLine, shown.startLine);
+        EXPECT_EQ(now.endLine, shown.endLine);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // waits for keys, the screen checks of the pop-up, and the unload road.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "pc/bios/bios.h"
+#include "pc/bios/video.h"
 #include "pc/dos/arena.h"
 #include "pc/dos/exec.h"
 #include "pc/drivers/mouse.h"
@@ -182,6 +185,123 @@ TEST_F(ResidentTest, FortyThreeAndFiftyRowsComeBackWithTheirCursorShape) {
         m.interrupt(0x10, get);
         EXPECT_EQ(get.cx(), shape);
         EXPECT_TRUE(intact);
+    }
+}
+
+// What the interrupted program left of the cursor: the BIOS's position on every page, its
+// shape and page, and what the adapter shows.
+struct CursorSeen {
+    std::array<uint16_t, 8> positions{};
+    uint16_t lines = 0;
+    uint8_t page = 0;
+    pc::bios::CursorView shown;
+    bool operator==(const CursorSeen& o) const {
+        return positions == o.positions && lines == o.lines && page == o.page && shown.visible == o.shown.visible &&
+               shown.row == o.shown.row && shown.col == o.shown.col && shown.startLine == o.shown.startLine &&
+               shown.endLine == o.shown.endLine;
+    }
+};
+
+CursorSeen seeCursor(pc::Machine& m) {
+    CursorSeen c;
+    const pc::BiosData& d = pc::bda(m);
+    std::copy(std::begin(d.cursorPos), std::end(d.cursorPos), c.positions.begin());
+    c.lines = d.cursorShape;
+    c.page = d.activePage;
+    c.shown = pc::bios::cursorView(m);
+    return c;
+}
+
+std::string describe(const CursorSeen& c) {
+    char s[160];
+    std::snprintf(s, sizeof s, "page %d at %d,%d (page 0 %04X, 1 %04X) lines %04X shown %s %d,%d lines %d-%d", c.page,
+                  c.positions[c.page & 7] >> 8, c.positions[c.page & 7] & 0xFF, c.positions[0], c.positions[1], c.lines,
+                  c.shown.visible ? "yes" : "no", c.shown.row.value, c.shown.col.value, c.shown.startLine,
+                  c.shown.endLine);
+    return s;
+}
+
+void video(pc::Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    pc::Regs r;
+    r.a = ax;
+    r.b = bx;
+    r.c = cx;
+    r.d = dx;
+    m.interrupt(0x10, r);
+}
+
+// Leaving the editor gives the interrupted program its cursor back as it left it: place,
+// shape and page, as the BIOS keeps them and as the adapter shows them.
+TEST_F(ResidentTest, LeavingGivesBackTheCursorOfEveryKindOfScreen) {
+    goResident();
+    auto rows8x8 = [](pc::Machine& mm, uint16_t scanLines) {
+        video(mm, 0x0003);
+        video(mm, scanLines, 0x30);
+        video(mm, 0x0003);
+        video(mm, 0x1112);  // the 8x8 font
+    };
+    struct Case {
+        const char* what;
+        std::function<void(pc::Machine&)> arrange;
+    };
+    const Case cases[] = {
+        {"a prompt", [](pc::Machine& mm) { video(mm, 0x0200, 0, 0, 0x0304); }},
+        {"a full-screen program with its cursor hidden",
+         [](pc::Machine& mm) {
+             video(mm, 0x0200, 0, 0, 0x0000);
+             video(mm, 0x0100, 0, 0x2000);
+         }},
+        {"a block cursor in the bottom right corner",
+         [](pc::Machine& mm) {
+             video(mm, 0x0200, 0, 0, 0x184F);
+             video(mm, 0x0100, 0, 0x0007);
+         }},
+        {"another editor's insert cursor",
+         [](pc::Machine& mm) {
+             video(mm, 0x0200, 0, 0, 0x0A14);
+             video(mm, 0x0100, 0, 0x0407);
+         }},
+        {"a program on page 1",
+         [](pc::Machine& mm) {
+             video(mm, 0x0200, 0, 0, 0x0203);
+             video(mm, 0x0501);
+             video(mm, 0x0200, 0x0100, 0, 0x0C28);
+         }},
+        {"monochrome",
+         [](pc::Machine& mm) {
+             video(mm, 0x0007);
+             video(mm, 0x0200, 0, 0, 0x1020);
+             video(mm, 0x0100, 0, 0x0A0C);
+         }},
+        {"43 rows",
+         [&](pc::Machine& mm) {
+             rows8x8(mm, 0x1201);
+             video(mm, 0x0200, 0, 0, 0x2A4E);
+             video(mm, 0x0100, 0, 0x0507);
+         }},
+        {"50 rows",
+         [&](pc::Machine& mm) {
+             rows8x8(mm, 0x1202);
+             video(mm, 0x0200, 0, 0, 0x2810);
+             video(mm, 0x0200, 0x0100, 0, 0x0102);
+             video(mm, 0x0100, 0, 0x0007);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CursorSeen before, after;
+        press(kAltTab);
+        then([&] { EXPECT_EQ(rows(), 25) << "the editor runs on 25 rows"; });
+        press(keys::alt('X'));
+        then([&] { after = seeCursor(m); });
+        press(keys::Esc);
+        foreground([&](pc::Machine& mm) {
+            c.arrange(mm);
+            before = seeCursor(mm);
+        });
+        EXPECT_TRUE(intact);
+        EXPECT_EQ(after, before) << "before: " << describe(before) << "\nafter:  " << describe(after);
+        video(m, 0x0003);  // the next case starts from the PC's own screen
     }
 }
 
