@@ -61,4 +61,12 @@ PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal) {
     return terminal && (r.bh() & kPowerOffKeepOn) ? PowerOffAnswer::KeptOn : PowerOffAnswer::Off;
 }
 
+void announcePowerGone(Machine& m) {
+    Regs r = ahRegs(kPowerOffGone);
+    m.cli();  // and off they stay: no tick may start a pop-up in a PC that is off
+    try {
+        m.callFar(m.vector(kPowerOffVector), r);
+    } catch (...) {}  // the PC is off either way; its host goes on ending it
+}
+
 }  // namespace pc

@@ -10,6 +10,10 @@
 // writes it on the host terminal once it has given the terminal back (what became of a
 // program's data when the PC went off). Hooks pass functions other than 00h on unchanged; the
 // PC's own handler at the end of the chain keeps the line.
+// Function AH=02h: the PC has gone off (after a notice that let it go, or a restart after a
+// fatal stop). A program that keeps its data outside the PC's memory (a swap file, EMS pages)
+// gives it back now if the notice's answer put that data where it belongs; nothing in the PC
+// runs after this. Hooks chain it on like any other function.
 // Without a terminal the chain has about two seconds (kPowerOffTicks of the PC's clock, which
 // follows the host clock on a live PC): a wait past that ends the notice and the PC goes off.
 #pragma once
@@ -24,6 +28,7 @@ class Machine;
 constexpr uint8_t kPowerOffVector = 0x65;
 constexpr uint8_t kPowerOffNotice = 0x00;    // AH
 constexpr uint8_t kPowerOffWords = 0x01;     // AH: a line for the terminal once the PC is off
+constexpr uint8_t kPowerOffGone = 0x02;      // AH: the PC is off: what is held outside it may go
 constexpr uint8_t kPowerOffTerminal = 0x01;  // BL bit: a terminal is there to ask the user
 constexpr uint8_t kPowerOffKeepOn = 0x01;    // BH bit on return: the user keeps the PC on
 constexpr uint64_t kPowerOffTicks = 37;      // about two seconds at 18.2 ticks a second
@@ -51,5 +56,10 @@ std::vector<std::string> takePowerOffWords(Machine& m);
 // Raises the notice. KeptOn only with a terminal. A second notice raised while one runs (a
 // signal during the question) does nothing but start the clock on the one running (Off).
 PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal);
+
+// Function 02h down the chain, once, as the PC goes off for good (whoever ends the machine
+// calls it last). Best effort: whatever a hook throws is swallowed; interrupts are disabled
+// and stay so.
+void announcePowerGone(Machine& m);
 
 }  // namespace pc

@@ -37,10 +37,14 @@ bool registerRemoteProcedure(KernelData& kd, pc::Far procedure, StackPointer sta
 // notice (INT 65h). It is far-called with the image in, the program's PSP, DTA and handlers,
 // AL = the notice's reason, BL bit 0 = a terminal is there (pc::kPowerOffTerminal) and CL bit 0
 // (kPowerOffEditorUp) when the notice came inside one of the program's own pop-ups, which then
-// is still on screen; it sets BH bit 0 (pc::kPowerOffKeepOn) to keep the PC on. False when no
-// slot is free.
+// is still on screen; it sets BH bit 0 (pc::kPowerOffKeepOn) to keep the PC on, and BH bit 1
+// (kPowerOffLetGo, also on its way out of a notice whose time ran out) when nothing of the
+// program's data is left only in its image (saved, discarded by the user, or in a recovery
+// file): then the swap medium is released once the PC has gone off (pc::kPowerOffGone), as
+// an unload releases it. False when no slot is free.
 bool registerPowerOffProcedure(pc::Machine& m, pc::Segment psp, pc::Far procedure, StackPointer stack);
 constexpr uint8_t kPowerOffEditorUp = 0x01;
+constexpr uint8_t kPowerOffLetGo = 0x02;
 
 // Hooks INT 65h in the power-off slot when a power-off procedure is registered (going resident
 // does it before the first swap-out, so the program's own vector table has it too). The unload

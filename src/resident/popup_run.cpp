@@ -178,6 +178,8 @@ using detail::dos;
 void runPopup(pc::Machine& m, KernelData& kd, uint8_t slot) {
     // A network login that appeared after start: no pop-up.
     if (!kd.networkLoginAtStart && detail::networkLoggedIn(m, m.dataSegment())) return;
+    // The text may change from here on: the last power-off answer no longer covers it.
+    detail::here(m).popup.letGoAtPowerOff = 0;
     detail::enterRun(m, kd);
     if (!detail::imageGone(m, kd, true)) {
         detail::bringImageIn(m, kd);

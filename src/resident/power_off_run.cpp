@@ -44,9 +44,13 @@ private:
     uint8_t was_;
 };
 
-// The procedure's answer folded into the notice's: BH bit 0 keeps the PC on.
-void foldAnswer(pc::Regs& notice, const pc::Regs& answer) {
-    if (answer.bh() & pc::kPowerOffKeepOn) notice.b.setH(uint8_t(notice.bh() | pc::kPowerOffKeepOn));
+// The procedure's answer folded into the notice's: BH bit 0 keeps the PC on. Whether the
+// medium may go once the PC is off is kept beside the kernel: the text left nowhere but in
+// the image, or the PC kept on, keeps it.
+void foldAnswer(pc::Machine& m, pc::Regs& notice, const pc::Regs& answer) {
+    bool keepOn = answer.bh() & pc::kPowerOffKeepOn;
+    if (keepOn) notice.b.setH(uint8_t(notice.bh() | pc::kPowerOffKeepOn));
+    here(m).popup.letGoAtPowerOff = !keepOn && (answer.bh() & kPowerOffLetGo) ? 1 : 0;
 }
 
 // The notice outside the program's pop-ups: the image comes in as for a pop-up (silently
@@ -71,7 +75,7 @@ void runPowerOff(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
             callProcedure(m, kd, p.powerOffSlot, r);
         } catch (const pc::PowerOffTimeUp&) { timeUp = true; }
         takeImageOut(m, kd);
-        foldAnswer(notice, r);
+        foldAnswer(m, notice, r);
     }
     leaveRun(m, kd);
     if (p.handlersActive) kd.popupsEnabled = enabled;
@@ -83,8 +87,13 @@ void runPowerOff(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
 void answerInPopup(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
     pc::Regs r = notice;
     r.c = kPowerOffEditorUp;
-    callProcedure(m, kd, here(m).popup.powerOffSlot, r);
-    foldAnswer(notice, r);
+    try {
+        callProcedure(m, kd, here(m).popup.powerOffSlot, r);
+    } catch (const pc::PowerOffTimeUp&) {
+        foldAnswer(m, notice, r);
+        throw;
+    }
+    foldAnswer(m, notice, r);
 }
 
 // INT 33h 14h: `handler` becomes the mouse event handler; the one before is returned.
@@ -127,13 +136,25 @@ void chainUnderPopup(pc::Machine& m, KernelData& kd, pc::Regs& r) {
     back();
 }
 
+// The PC is off: with the text answered the swap medium goes, as after an unload. Nothing
+// pops up any more.
+void releaseWhenGone(pc::Machine& m, KernelData& kd) {
+    PopupLocals& p = here(m).popup;
+    if (!p.handlersActive || !p.letGoAtPowerOff) return;
+    p.letGoAtPowerOff = 0;
+    disablePopups(kd);
+    if (kd.swappingActive) releaseMedium(m, kd);
+}
+
 }  // namespace
 
 void powerOffNotice(pc::Machine& m, pc::Regs& r) {
     KernelData& kd = kernel(m);
     PopupLocals& p = here(m).popup;
+    if (r.ah() == pc::kPowerOffGone) releaseWhenGone(m, kd);
     if (r.ah() == pc::kPowerOffNotice && endsThePc(r.al()) && p.handlersActive && p.powerOffSlot && !p.inPowerOff) {
         Answering answering(p);
+        p.letGoAtPowerOff = 0;  // until this notice's answer says otherwise
         bool imageIn = !kd.swappingActive || kd.imageInMemory;
         if (!(kd.busyWord & busy::kPopup)) {
             runPowerOff(m, kd, r);

@@ -48,7 +48,10 @@ struct PopupLocals {
     uint8_t powerOffSlot;            // the pop-up slot of the power-off procedure, 0 = none
     uint8_t runningSlot;             // the slot whose procedure runs now, 0 = none
     uint8_t inPowerOff;              // the power-off run is answering a notice
-    uint8_t spare[3];
+    // The last notice was answered with nothing of the text left only in the image, and no
+    // pop-up ran since: once the PC is off the swap medium goes.
+    uint8_t letGoAtPowerOff;
+    uint8_t spare[2];
 };
 static_assert(sizeof(PopupLocals) == 32);
 

@@ -60,6 +60,7 @@ private:
 void leaveRecoveryFile(pc::Machine& m, Shell& sh) {
     std::string name(sh.currentName.view());
     RecoveryResult r = writeRecoveryFile(m, sh);
+    sh.unkeptAtPowerOff = r.status == RecoveryResult::Status::NotWritten ? 1 : 0;
     leavePowerOffWords(m, sh, recoveryReport(r, name));
 }
 
@@ -91,6 +92,7 @@ bool askToSave(pc::Machine& m, Shell& sh) {
 }  // namespace
 
 bool answerPowerOff(pc::Machine& m, Shell& sh, bool terminal) {
+    sh.unkeptAtPowerOff = 0;
     if (!sh.edwin || !sh.edwin->testOption(editor::opt::Modified)) return false;
     if (!terminal) {
         leaveRecoveryFile(m, sh);

@@ -17,7 +17,8 @@ class Shell;
 // The question is asked over whatever is on screen, inside whatever wait the notice came in:
 // on Esc the bottom row, the cursor and the active window are as they were. When the notice's
 // time runs out during the question (a kill came meanwhile) the recovery file is written on
-// the way out.
+// the way out. A recovery file that could be written nowhere (not even at home) leaves
+// sh.unkeptAtPowerOff set: the text is then only in memory.
 bool answerPowerOff(pc::Machine& m, Shell& sh, bool terminal);
 
 // Leaves a line for the host terminal, written once the PC has gone off and given the

@@ -49,6 +49,9 @@ public:
     // Run once (/N): the program ends with the pop-up, so the text is not kept for a
     // later one and no way of leaving may drop unsaved changes without the save question.
     uint8_t runOnce = 0;
+    // The last power-off answer found nowhere to write the modified text: memory holds its
+    // only copy.
+    uint8_t unkeptAtPowerOff = 0;
     RecentFiles recent;
     editor::EdShared shared;  // clipboard and the engine-wide values
 

@@ -25,9 +25,24 @@ MorvaData& data(pc::Machine& m) { return m.data<MorvaData>(); }
 
 void popupProcedure(pc::Machine& m, pc::Regs&) { popUp(m, data(m)); }
 
+// Nothing of the text is left only in the image: unmodified (saved or never changed),
+// discarded by the user's No, or in its recovery file.
+bool textLetGo(const MorvaData& d) {
+    const shell::Shell* sh = d.shell;
+    return !sh || !sh->edwin || !sh->edwin->testOption(editor::opt::Modified) || !sh->unkeptAtPowerOff;
+}
+
 void powerOffProcedure(pc::Machine& m, pc::Regs& r) {
     bool terminal = r.bl() & pc::kPowerOffTerminal, editorUp = r.cl() & resident::kPowerOffEditorUp;
-    if (answerPowerOff(m, data(m), terminal, editorUp)) r.b.setH(uint8_t(r.bh() | pc::kPowerOffKeepOn));
+    MorvaData& d = data(m);
+    auto answered = [&](uint8_t bit) { r.b.setH(uint8_t(r.bh() | bit)); };
+    try {
+        if (answerPowerOff(m, d, terminal, editorUp)) answered(pc::kPowerOffKeepOn);
+    } catch (const pc::PowerOffTimeUp&) {
+        if (textLetGo(d)) answered(resident::kPowerOffLetGo);  // the recovery file on the way out
+        throw;
+    }
+    if (textLetGo(d)) answered(resident::kPowerOffLetGo);
 }
 
 void remoteProcedure(pc::Machine& m, pc::Regs&) {

@@ -43,6 +43,8 @@ protected:
         t.leaveEditor("n");
         ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
     }
+    // Where disk swapping (/PSWAP) keeps the image; never there with EMS.
+    std::string swapFile1() const { return work_ + "/swap/morswap1.$$$"; }
     std::string waitForFile(const std::string& name) { return e2e::waitForFile(work_ + "/" + name); }
     static bool gone(pid_t pid, int timeoutMs = 8000) {
         for (int waited = 0; waited < timeoutMs; waited += 50) {
@@ -64,6 +66,7 @@ TEST_P(ResidentPowerOffE2e, ClosingThePaneLeavesTheTypedTextInTheRecoveryFile) {
     EXPECT_EQ(waitForFile("noname.sav"), "typed before the pane closed\r\n") << "the line with its DOS line end";
     EXPECT_TRUE(gone(pid)) << "the PC went off";
     EXPECT_FALSE(std::filesystem::exists(work_ + "/noname")) << "nothing saved under the text's own name";
+    EXPECT_FALSE(std::filesystem::exists(swapFile1())) << "the text is in the recovery file: the swap file went";
 }
 
 TEST_P(ResidentPowerOffE2e, ExitingTheShellAsksToSaveAndTheSessionEnds) {
@@ -77,6 +80,7 @@ TEST_P(ResidentPowerOffE2e, ExitingTheShellAsksToSaveAndTheSessionEnds) {
     EXPECT_TRUE(t->waitForLine("morva-rc=0")) << t->screen();
     EXPECT_EQ(e2e::readFile(work_ + "/noname"), "typed before the shell ended\r\n");
     EXPECT_FALSE(std::filesystem::exists(work_ + "/noname.sav"));
+    EXPECT_FALSE(std::filesystem::exists(swapFile1())) << "saved: the swap file went with the PC";
 }
 
 // Esc at the question goes back to the editor; leaving it then lets the PC go off.
@@ -119,6 +123,7 @@ TEST_P(ResidentPowerOffE2e, AfterAnUnloadAndAReloadExitAsksToSave) {
     t->type("n");
     EXPECT_TRUE(t->waitForLine("morva-rc=0")) << t->screen();
     EXPECT_FALSE(std::filesystem::exists(work_ + "/noname"));
+    EXPECT_FALSE(std::filesystem::exists(swapFile1())) << "discarded: the swap file went with the PC";
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, ResidentPowerOffE2e,

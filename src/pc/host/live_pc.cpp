@@ -42,6 +42,8 @@ int runLive(const char* program, const Settings& s, const std::function<int(Live
         error = std::string(program) + ": " + e.what();
         rc = 1;
     }
+    // However the PC ended, it is off now: its programs may give back what they hold outside it.
+    if (pc) announcePowerGone(pc->machine());
     // The error and what programs left for the terminal at power-off go out once the terminal
     // is given back.
     std::vector<std::string> words = pc ? takePowerOffWords(pc->machine()) : std::vector<std::string>{};
