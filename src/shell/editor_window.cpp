@@ -104,6 +104,9 @@ void createEditorWindow(pc::Machine& m, Shell& sh) {
     if (sh.mouse) {
         toolkit::initMouse(m);
         toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Editor[30]));
+        // Events rather than looks at the buttons: a click shorter than the time between two
+        // looks would be lost. Going resident takes the handler out; each pop-up puts it in.
+        toolkit::installMouseHandler(m);
         sh.editorKeys->setOption(config::key_option::MouseCommands, true);
     }
 

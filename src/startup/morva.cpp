@@ -92,6 +92,13 @@ int roads(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
     return rc;
 }
 
+// Every end that does not stay resident: the mouse driver calls no handler of the program's
+// any more, and the kernel's handlers go.
+void endWithoutStaying(pc::Machine& m, pc::Segment psp) {
+    toolkit::removeMouseHandler(m);
+    resident::exitProcedure(m, psp);
+}
+
 }  // namespace
 
 int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
@@ -116,10 +123,10 @@ int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
             sayLine(m, "Unable to install TSR manager");
         }
     } catch (const pc::dos::TerminateResident&) { throw; } catch (const pc::dos::ProgramHalt&) {
-        resident::exitProcedure(m, ctx.psp);
+        endWithoutStaying(m, ctx.psp);
         throw;
     }
-    resident::exitProcedure(m, ctx.psp);
+    endWithoutStaying(m, ctx.psp);
     return rc;
 }
 

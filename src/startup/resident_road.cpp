@@ -40,6 +40,7 @@ void checkMouse(pc::Machine& m, MorvaData& d) {
     toolkit::normalVideo(m);
     say(m, "\r\n");
     d.mouseInUse = 0;
+    toolkit::removeMouseHandler(m);  // it would be called into the swapped-out image
     toolkit::enableMouse(m, false);
 }
 

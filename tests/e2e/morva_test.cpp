@@ -264,4 +264,23 @@ TEST_F(MorvaE2e, TheInstalledMorvaFindsItsHelp) {
     ASSERT_TRUE(t.waitForLine("rc=0")) << t.screen();
 }
 
+// Run once, clicks as short as 20 ms all land: each moves the cursor to the column clicked.
+TEST_F(MorvaE2e, RunOnceShortClicksAllLand) {
+    auto t = start("/N");
+    ASSERT_TRUE(t->waitFor("NONAME")) << t->screen();
+    t->type("0123456789012345678901234567890123456789");
+    ASSERT_TRUE(t->waitFor("Col: 41")) << t->screen();
+    for (int col : {5, 10, 15, 20, 25, 30}) {
+        t->mouse(true, 5, col);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the button held down
+        t->mouse(false, 5, col);
+        EXPECT_TRUE(t->waitFor("Col: " + std::to_string(col - 1) + " ")) << "a click at column " << col << "\n"
+                                                                         << t->screen();
+    }
+    t->keys("M-x");
+    ASSERT_TRUE(t->waitFor("Save it?")) << t->screen();
+    t->type("n");
+    EXPECT_TRUE(t->waitForLine("rc=0")) << t->screen();
+}
+
 }  // namespace

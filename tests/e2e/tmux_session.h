@@ -70,6 +70,17 @@ public:
         return s.substr(0, s.find('\n'));
     }
     bool alternateOn() const { return tmux("display -p -t t '#{alternate_on}'").rfind("1", 0) == 0; }
+    // A mouse report as a terminal sends it (SGR, 1-based cell): a left press or release.
+    void mouse(bool press, int row, int col) const {
+        std::string report = "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + (press ? "M" : "m");
+        std::string hex;
+        char byte[4];
+        for (unsigned char c : report) {
+            std::snprintf(byte, sizeof byte, "%02x ", c);
+            hex += byte;
+        }
+        tmux("send-keys -t t -H " + hex);
+    }
     // Where the pane shows its cursor, and whether it shows it: "column,row,visible" (0-based).
     std::string cursor() const {
         std::string s = tmux("display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}'");

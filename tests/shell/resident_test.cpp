@@ -434,6 +434,7 @@ protected:
 
 TEST_F(MouseResidentTest, TheInterruptedProgramsMouseHandlerAndPointerComeBack) {
     goResident();
+    EXPECT_TRUE(m.component<pc::drivers::Mouse>().state().handler.isNull()) << "none into the swapped-out image";
     int handled = 0;
     pc::drivers::MouseState before{};
     press(kAltTab);
@@ -517,6 +518,7 @@ TEST_F(MouseStateTest, ADriverThatCannotSaveItsStateIsNotUsed) {
         goResident();
         EXPECT_TRUE(screenHas("This mouse driver does not support TSR functions")) << dump();
         EXPECT_TRUE(screenHas("Going Resident")) << "and it goes resident without a mouse";
+        EXPECT_TRUE(m.component<pc::drivers::Mouse>().state().handler.isNull()) << "none into the swapped-out image";
         pc::dos::ExecResult u = runMorva(" /U");
         EXPECT_EQ(u.exitCode, 0);
     }

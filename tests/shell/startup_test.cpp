@@ -6,6 +6,7 @@
 
 #include "config/blocks.h"
 #include "pc/dos/exec.h"
+#include "pc/drivers/mouse.h"
 #include "shell_fixture.h"
 #include "startup/morva.h"
 
@@ -81,6 +82,52 @@ TEST_F(StartupTest, FailuresAreWrittenOnTheBottomRowWithExitCodeOne) {
         EXPECT_EQ(bottom().substr(0, shown.size()), shown) << dump();
         EXPECT_EQ(attrAt(rows(), 1), bottomAttr);
         EXPECT_TRUE(m.script().empty());
+    }
+}
+
+class StartupMouseTest : public StartupTest {
+protected:
+    StartupMouseTest() { withMouse = true; }
+    // A click shorter than the time between two looks at the buttons: its press and its
+    // release reach the driver together.
+    void shortClick(int row, int col) {
+        m.script().call([row, col](pc::Machine& mm) {
+            mm.postMouse(pc::MouseEvent{pc::Row(row - 1), pc::Col(col - 1), pc::button::Left});
+            mm.postMouse(pc::MouseEvent{pc::Row(row - 1), pc::Col(col - 1), 0});
+        });
+    }
+    const pc::drivers::MouseState& driver() { return m.component<pc::drivers::Mouse>().state(); }
+};
+
+// Run once, the editor takes the mouse through the toolkit's event handler as a pop-up does,
+// so a click too short to be seen down still lands; the handler goes with the program.
+TEST_F(StartupMouseTest, RunOnceShortClicksLandAndTheHandlerGoesWithTheProgram) {
+    type("0123456789");
+    for (int col : {5, 9, 3}) {
+        shortClick(5, col);  // text column col - 1
+        then([&, col] {
+            EXPECT_NE(bottom().find("Col: " + std::to_string(col - 1) + " "), std::string::npos) << bottom();
+            EXPECT_FALSE(driver().handler.isNull()) << "the toolkit's handler is in";
+        });
+    }
+    press(keys::alt('X'));
+    type("n");
+    pc::dos::ExecResult r = runMorva(" /N");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(m.script().empty());
+    EXPECT_TRUE(driver().handler.isNull()) << "no handler is left pointing into the ended program";
+    EXPECT_EQ(driver().eventMask, 0);
+}
+
+// Every other road that ends the program takes the handler out as well.
+TEST_F(StartupMouseTest, NoRoadLeavesTheHandlerBehind) {
+    for (const char* tail : {" /?", " /X", " /U"}) {
+        SCOPED_TRACE(tail);
+        pc::dos::ExecResult r = runMorva(tail);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(driver().handler.isNull());
     }
 }
 
