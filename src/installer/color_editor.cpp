@@ -2,6 +2,7 @@
 // sections, a colour and a mono cell for each, shown as two hexadecimal digits.
 #include <cstdio>
 
+#include "config/color_names.h"
 #include "installer/color_editor.h"
 #include "installer/editors.h"
 #include "installer/main_shell.h"
@@ -14,76 +15,6 @@ namespace installer {
 
 namespace {
 
-struct Entry {
-    const char* label;
-    uint16_t offset;  // of the pair in the colour record
-};
-struct Section {
-    const char* heading;
-    int row;
-    std::initializer_list<Entry> entries;
-};
-
-constexpr uint16_t pairIn(uint16_t set, int pair) { return uint16_t(set + 2 * pair); }
-constexpr uint16_t kEditor = 0x000, kMenu = 0x03E, kHelp = 0x07C, kDirectory = 0x0BA;
-
-const Section kSections[] = {
-    {"Editor Window",
-     1,
-     {{"Text", pairIn(kEditor, 0)},
-      {"Control characters", pairIn(kEditor, 1)},
-      {"Frame", pairIn(kEditor, 2)},
-      {"Header", pairIn(kEditor, 3)},
-      {"Text highlight", pairIn(kEditor, 5)},
-      {"Scroll bar", pairIn(kEditor, 12)},
-      {"Scroll bar slider", pairIn(kEditor, 13)},
-      {"Hot spots", pairIn(kEditor, 14)},
-      {"Marked block", pairIn(kEditor, 15)},
-      {"Text marker", pairIn(kEditor, 16)},
-      {"Mouse cursor", pairIn(kEditor, 30)}}},
-    {"Menu Window",
-     14,
-     {{"Text", pairIn(kMenu, 0)},
-      {"Frame", pairIn(kMenu, 2)},
-      {"Header", pairIn(kMenu, 3)},
-      {"Shadow", pairIn(kMenu, 4)},
-      {"Scroll bars", pairIn(kMenu, 12)},
-      {"Sliders", pairIn(kMenu, 13)},
-      {"Hot spots", pairIn(kMenu, 14)},
-      {"Selected item", pairIn(kMenu, 20)},
-      {"Protected item", pairIn(kMenu, 21)},
-      {"Highlights", pairIn(kMenu, 22)},
-      {"Mouse", pairIn(kMenu, 30)}}},
-    {"Help Window",
-     27,
-     {{"Text", pairIn(kHelp, 0)},
-      {"Frame", pairIn(kHelp, 2)},
-      {"Header", pairIn(kHelp, 3)},
-      {"Shadow", pairIn(kHelp, 4)},
-      {"Scroll bar", pairIn(kHelp, 12)},
-      {"Sliders", pairIn(kHelp, 13)},
-      {"Hot spot", pairIn(kHelp, 14)},
-      {"Unselected X-ref topic", pairIn(kHelp, 28)},
-      {"Selected X-ref color", pairIn(kHelp, 29)},
-      {"Mouse cursor", pairIn(kHelp, 30)}}},
-    {"Directory Window",
-     39,
-     {{"Text", pairIn(kDirectory, 0)},
-      {"Frame", pairIn(kDirectory, 2)},
-      {"Header", pairIn(kDirectory, 3)},
-      {"Shadow", pairIn(kDirectory, 4)},
-      {"Scroll bars", pairIn(kDirectory, 12)},
-      {"Sliders", pairIn(kDirectory, 13)},
-      {"Hot spots", pairIn(kDirectory, 14)},
-      {"Selected item", pairIn(kDirectory, 20)},
-      {"Alternate item", pairIn(kDirectory, 23)},
-      {"Alternate selected item", pairIn(kDirectory, 24)},
-      {"Mouse", pairIn(kDirectory, 30)}}},
-    {"Status Line", 53, {{"Status Line Text", 0x0F8}}},
-    {"Calculator", 56, {{"Normal text", 0x0FA}, {"Highlighted text", 0x0FE}, {"Subheads", 0x0FC}}},
-    {"Quick reference chart", 61, {{"Dim text", 0x100}}},
-    {"Calendar", 63, {{"Highlighted text", 0x102}}},
-};
 constexpr int kPageRows = 64;
 constexpr int kItems = 98;
 constexpr int kColorCol = 32, kMonoCol = 35;
@@ -135,10 +66,10 @@ bool buildList(pc::Machine& m, ColorEditor& e) {
     e.list->setHeader(toolkit::hpos::TopRight, " Color Mono ");
     e.list->setScrollBars(true, false);
     e.list->setCellProc(drawColorCell);
-    for (const Section& s : kSections) {
+    for (const config::ColorSection& s : config::colorSections()) {
         if (!e.list->addText(m, s.row, 2, s.heading)) return false;
         int row = s.row + 1;
-        for (const Entry& en : s.entries) {
+        for (const config::ColorName& en : s.entries) {
             if (!e.list->addText(m, row, 2, en.label)) return false;
             if (e.list->addCell(row, kColorCol, 2, en.offset) < 0 ||
                 e.list->addCell(row, kMonoCol, 2, uint16_t(en.offset + 1)) < 0)

@@ -72,6 +72,9 @@ bool createCalendar(pc::Machine& m, Shell& sh) {
         return false;
     }
     utilities::CalendarWin& w = *sh.calendar;
+    // The grid keeps the toolkit's colours but for its highlight, the day under the cursor:
+    // the editor set's text highlight, the pair MORINST offers for it.
+    w.colors()[toolkit::pair::Selected] = toolkit::resolved(config::colorRecord().Editor[toolkit::pair::Highlight]);
     w.setHeader(toolkit::hpos::TopCentre, "Calendar");
     w.setShadow(true);
     w.setLimits(toolkit::Rect{2, 1, toolkit::screenHeight(m) - 1, toolkit::screenWidth(m) - 1});

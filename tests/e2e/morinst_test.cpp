@@ -3,9 +3,11 @@
 // morva behaving differently, also while another morva is running from the same file.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <vector>
 
 #include "config/blocks.h"
@@ -157,6 +159,39 @@ TEST_F(MorinstE2e, PatchingWorksWhileMorvaRunsFromTheSameFile) {
     EXPECT_TRUE(running->waitFor("Save it?")) << running->screen();
     running->type("n");
     EXPECT_TRUE(running->waitForLine("rc=0")) << running->screen();
+}
+
+// The editor's text highlight, changed in MORINST's colour list, is the calendar's highlight
+// too: the day under the calendar's cursor shows it in the patched morva.
+TEST_F(MorinstE2e, AChangedTextHighlightShowsOnTheCalendarsCursor) {
+    auto t = start("./morinst");
+    ASSERT_TRUE(t->waitFor("Edit key assignments for calculator")) << t->screen();
+    t->keys("Home Down Down Down Down Enter");
+    ASSERT_TRUE(t->waitFor("Press <Enter> to select, <Esc> to return to main menu")) << t->screen();
+    t->keys("Down Down Down Down Enter");  // "Text highlight", colour byte 4F
+    ASSERT_TRUE(t->waitFor("Press <Enter> to select, <Esc> to cancel"));
+    t->keys("Right Enter");  // white on magenta: 5F
+    ASSERT_TRUE(t->waitFor("Press <Enter> to select, <Esc> to return to main menu"));
+    ASSERT_TRUE(t->waitFor("5F")) << t->screen();
+    ASSERT_TRUE(escapeUntilGone(*t, " Colors "));
+    saveAndQuit(*t);
+    expectOnlyBlocksChanged(1);
+
+    auto ed = start("./morva /N");
+    ASSERT_TRUE(ed->waitFor("Line:")) << ed->screen();
+    ed->keys("F4");
+    ASSERT_TRUE(ed->waitFor(" Sun Mon Tue Wed Thu Fri Sat ")) << ed->screen();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string colours = ed->tmux("capture-pane -p -e -t t");
+    std::smatch mark;
+    const std::regex today("\x1b\\[4([0-7])m " + std::to_string(local.tm_mday) + " ");
+    ASSERT_TRUE(std::regex_search(colours, mark, today)) << colours;
+    EXPECT_EQ(mark[1], "5") << "magenta, as patched\n" << colours;
+    ASSERT_TRUE(escapeUntilGone(*ed, " Sun Mon Tue")) << ed->screen();
+    ed->keys("M-x");
+    ASSERT_TRUE(ed->waitForLine("rc=0")) << ed->screen();
 }
 
 // MORVA.EXE reached through a link, and two MORINSTs on it: the first save patches the file
