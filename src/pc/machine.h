@@ -52,6 +52,10 @@ public:
     virtual void screenTaken(Machine&) {}
     virtual void beep(Machine&) {}
     virtual bool live() const { return false; }
+    // The terminal was given back with the PC still running (a fault in the host process, its
+    // unsaved data being saved): from now on nothing is drawn on it or read from it, and a
+    // wait only lets the clock run.
+    virtual void leaveTerminal(Machine&) {}
 };
 
 // Headless host: plays scripted events one at a time whenever the machine idles.

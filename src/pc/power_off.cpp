@@ -69,4 +69,11 @@ void announcePowerGone(Machine& m) {
     } catch (...) {}  // the PC is off either way; its host goes on ending it
 }
 
+void saveUnsavedData(Machine& m, PowerOffReason why) {
+    if (m.inPowerOffNotice()) return;
+    try {
+        raisePowerOff(m, why, false);
+    } catch (...) {}  // best effort on the way out: nothing may stop the caller's end
+}
+
 }  // namespace pc

@@ -5,7 +5,8 @@
 // A hook that asked the user and was told to stay (a restart the user took back) sets BH bit 0
 // and leaves the rest of BH as it found it.
 // Reason 7 is the one notice after which the PC stays on: a session's program whose
-// requester went away is ended, and the shell goes on.
+// requester went away is ended, and the shell goes on. Reason 8 comes with no terminal and
+// no time to ask: the host process met a fault and ends once the chain has run.
 // Function AH=01h, DS:SI an ASCIIZ line (up to 255 characters): the PC keeps the line and
 // writes it on the host terminal once it has given the terminal back (what became of a
 // program's data when the PC went off). Hooks pass functions other than 00h on unchanged; the
@@ -41,6 +42,7 @@ enum class PowerOffReason : uint8_t {
     TerminalClosed = 5,  // the terminal's input went away
     Restart = 6,         // Ctrl+Alt+Del
     CallerGone = 7,      // the program's caller went away: only the running program ends
+    Crashed = 8,         // a fault in the host process (SIGSEGV, SIGABRT ...): the PC ends at once
 };
 
 // Thrown out of a wait inside the notice once its time is up; raisePowerOff catches it.
@@ -61,5 +63,12 @@ PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal);
 // calls it last). Best effort: whatever a hook throws is swallowed; interrupts are disabled
 // and stay so.
 void announcePowerGone(Machine& m);
+
+// Every program's unsaved data to where it keeps it when nobody can be asked (MORVA: each
+// modified text, the run-once editor's and the resident copy's, swapped in or not, to its
+// recovery file), for a PC that goes off with no time to ask: the notice without a terminal.
+// Whatever the chain throws is swallowed, so that a caller on its way out (a crash handler,
+// a fatal stop) goes on. Nothing when a notice is running already (its own answer stands).
+void saveUnsavedData(Machine& m, PowerOffReason why);
 
 }  // namespace pc

@@ -11,10 +11,11 @@ namespace {
 
 KernelData& kernel(pc::Machine& m) { return here(m).kernel; }
 
-// Reasons 1 to 6 end the PC and everything in it; others (a caller of one running program
-// that went away) do not end this program's text and pass on untouched.
+// Reasons 1 to 6 and 8 end the PC and everything in it; reason 7 (a caller of one running
+// program that went away) does not end this program's text and passes on untouched.
 bool endsThePc(uint8_t reason) {
-    return reason >= uint8_t(pc::PowerOffReason::ShellEnded) && reason <= uint8_t(pc::PowerOffReason::Restart);
+    return (reason >= uint8_t(pc::PowerOffReason::ShellEnded) && reason <= uint8_t(pc::PowerOffReason::Restart)) ||
+           reason == uint8_t(pc::PowerOffReason::Crashed);
 }
 
 // Set while one notice is answered; cleared also when the answer unwinds.

@@ -56,7 +56,7 @@ int biosBufferFree(Machine& m) {
 LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) { term_.size(termRows_, termCols_); }
 
 void LiveHost::out(std::string_view bytes) {
-    if (bytes.empty()) return;
+    if (bytes.empty() || left_) return;
     written_ += bytes.size();
     term_.write(bytes);
 }
@@ -82,7 +82,7 @@ void LiveHost::teletype(Machine&, uint8_t ch) {
 }
 
 void LiveHost::screenTaken(Machine& m) {
-    if (screen_ || !term_.outputIsTty()) return;
+    if (screen_ || left_ || !term_.outputIsTty()) return;
     flush();
     term_.enterScreen();
     screen_ = true;
@@ -117,7 +117,18 @@ void LiveHost::render(Machine& m) {
     shownCols_ = termCols_;
 }
 
+void LiveHost::leaveTerminal(Machine&) {
+    left_ = true;
+    screen_ = false;  // nothing is rendered
+    buf_.clear();
+}
+
 void LiveHost::idle(Machine& m, std::span<const int> fds) {
+    if (left_) {
+        int timeout = m.msUntilNextTick();
+        poll(nullptr, 0, timeout < 0 ? 55 : timeout);
+        return;
+    }
     endIfToldDuringNotice(m);
     if (pump(m)) {
         // The machine has input to take first. During a long burst, signals are still served

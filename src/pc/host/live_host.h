@@ -25,6 +25,7 @@ public:
     void screenTaken(Machine& m) override;
     void beep(Machine& m) override;
     bool live() const override { return true; }
+    void leaveTerminal(Machine& m) override;
 
     bool showingScreen() const { return screen_; }
     // The PC escape key (0: none), see pc_escape.h.
@@ -63,6 +64,7 @@ private:
     bool pendingCr_ = false;
     int termRows_ = 0, termCols_ = 0;
     bool inputClosed_ = false;
+    bool left_ = false;  // the terminal was given back (leaveTerminal)
     int toldToEnd_ = 0;  // the signal that came during a notice, SIGHUP for the terminal closing
     PowerOffReason toldWhy_ = PowerOffReason::Terminated;
     std::chrono::steady_clock::time_point escDeadline_{};

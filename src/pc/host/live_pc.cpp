@@ -19,7 +19,7 @@
 namespace pc::host {
 
 LivePc::LivePc(const Settings& s)
-    : settings_(s), term_(STDIN_FILENO, STDOUT_FILENO), host_(term_, std::getenv("TERM")) {
+    : settings_(s), term_(STDIN_FILENO, STDOUT_FILENO), host_(term_, std::getenv("TERM")), crashSave_(m_) {
     m_.setHost(&host_);
     host_.setEscapeKey(s.escapeKey);
     boot(m_, s);

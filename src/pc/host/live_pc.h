@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pc/dos/exec.h"
+#include "pc/host/crash_save.h"
 #include "pc/host/live_host.h"
 #include "pc/host/terminal.h"
 #include "pc/settings.h"
@@ -16,6 +17,7 @@ class LivePc {
 public:
     // Boots the PC with `s` on standard input/output, registers the host's programs and
     // starts the live clock. Console output stays plain until a program takes the screen.
+    // While it lives, a crash of the process saves the PC's unsaved data (crash_save.h).
     explicit LivePc(const Settings& s);
     LivePc(const LivePc&) = delete;
     LivePc& operator=(const LivePc&) = delete;
@@ -33,6 +35,7 @@ private:
     Terminal term_;
     LiveHost host_;
     Machine m_;
+    CrashSave crashSave_;  // a fault in this process saves the PC's unsaved data first
 };
 
 // Runs `body` on a live PC. Errors (std::exception) are reported on stderr as

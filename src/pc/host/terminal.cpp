@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pc/host/crash_save.h"
+
 namespace pc::host {
 
 namespace {
@@ -78,7 +80,6 @@ void tellGuardian(char what) {
 }
 
 constexpr int kForwarded[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
-constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void restoreNow() {
     if (g_restore.screen) {
@@ -123,12 +124,6 @@ void onWatchdog(int) {
     _exit(128 + sig);
 }
 
-void onCrash(int sig) {
-    restoreNow();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
 void atExit() {
     if (g_restore.attached) restoreNow();
 }
@@ -154,6 +149,10 @@ void setNonBlocking(int fd) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 }  // namespace
+
+void giveTerminalBackNow() {
+    if (g_restore.attached) restoreNow();
+}
 
 Terminal::Terminal(int inFd, int outFd) : in_(inFd), out_(outFd), inTty_(isatty(inFd)), outTty_(isatty(outFd)) {
     if (g_restore.attached) throw std::logic_error("a terminal is already attached");
@@ -181,7 +180,6 @@ Terminal::~Terminal() {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int s : kForwarded) sigaction(s, &dfl, nullptr);
-    for (int s : kCrashes) sigaction(s, &dfl, nullptr);
     g_restore.attached = 0;
     // Once an ending signal has come the watchdog stays armed: the rest of the way out must
     // not take longer either.
@@ -197,11 +195,7 @@ void Terminal::enterRaw() {
     watchdog.sa_handler = onWatchdog;
     sigemptyset(&watchdog.sa_mask);
     sigaction(SIGALRM, &watchdog, nullptr);
-    struct sigaction crash {};
-    crash.sa_handler = onCrash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int s : kCrashes) sigaction(s, &crash, nullptr);
+    installCrashHandlers();
     signal(SIGPIPE, SIG_IGN);
 
     if (!inTty_ || raw_) return;

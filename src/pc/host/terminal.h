@@ -1,7 +1,7 @@
 // The host terminal: raw key input, the alternate screen while the PC shows its full screen,
 // and the state found at start given back on every way out (normal exit, SIGTERM, SIGHUP,
-// SIGINT, a crash; after SIGKILL a guardian process does it). Signals reach the idle loop
-// through a self-pipe.
+// SIGINT, a crash (crash_save.h); after SIGKILL a guardian process does it). Signals reach
+// the idle loop through a self-pipe.
 #pragma once
 #include <string_view>
 #include <vector>
@@ -17,6 +17,10 @@ struct HostSignalled {
     int signal;
 };
 
+// Gives the attached terminal back at once (screen left, modes as found), for a signal handler:
+// async-signal-safe, idempotent, nothing when no terminal is attached.
+void giveTerminalBackNow();
+
 class Terminal {
 public:
     // Only one terminal may be attached at a time: crash handlers restore it.
@@ -30,7 +34,8 @@ public:
     int inFd() const { return in_; }
 
     // Raw key input (no echo, no line editing, no signal keys); output processing stays on
-    // so console lines still end properly. Installs the signal handlers.
+    // so console lines still end properly. Installs the signal handlers (the crash handlers
+    // of crash_save.h among them).
     void enterRaw();
     // The alternate screen, without auto-wrap (and SGR mouse reports when asked for).
     void enterScreen();
