@@ -1,8 +1,8 @@
 // MORVA's process meets a fault (here a SIGSEGV sent from outside, as a bad pointer in a
 // library would raise it) with unsaved text, run once or resident with the text swapped out:
 // the text is in its recovery file, the terminal is given back exactly as it was (modes, the
-// normal screen) with the line saying where the text went, and the process ended by the
-// signal. A sanitizer build still writes its report after the line.
+// normal screen) with the line saying where the text went, no swap file left behind, and the
+// process ended by the signal. A sanitizer build still writes its report after the line.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -49,12 +49,15 @@ protected:
         e2e::run("kill -SEGV " + pid);
 #ifdef MORVA_SANITIZED
         ASSERT_TRUE(t.waitForLine("morva-rc=1")) << t.screen();
-        EXPECT_NE(t.screen().find("AddressSanitizer: SEGV"), std::string::npos) << "its report\n" << t.screen();
+        EXPECT_NE(t.tmux("capture-pane -p -J -S - -t t").find("AddressSanitizer: SEGV"), std::string::npos)
+            << "its report";
 #else
         ASSERT_TRUE(t.waitForLine("morva-rc=139")) << "ended by SIGSEGV\n" << t.screen();
 #endif
         EXPECT_FALSE(t.alternateOn());
-        EXPECT_NE(t.screen().find("the unsaved text of NONAME is in NONAME.SAV"), std::string::npos) << t.screen();
+        // The pane with what scrolled out of it (a sanitizer's report is long), lines unwrapped.
+        std::string shown = t.tmux("capture-pane -p -J -S - -t t");
+        EXPECT_NE(shown.find("the unsaved text of NONAME is in NONAME.SAV"), std::string::npos) << shown;
         ASSERT_FALSE(e2e::waitForFile(work_ + "/modes.after").empty());
         EXPECT_EQ(e2e::readFile(work_ + "/modes.after"), e2e::readFile(work_ + "/modes.before"))
             << "the terminal's modes as they were";
@@ -93,6 +96,7 @@ TEST_F(CrashE2e, ResidentTheSwappedOutTextIsInItsRecoveryFile) {
         ASSERT_TRUE(t->waitForLine("swapped-out")) << t->screen();
         crash(*t);
         EXPECT_EQ(e2e::readFile(work_ + "/noname.sav"), "typed in the pop-up\r\n");
+        EXPECT_FALSE(std::filesystem::exists(work_ + "/swap/morswap1.$$$")) << "the text saved, its swap file went";
     }
 }
 

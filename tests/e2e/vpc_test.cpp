@@ -145,7 +145,11 @@ TEST_F(VpcE2e, SignalsAndCrashesGiveTheTerminalBack) {
         std::string pid = vpcPid(*t);
         ASSERT_FALSE(pid.empty());
         e2e::run("kill -" + std::string(c.name) + " " + pid);
-        ASSERT_TRUE(t->waitForLine("rc=" + std::to_string(128 + c.sig))) << t->screen();
+        int rc = 128 + c.sig;
+#ifdef MORVA_SANITIZED
+        if (c.sig == SIGSEGV) rc = 1;  // the sanitizer's report ends it, after the PC's own handler
+#endif
+        ASSERT_TRUE(t->waitForLine("rc=" + std::to_string(rc))) << t->screen();
         expectTerminalGivenBack(*t);
         TearDown();
         work_.clear();
