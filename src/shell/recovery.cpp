@@ -61,12 +61,24 @@ private:
 };
 
 // Creates `name` only when no file has it. DOS 2 has no such call: there the name is checked
-// first, the best that DOS offers.
-dosapi::Result createFresh(pc::Machine& m, pc::Far name) {
+// first, the best that DOS offers, and an owner file's refusal of a link at the name (path
+// not found, in a directory that is there) also means the name is taken.
+dosapi::Result createFresh(pc::Machine& m, pc::Far name, bool directoryThere) {
     if (dosapi::version(m).atLeast(3)) return dosapi::createNew(m, name, pc::dos::ownerfile::kAttributeBit);
     dosapi::Result a = dosapi::attributes(m, name);
     if (a.ok()) return dosapi::Result{dosapi::error::FileExists, 0};  // a file or a directory
-    return dosapi::create(m, name, pc::dos::ownerfile::kAttributeBit);
+    dosapi::Result c = dosapi::create(m, name, pc::dos::ownerfile::kAttributeBit);
+    if (c.error == kPathNotFound && directoryThere) return dosapi::Result{dosapi::error::FileExists, 0};
+    return c;
+}
+
+// The directory part of a recovery name ("" the current one, "D:" a drive's) is there.
+bool directoryThere(pc::Machine& m, Shell& sh, const std::string& directory) {
+    if (directory.empty() || directory.back() == ':') return true;
+    std::string path = directory;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    dosapi::Result a = dosapi::attributes(m, dosapi::putName(m, sh.recoveryName.text, path));
+    return a.ok() && (a.value & dosapi::attr::Directory);
 }
 
 struct Written {
@@ -79,11 +91,12 @@ struct Written {
 // (an exception out of a wait) does the same on its way through.
 Written writeIn(pc::Machine& m, Shell& sh, const std::string& directory, const std::string& base) {
     editor::Edwin& ed = *sh.edwin;
+    bool there = !dosapi::version(m).atLeast(3) && directoryThere(m, sh, directory);
     for (int n = 0; n < kRecoveryNames; ++n) {
         std::string name = directory + base + "." + recoveryExtension(n);
         if (name.size() > kNameMax) return Written{kPathNotFound, {}};
         pc::Far nameFar = dosapi::putName(m, sh.recoveryName.text, name);
-        dosapi::Result c = createFresh(m, nameFar);
+        dosapi::Result c = createFresh(m, nameFar, there);
         // Taken, by a file or by a directory (which DOS refuses as access denied).
         if (c.error == dosapi::error::FileExists || (!c.ok() && dosapi::attributes(m, nameFar).ok())) continue;
         if (!c.ok()) return Written{c.error, {}};

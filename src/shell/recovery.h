@@ -1,6 +1,7 @@
 // Recovery files: the editor's unsaved text written when the PC goes off with nobody to ask.
 // NAME.SAV beside the file (NONAME.SAV for an unnamed text), never over an existing file
-// (then NAME.SA1 ... NAME.SA9, NAME.S10 ... NAME.S99), owner-only on the host, with the text's
+// nor through a link, one that leads nowhere included (then NAME.SA1 ... NAME.SA9,
+// NAME.S10 ... NAME.S99), owner-only on the host, with the text's
 // own line ends. A directory that cannot take it: the user's home directory (HOME in the
 // program's environment). A write that fails leaves no file behind.
 #pragma once

@@ -1,5 +1,8 @@
 // Handle functions: create, open, read, write, seek, close, duplicate, date and time.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "dos_files_fixture.h"
 #include "pc/dos/dos_names.h"
@@ -108,6 +111,34 @@ TEST_F(DosHandleTest, CreatingAnExistingFileAgain) {
     ASSERT_FALSE(r.cf());
     close(r.ax());
     EXPECT_EQ(withPath(0x43, "SWAPFILE.$$$", 0).cx() & 0x06, 0x06);
+}
+
+// A link takes its name for create new, owner file or not, whether it leads to a file or
+// nowhere: 50h, and neither the link nor what it leads to is touched. Create (3Ch) of an owner
+// file refuses the link as path not found.
+TEST_F(DosHandleTest, ANameALinkTakesIsTakenForCreateNew) {
+    hostFile("target.txt", "old contents");
+    struct Case {
+        const char* name;
+        const char* leadsTo;
+        uint8_t ah;
+        uint16_t cx;
+        uint16_t error;
+    } cases[] = {
+        {"nowhere.sav", "missing.txt", 0x5B, 0x0000, 0x50},      {"nowhere.sa1", "missing.txt", 0x5B, 0x8000, 0x50},
+        {"nowhere.sa2", "gone/missing.txt", 0x5B, 0x8000, 0x50}, {"file.sav", "target.txt", 0x5B, 0x0000, 0x50},
+        {"file.sa1", "target.txt", 0x5B, 0x8000, 0x50},          {"owner.sav", "missing.txt", 0x3C, 0x8000, 0x03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(symlink(c.leadsTo, host(c.name).c_str()), 0);
+        Regs r = withPath(c.ah, c.name, 0, c.cx);
+        EXPECT_EQ(err(r), c.error);
+        if (!r.cf()) close(r.ax());
+        EXPECT_TRUE(std::filesystem::is_symlink(host(c.name)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(host("missing.txt")));
+    EXPECT_EQ(hostContent("target.txt"), "old contents");
 }
 
 TEST_F(DosHandleTest, DuplicatesShareThePositionAndCloseIndependently) {

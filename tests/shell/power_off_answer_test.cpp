@@ -158,8 +158,8 @@ TEST_F(PowerOffAnswerTest, TheRecoveryFileHoldsTheTextWithItsOwnLineEnds) {
     }
 }
 
-// Names already taken, by a file or a directory, are passed over; DOS 2, which has no
-// create-new, has them looked up first.
+// Names already taken, by a file, a directory or a link (one that leads nowhere too), are
+// passed over; DOS 2, which has no create-new, has them looked up first.
 TEST_F(PowerOffAnswerTest, TakenNamesArePassedOverUnderEveryDos) {
     for (uint8_t major : {uint8_t(5), uint8_t(2)}) {
         SCOPED_TRACE("DOS " + std::to_string(major));
@@ -170,6 +170,8 @@ TEST_F(PowerOffAnswerTest, TakenNamesArePassedOverUnderEveryDos) {
         writeFile("notes.txt", "one\r\n");
         writeFile("notes.sav", "older\r\n");
         std::filesystem::create_directory(root + "/notes.sa1");
+        std::filesystem::create_symlink(root + "/gone/nowhere.txt", root + "/notes.sa2");
+        std::filesystem::create_symlink(root + "/nowhere.txt", root + "/notes.sa3");
         createWindows();
         startWith("NOTES.TXT");
         type("new ");
@@ -177,8 +179,11 @@ TEST_F(PowerOffAnswerTest, TakenNamesArePassedOverUnderEveryDos) {
         leave();
         popUp();
         EXPECT_EQ(readFile("notes.sav"), "older\r\n");
-        EXPECT_EQ(readFile("notes.sa2"), "new one\r\n");
-        EXPECT_EQ(hostMode("notes.sa2"), 0600u);
+        EXPECT_EQ(readFile("notes.sa4"), "new one\r\n");
+        EXPECT_EQ(hostMode("notes.sa4"), 0600u);
+        EXPECT_TRUE(std::filesystem::is_symlink(root + "/notes.sa3"));
+        EXPECT_FALSE(fileThere("nowhere.txt")) << "nothing made through a link";
+        EXPECT_FALSE(fileThere("home/notes.sav"));
         pc::takePowerOffWords(m);
     }
 }

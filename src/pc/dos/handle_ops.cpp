@@ -125,6 +125,8 @@ Handle createFile(Machine& m, std::string_view path, uint16_t attributes, Create
     Resolution res = resolveForCall(m, path, true);
     if (res.error != Error::None) return Handle::failure(res.error);
     const ResolvedPath& p = res.path;
+    // A name a link takes is taken for a new file, also when the link leads nowhere.
+    if (how == CreateMode::New && !p.device && ownerfile::isLink(p.host())) return Handle::failure(Error::FileExists);
     if (ownerOnly && (p.device || ownerfile::isLink(p.host()))) return Handle::failure(Error::PathNotFound);
     if (p.device) return openDevice(m, *p.device, openmode::ReadWrite);
     if (p.final.empty() || !p.validName) return Handle::failure(Error::PathNotFound);
