@@ -61,7 +61,7 @@ void leaveRecoveryFile(pc::Machine& m, Shell& sh) {
     std::string name(sh.currentName.view());
     RecoveryResult r = writeRecoveryFile(m, sh);
     sh.unkeptAtPowerOff = r.status == RecoveryResult::Status::NotWritten ? 1 : 0;
-    leavePowerOffWords(m, sh, recoveryReport(r, name));
+    leavePowerOffWords(m, sh, recoveryReport(r, name, sh.runOnce));
 }
 
 // After a failed save (its error shown): the editor's Save As, which asks for a name and

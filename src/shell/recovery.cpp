@@ -214,18 +214,17 @@ RecoveryResult writeRecoveryFile(pc::Machine& m, Shell& sh) {
     return out;
 }
 
-std::string recoveryReport(const RecoveryResult& r, std::string_view textName) {
-    std::string text = textName.empty() ? std::string("NONAME") : std::string(textName);
+std::string recoveryReport(const RecoveryResult& r, std::string_view textName, bool runOnce) {
+    std::string text = std::string(runOnce ? "MORVA (run once)" : "MORVA (resident)") + ": the unsaved text of " +
+                       (textName.empty() ? std::string("NONAME") : std::string(textName));
     std::string why(dosapi::errorText(r.error));
     switch (r.status) {
-    case RecoveryResult::Status::Written: return "MORVA: the unsaved text of " + text + " is in " + r.file;
+    case RecoveryResult::Status::Written: return text + " is in " + r.file;
     case RecoveryResult::Status::WrittenInHome:
-        return "MORVA: the unsaved text of " + text + " is in " + r.file + " (its own directory refused it: " + why +
-               ")";
+        return text + " is in " + r.file + " (its own directory refused it: " + why + ")";
     case RecoveryResult::Status::NotWritten: break;
     }
-    return "MORVA: the unsaved text of " + text + " could not be saved (" + why +
-           (r.homeReachable ? ")" : "; no home directory on the PC's drives)");
+    return text + " could not be saved (" + why + (r.homeReachable ? ")" : "; no home directory on the PC's drives)");
 }
 
 std::vector<std::string> recoveryFilesHere(pc::Machine& m, Shell& sh) {

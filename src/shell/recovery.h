@@ -46,8 +46,10 @@ struct RecoveryResult {
 // is drawn and nothing waits for a key (a disk's critical error is answered Fail, DOS 3+).
 RecoveryResult writeRecoveryFile(pc::Machine& m, Shell& sh);
 
-// The line the PC writes on the terminal after it goes off, for a text named `textName`.
-std::string recoveryReport(const RecoveryResult& r, std::string_view textName);
+// The line the PC writes on the terminal after it goes off, for a text named `textName`, saying
+// which copy's text it is ("MORVA (run once): ...", "MORVA (resident): ..."): a session can
+// have both, each with its own NONAME.
+std::string recoveryReport(const RecoveryResult& r, std::string_view textName, bool runOnce);
 
 // The recovery files in the current directory, as DOS lists them (sorted).
 std::vector<std::string> recoveryFilesHere(pc::Machine& m, Shell& sh);

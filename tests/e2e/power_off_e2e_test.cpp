@@ -76,7 +76,7 @@ TEST_F(PowerOffE2e, AKilledRunOnceKeepsTheTypedTextAndTheNextStartNamesIt) {
             // Once the terminal is back, the PC says where the text went.
             std::string shown = t->screen();
             std::erase(shown, '\n');  // the line is longer than the pane is wide
-            EXPECT_NE(shown.find("MORVA: the unsaved text of"), std::string::npos) << t->screen();
+            EXPECT_NE(shown.find("MORVA (run once): the unsaved text of"), std::string::npos) << t->screen();
             EXPECT_NE(shown.find("\\NAME.TXT is in C:\\"), std::string::npos) << t->screen();
             EXPECT_NE(shown.find("\\NAME.SAV"), std::string::npos) << t->screen();
         } else {

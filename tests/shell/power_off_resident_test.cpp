@@ -247,6 +247,11 @@ TEST_P(PowerOffResidentTest, ARunOnceCopyUnderneathAndTheResidentOneBothKeepThei
     EXPECT_EQ(readFile("noname.sav").rfind("run once text", 0), 0u) << readFile("noname.sav");
     EXPECT_EQ(readFile("noname.sa1").rfind("resident text", 0), 0u) << readFile("noname.sa1");
     EXPECT_EQ(kd().imageInMemory, 0);
+    // The terminal's two lines say which copy's text went where.
+    std::vector<std::string> words = pc::takePowerOffWords(m);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], "MORVA (run once): the unsaved text of NONAME is in NONAME.SAV");
+    EXPECT_EQ(words[1], "MORVA (resident): the unsaved text of NONAME is in NONAME.SA1");
 }
 
 // In disk mode with swap file 1 gone the image is lost: nothing to answer with, and only a
