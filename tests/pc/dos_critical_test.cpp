@@ -129,6 +129,38 @@ TEST_F(CriticalTest, DefaultHandlerAsksOnTheConsole) {
     EXPECT_EQ(host.tty, "\r\nNot ready reading drive A\r\nAbort, Retry, Ignore, Fail?F\r\n");
 }
 
+// The question over a full screen (an editor's text and status line): each of its lines is on
+// a row blanked to its end in that row's colour, so nothing of the old row shows beside it.
+TEST_F(CriticalTest, EachLineOfTheQuestionIsOnARowOfItsOwn) {
+    auto cell = [&](int row, int col) { return Far(uint16_t((row * 80 + col) * 2), 0xB800); };
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            m.mem().write8(cell(row, col), uint8_t('a' + col % 26));
+            m.mem().write8(cell(row, col) + 1, uint8_t(row == 12 ? 0x70 : 0x1E));
+        }
+    Regs at = ahRegs(0x02);
+    at.d = uint16_t(10 << 8 | 40);  // row 10, column 40
+    m.interrupt(0x10, at);
+    type("f");
+    int21(0xF1);
+    auto row = [&](int r) {
+        std::string s;
+        for (int col = 0; col < 80; ++col) s += char(m.mem().read8(cell(r, col)));
+        return s;
+    };
+    auto blanksAfter = [](std::string text) { return text + std::string(80 - text.size(), ' '); };
+    EXPECT_EQ(row(11), blanksAfter("Not ready reading drive A"));
+    EXPECT_EQ(row(12), blanksAfter("Abort, Retry, Ignore, Fail?F"));
+    for (int col = 0; col < 80; ++col) {
+        EXPECT_EQ(m.mem().read8(cell(11, col) + 1), 0x1E) << col;
+        EXPECT_EQ(m.mem().read8(cell(12, col) + 1), 0x70) << col;
+    }
+    std::string before;
+    for (int col = 0; col < 80; ++col) before += char('a' + col % 26);
+    EXPECT_EQ(row(10).substr(0, 40), before.substr(0, 40)) << "the row the question came after";
+    EXPECT_EQ(row(13), before) << "the row after the answer is left alone";
+}
+
 class Dos2CriticalTest : public CriticalTest {
 protected:
     Dos2CriticalTest() : CriticalTest(dosSettings(2, 11)) {}

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "pc/bios/bios_data.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos_data.h"
 #include "pc/dos/dos_state.h"
@@ -48,6 +49,31 @@ std::string deviceName(Machine& m, Far header) {
     return name.empty() ? "PRN" : name;
 }
 
+// Blanks the cursor's row from the cursor to its end in the attribute found at the cursor,
+// through the video BIOS (read 08h, write 09h); the cursor stays. A teletype-only console has
+// nothing left on a fresh line to blank.
+void blankRestOfRow(Machine& m) {
+    uint8_t page = bda(m).activePage;
+    int col = bda(m).cursorPos[page] & 0xFF;
+    int n = int(bda(m).columns) - col;
+    if (n <= 0) return;
+    Regs read = ahRegs(0x08);
+    read.b = uint16_t(page << 8);
+    m.interrupt(0x10, read);
+    Regs write = ahRegs(0x09, ' ');
+    write.b = uint16_t(page << 8 | read.ah());
+    write.c = uint16_t(n);
+    m.interrupt(0x10, write);
+}
+
+// A line of the question on a row of its own: whatever the row held before (a program's
+// status line under it) does not show after the text.
+void questionLine(Machine& m, const std::string& text) {
+    consoleWrite(m, "\r\n");
+    blankRestOfRow(m);
+    consoleWrite(m, text);
+}
+
 // DOS's default handler: the command interpreter's question on the console.
 void defaultHandler(Machine& m, Regs& r) {
     bool dos3 = dosData(m).vars.versionMajor >= 3;
@@ -62,7 +88,8 @@ void defaultHandler(Machine& m, Regs& r) {
     if (retry) prompt += ", Retry";
     if (ignore) prompt += ", Ignore";
     if (fail) prompt += ", Fail";
-    consoleWrite(m, "\r\n" + text + "\r\n" + prompt + "?");
+    questionLine(m, text);
+    questionLine(m, prompt + "?");
     for (;;) {
         auto key = uint8_t(std::toupper(consoleRead(m, BreakCheck::Off)));
         uint8_t answer = 0xFF;

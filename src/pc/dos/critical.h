@@ -29,7 +29,8 @@ struct CriticalError {
 CriticalAnswer criticalError(Machine& m, const CriticalError& e);
 
 // Installs DOS's default INT 24h handler, which asks on the console as the command
-// interpreter does ("Abort, Retry, Fail?").
+// interpreter does ("Abort, Retry, Fail?"), each line of the question on a row blanked to its
+// end, so that nothing of what the rows held before shows beside it.
 void installCriticalErrorHandler(Machine& m);
 
 }  // namespace pc::dos
