@@ -148,24 +148,30 @@ protected:
     }
 };
 
-TEST_P(ResidentCrashSaveTest, TheTextSwappedOutOrPoppedUpReachesItsRecoveryFile) {
-    for (bool popUp : {false, true}) {
-        SCOPED_TRACE(popUp ? "the crash in the pop-up" : "the crash in the foreground, the text swapped out");
-        EXPECT_EXIT(
-            {
-                pc::host::CrashSave save(m);
-                if (popUp) {
-                    press(kAltTab);
-                    type("resident text");
-                } else {
-                    typeInPopup("resident text");
-                }
-                crashHere(readForbiddenPage);
-                runForeground();
-            },
-            endedBy(SIGSEGV), "unsaved text of NONAME is in NONAME\\.SAV");
-        EXPECT_EQ(recovery("noname.sav").rfind("resident text", 0), 0u);
-    }
+// Each case in a fresh PC: a child that went off released the swap files it shares with us.
+TEST_P(ResidentCrashSaveTest, TheTextSwappedOutReachesItsRecoveryFile) {
+    EXPECT_EXIT(
+        {
+            pc::host::CrashSave save(m);
+            typeInPopup("resident text");
+            crashHere(readForbiddenPage);
+            runForeground();
+        },
+        endedBy(SIGSEGV), "unsaved text of NONAME is in NONAME\\.SAV");
+    EXPECT_EQ(recovery("noname.sav").rfind("resident text", 0), 0u);
+}
+
+TEST_P(ResidentCrashSaveTest, TheTextOfAnOpenPopUpReachesItsRecoveryFile) {
+    EXPECT_EXIT(
+        {
+            pc::host::CrashSave save(m);
+            press(kAltTab);
+            type("resident text");
+            crashHere(readForbiddenPage);
+            runForeground();
+        },
+        endedBy(SIGSEGV), "unsaved text of NONAME is in NONAME\\.SAV");
+    EXPECT_EQ(recovery("noname.sav").rfind("resident text", 0), 0u);
 }
 
 // Both copies: each text in its own file.
