@@ -142,6 +142,9 @@ TEST_F(MorinstE2e, EveryMenuItemOpensAndTheChangesReachMorva) {
     ed->keys("F11");
     ed->type("X");
     EXPECT_TRUE(ed->waitFor("abX")) << ed->screen();
+    // Left by the user: killed with a changed text, it would write a recovery file here.
+    ed->leaveEditor("n");
+    EXPECT_TRUE(ed->waitForLine("rc=0")) << ed->screen();
 }
 
 TEST_F(MorinstE2e, PatchingWorksWhileMorvaRunsFromTheSameFile) {
