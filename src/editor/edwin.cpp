@@ -78,6 +78,15 @@ void Edwin::putRow(pc::Machine& m, int row, const uint8_t* chars, const uint8_t*
 bool Edwin::keyWaiting(pc::Machine& m) { return processor() && processor()->keyWaiting(m); }
 
 uint8_t Edwin::readCommand(pc::Machine& m, uint8_t& ch) {
+    // Once a paste is in, what of it the PC could not type is told, once.
+    if (!keyWaiting(m))
+        if (uint16_t n = toolkit::refusedPaste(m)) {
+            char msg[80];
+            std::snprintf(msg, sizeof msg, "%u pasted character%s not typed: not in code page 437", unsigned(n),
+                          n == 1 ? " was" : "s were");
+            reportError(m, err::PasteRefused, msg);
+            updateView(m);  // the status line again
+        }
     uint8_t c = CommandWindow::readCommand(m);
     ch = lastChar();
     return c;
@@ -138,6 +147,7 @@ bool Edwin::beginLoop(pc::Machine& m) {
         toolkit::exitProgram(m, 1);
     }
     if (toolkit::mouseInUse(m)) toolkit::showMouse(m);
+    toolkit::refusedPaste(m);  // a paste into another program is not the editor's to tell
     return true;
 }
 

@@ -41,6 +41,7 @@ constexpr uint16_t LineTooLong = 17102;
 constexpr uint16_t NoBlock = 17116;
 constexpr uint16_t LowMemory = 20008;  // warning class
 constexpr uint16_t LinesCut = 20161;   // warning class
+constexpr uint16_t PasteRefused = 20170;
 constexpr uint16_t InvalidNumber = 27102;
 }  // namespace err
 

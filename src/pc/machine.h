@@ -12,6 +12,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pc/code_entry.h"
@@ -56,6 +57,8 @@ public:
     // unsaved data being saved): from now on nothing is drawn on it or read from it, and a
     // wait only lets the clock run.
     virtual void leaveTerminal(Machine&) {}
+    // Input taken from the host that the PC has not been given yet (a paste on its way).
+    virtual bool inputWaiting() const { return false; }
 };
 
 // Headless host: plays scripted events one at a time whenever the machine idles.
@@ -145,6 +148,12 @@ public:
     void pressKey(KeyPress k);
     void queueScanBytes(std::span<const uint8_t> bytes);
     bool keyboardBusy() const { return !kbdQueue_.empty() || (pendingIrq_ & 2) || (inService_ & 2); }
+    // Characters of text pasted on the host that the PC has no key for: the host counts them
+    // here, the keyboard service tells them (INT 16h AH=E1h) and starts counting anew.
+    void refusePasted() {
+        if (refusedPasted_ < 0xFFFF) ++refusedPasted_;
+    }
+    uint16_t takeRefusedPasted() { return std::exchange(refusedPasted_, uint16_t(0)); }
 
     // --- mouse hardware -----------------------------------------------------------------
     using MouseSink = std::function<void(Machine&, const MouseEvent&)>;
@@ -250,6 +259,7 @@ private:
     uint8_t port60_ = 0;
     uint8_t port61_ = 0;
     int kbdAcks_ = 0;
+    uint16_t refusedPasted_ = 0;
     std::deque<uint8_t> kbdQueue_;
     std::deque<MouseEvent> mouseQueue_;
     MouseSink mouseSink_;

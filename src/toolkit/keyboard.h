@@ -21,5 +21,8 @@ bool keyWaiting(pc::Machine& m);
 // Whether a key is waiting; its key word in *key, left in the buffer.
 bool peekKey(pc::Machine& m, uint16_t* key);
 uint8_t shiftState(pc::Machine& m);
+// Characters of a host paste that the PC could not type since the last call, once the whole
+// paste is in (INT 16h AH=E1h); 0 before, and from a BIOS without the service.
+uint16_t refusedPaste(pc::Machine& m);
 
 }  // namespace toolkit

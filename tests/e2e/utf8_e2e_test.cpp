@@ -108,4 +108,28 @@ TEST_F(Utf8E2e, AUtf8FileShowsItsCharactersAndComesBackByteForByte) {
     ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
 }
 
+// A paste with characters CP437 lacks types the others and says how many it could not take;
+// into a UTF-8 file the ones it took are saved as UTF-8.
+TEST_F(Utf8E2e, APasteTellsWhatItCouldNotTypeAndTheRestIsSavedAsUtf8) {
+    put("notes.txt", "caf\xC3\xA9\n");
+    auto t = std::make_unique<TmuxSession>(
+        "cd " + shellQuote(work_) + "; " + shellQuote(kMorva) + " /N; echo \"rc=$?\"; sleep 600", 80, 25);
+    ASSERT_TRUE(t->waitFor("Line:")) << t->screen();
+    readNewFile(*t, "notes.txt");
+    ASSERT_TRUE(t->waitFor("NOTES.TXT is UTF-8")) << t->screen();
+    t->keys("C-PgDn");
+    { std::ofstream(work_ + "/paste", std::ios::binary) << "\xE2\x80\x9Chi\xE2\x80\x9D \xE2\x80\x94 na\xC3\xAFve"; }
+    t->tmux("load-buffer " + shellQuote(work_ + "/paste"));
+    t->tmux("paste-buffer -t t");
+    ASSERT_TRUE(t->waitFor("3 pasted characters were not typed: not in code page 437. Press any key..."))
+        << t->screen();
+    t->keys("Escape");
+    ASSERT_TRUE(t->waitFor("NOTES.TXT     Line: 2")) << t->screen();
+    EXPECT_TRUE(t->waitFor("hi  na\xC3\xAFve")) << t->screen();
+    save(*t);
+    EXPECT_TRUE(waitForFile("notes.txt", "caf\xC3\xA9\nhi  na\xC3\xAFve\n")) << file("notes.txt");
+    t->keys("M-x");
+    ASSERT_TRUE(t->waitForLine("rc=0")) << t->screen();
+}
+
 }  // namespace

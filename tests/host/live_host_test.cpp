@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 
 #include "pc/bios/bios_data.h"
@@ -91,6 +92,38 @@ TEST_F(PtyTest, ConsoleLinesThenTheScreenThenTheTerminalAsFound) {
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_TRUE(sameModes(before, after)) << "terminal modes restored";
+}
+
+// A character the PC cannot type beeps and types nothing. Typed alone it is only the beep;
+// arriving with other input, as a paste, it is counted for the PC, with one beep for them all.
+TEST_F(PtyTest, CharactersThePcLacksBeepAndAPasteOfThemIsCounted) {
+    Terminal t(slave, slave);
+    LiveHost h(t, "xterm-256color");
+    t.enterRaw();
+    const struct Case {
+        const char* what;
+        std::string input;
+        bool keys;
+        int beeps, counted;
+    } cases[] = {
+        {"a Euro sign typed", "\xE2\x82\xAC", false, 1, 0},
+        {"a paste with three", "\xE2\x80\x9Chi\xE2\x80\x9D \xE2\x80\x94 na\xC3\xAFve", true, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        initBiosData(m, 25);
+        m.setHost(&h);
+        readAll(master);
+        ASSERT_EQ(write(master, c.input.data(), c.input.size()), ssize_t(c.input.size()));
+        h.idle(m, {});
+        EXPECT_FALSE(h.inputWaiting());
+        std::string out = readAll(master);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), c.beeps);
+        EXPECT_EQ(m.takeRefusedPasted(), c.counted);
+        EXPECT_EQ(m.keyboardBusy(), c.keys);
+        m.setHost(nullptr);
+    }
 }
 
 // Control reaching scribbled code stops the PC: the stop unwinds through the host, which gives

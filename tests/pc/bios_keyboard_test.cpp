@@ -323,6 +323,25 @@ TEST_F(KeyboardTest, StoreFunctionFillsTheBufferAndReportsFull) {
     EXPECT_EQ(call(0x16, 0x0000).ax(), 0x4700);
 }
 
+// Characters of a host paste the PC could not type are told once, after the keys that came
+// before them have been delivered, and then counted anew.
+TEST_F(KeyboardTest, RefusedPasteCharactersAreToldOnceThePasteIsIn) {
+    auto refused = [&] {
+        Regs r = call(0x16, 0xE100);
+        EXPECT_FALSE(r.cf());
+        return r.ax();
+    };
+    EXPECT_EQ(refused(), 0);
+    m.refusePasted();
+    m.refusePasted();
+    m.pressKey(key(0x1E));  // a key of the paste still on its way to the BIOS
+    EXPECT_EQ(refused(), 0) << "told before the paste is in";
+    m.poll();
+    EXPECT_EQ(refused(), 2);
+    EXPECT_EQ(refused(), 0) << "told once";
+    EXPECT_EQ(call(0x16, 0x1000).ah(), 0x1E);
+}
+
 TEST_F(KeyboardTest, PauseWaitsInsideTheHandlerUntilTheNextKey) {
     host.ticks(2);
     host.key(key(0x1E));  // ends the pause, not stored

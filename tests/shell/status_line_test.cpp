@@ -188,5 +188,35 @@ TEST_F(StatusLineTest, TellsOnceHowAFileIsEncoded) {
     popUp();
 }
 
+// A paste with characters the PC could not type (the host counts them for the keyboard
+// service) is told once, after its keys are in; what it typed stays.
+TEST_F(StatusLineTest, APasteTellsHowManyCharactersItCouldNotType) {
+    createWindows();
+    const std::string three = " 3 pasted characters were not typed: not in code page 437. Press any key...";
+    const std::string one = " 1 pasted character was not typed: not in code page 437. Press any key...";
+    // The paste "“hi” — naive": its last key comes after the three characters refused.
+    type("hi  naiv");
+    m.script().call([](pc::Machine& pc) {
+        for (int i = 0; i < 3; ++i) pc.refusePasted();
+    });
+    type("e");
+    then([&] { EXPECT_EQ(bottom().substr(0, three.size()), three) << bottom(); });
+    press(keys::Esc);  // the key the message waits for
+    then([&] { EXPECT_EQ(bottom().substr(15, 9), "Line: 1  ") << "the status line back: " << bottom(); });
+    type("!");
+    then([&] {
+        EXPECT_EQ(bottom().substr(15, 9), "Line: 1  ") << "told once: " << bottom();
+        EXPECT_TRUE(screenHas("hi  naive!")) << dump();
+    });
+    // Another paste, of one such character, says so in the singular.
+    m.script().call([](pc::Machine& pc) { pc.refusePasted(); });
+    type("x");
+    then([&] { EXPECT_EQ(bottom().substr(0, one.size()), one) << bottom(); });
+    press(keys::Esc);
+    press(keys::alt('X'));
+    type("n");
+    popUp();
+}
+
 }  // namespace
 }  // namespace shell::test

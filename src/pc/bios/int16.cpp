@@ -71,6 +71,14 @@ void extendedShiftFn(Machine& m, Regs& r) { r.a = uint16_t((extendedShiftFlags(m
 
 void storeFn(Machine& m, Regs& r) { r.a.setL(pushKeyWord(m, r.cx()) ? 0x00 : 0x01); }
 
+// The PC's own: AX = characters of a host paste the PC could not type since the last call,
+// CF clear. While the rest of the input is still on its way the count waits (AX = 0), so that
+// a paste is told whole once it is in.
+void refusedPasteFn(Machine& m, Regs& r) {
+    r.setCf(false);
+    r.a = m.host().inputWaiting() || m.keyboardBusy() ? uint16_t(0) : m.takeRefusedPasted();
+}
+
 constexpr ServiceTable kInt16 = [] {
     ServiceTable t;
     t.set(0x00, readFn);
@@ -80,6 +88,7 @@ constexpr ServiceTable kInt16 = [] {
     t.set(0x10, readEnhancedFn);
     t.set(0x11, testEnhancedFn);
     t.set(0x12, extendedShiftFn);
+    t.set(0xE1, refusedPasteFn);
     return t;
 }();
 

@@ -16,6 +16,9 @@ struct HostInput {
     // Refused: a character the PC cannot type (no CP437 glyph); the PC beeps.
     enum class Kind { Key, AltNumpad, Mouse, Refused };
     Kind kind = Kind::Key;
+    // Kind::Refused: it came with other input at once, as a paste does (the PC counts it), and
+    // is not the first such character of that input (no second beep).
+    bool pasted = false, quiet = false;
     KeyPress key;      // Kind::Key
     uint8_t code = 0;  // Kind::AltNumpad: a CP437 character typed as Alt + keypad digits
     MouseEvent mouse;  // Kind::Mouse: buttons held after the event

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 #include <vector>
 
 #include "pc/bios/bios.h"
@@ -222,9 +223,20 @@ void LiveHost::readInput(Machine& m, bool force) {
         if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
     }
     HostInput in;
+    size_t before = queued_.size();
     while (keys_.next(in)) queued_.push_back(in);
     if (force)
         while (keys_.next(in, true)) queued_.push_back(in);
+    // Characters the PC cannot type that arrive with other input are a paste's: counted for
+    // the PC, with one beep for the lot.
+    if (queued_.size() - before > 1) {
+        bool beeped = false;
+        for (size_t i = before; i < queued_.size(); ++i) {
+            if (queued_[i].kind != HostInput::Kind::Refused) continue;
+            queued_[i].pasted = true;
+            queued_[i].quiet = std::exchange(beeped, true);
+        }
+    }
     escWaiting_ = keys_.pending();
     if (escWaiting_ && !force)
         escDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(keys_.waitMs());
@@ -256,7 +268,10 @@ void LiveHost::inject(Machine& m, const HostInput& in) {
         m.queueScanBytes(bytes);
         break;
     }
-    case HostInput::Kind::Refused: beep(m); break;
+    case HostInput::Kind::Refused:
+        if (!in.quiet) beep(m);
+        if (in.pasted) m.refusePasted();
+        break;
     case HostInput::Kind::Mouse: {
         MouseEvent e = in.mouse;
         e.row = Row(std::min(e.row.value, frame_.rows - 1));

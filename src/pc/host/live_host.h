@@ -26,6 +26,7 @@ public:
     void beep(Machine& m) override;
     bool live() const override { return true; }
     void leaveTerminal(Machine& m) override;
+    bool inputWaiting() const override { return !queued_.empty() || keys_.pending(); }
 
     bool showingScreen() const { return screen_; }
     // The PC escape key (0: none), see pc_escape.h.

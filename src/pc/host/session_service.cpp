@@ -57,6 +57,7 @@ public:
     void screenTaken(Machine& m) override { inner_.screenTaken(m); }
     void beep(Machine& m) override { inner_.beep(m); }
     bool live() const override { return inner_.live(); }
+    bool inputWaiting() const override { return inner_.inputWaiting(); }
 
 private:
     void flush() {
