@@ -16,6 +16,10 @@ struct PowerOffWords {
     std::vector<std::string> lines;
 };
 
+struct PowerGone {
+    bool announced = false;
+};
+
 void powerOffService(Machine& m, Regs& r) {
     if (r.ah() != kPowerOffWords) return;  // the notice: nothing more to do at the chain's end
     auto* w = m.find<PowerOffWords>();
@@ -62,6 +66,9 @@ PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal) {
 }
 
 void announcePowerGone(Machine& m) {
+    auto* gone = m.find<PowerGone>();
+    if (!gone) gone = &m.addComponent<PowerGone>();
+    if (std::exchange(gone->announced, true)) return;
     Regs r = ahRegs(kPowerOffGone);
     m.cli();  // and off they stay: no tick may start a pop-up in a PC that is off
     try {

@@ -59,9 +59,10 @@ std::vector<std::string> takePowerOffWords(Machine& m);
 // signal during the question) does nothing but start the clock on the one running (Off).
 PowerOffAnswer raisePowerOff(Machine& m, PowerOffReason why, bool terminal);
 
-// Function 02h down the chain, once, as the PC goes off for good (whoever ends the machine
-// calls it last). Best effort: whatever a hook throws is swallowed; interrupts are disabled
-// and stay so.
+// Function 02h down the chain, once per machine (later calls do nothing), as the PC goes off
+// for good: where the host decides it (the restart, the signal, the shell's end), before
+// anything unwinds the programs in it, and at the very end for every other way out. Best
+// effort: whatever a hook throws is swallowed; interrupts are disabled and stay so.
 void announcePowerGone(Machine& m);
 
 // Every program's unsaved data to where it keeps it when nobody can be asked (MORVA: each

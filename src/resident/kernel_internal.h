@@ -48,12 +48,14 @@ void setDta(pc::Machine& m, pc::Far dta);
 // The steps every run of a procedure shares (the pop-up and the power-off run), in order:
 // busy and in pop-up, the program's PSP;
 void enterRun(pc::Machine& m, KernelData& kd);
-// in disk mode swap file 1 is gone with the image: the bell (`bell`) and nothing to run;
+// in disk mode swap file 1 is gone with the image, or the medium was released when the PC
+// went off: the bell (`bell`) and nothing to run;
 bool imageGone(pc::Machine& m, KernelData& kd, bool bell);
 // the image in, the interrupted program's INT 21h and Ctrl-Break checking saved, the vectors
 // of the program's run-time support, the INT 21h filter, the DTA, the return point, the
-// pointer hidden;
-void bringImageIn(pc::Machine& m, KernelData& kd);
+// pointer hidden; false when swap file 2 could not be created: nothing changed and nothing
+// to run (the text stays in swap file 1);
+bool bringImageIn(pc::Machine& m, KernelData& kd);
 // the slot's procedure, far-called with `r`; the program's end inside it taken by the exit
 // procedure, which continues at the return point;
 void callProcedure(pc::Machine& m, KernelData& kd, uint8_t slot, pc::Regs& r);
@@ -61,6 +63,15 @@ void callProcedure(pc::Machine& m, KernelData& kd, uint8_t slot, pc::Regs& r);
 void takeImageOut(pc::Machine& m, KernelData& kd);
 // the interrupted process back, not busy, and after an unload the memory given back.
 void leaveRun(pc::Machine& m, KernelData& kd);
+
+// The bell (07h) written to standard output: a pop-up refused.
+void ringBell(pc::Machine& m, KernelData& kd);
+
+// A failed exchange is about to stop the PC for good with the image whole in the region, the
+// program's PSP current and its own vector table live: the power-off procedure answers as for
+// a PC going off with no terminal (the text to its recovery file, nothing drawn, the line
+// about it left for the terminal), and the medium may go once the PC is off.
+void saveBeforeFatalStop(pc::Machine& m, KernelData& kd);
 
 // The vector slot of INT 65h, after the slots of kernel start.
 constexpr int kPowerOffVectorSlot = 12;

@@ -114,9 +114,15 @@ void enterRun(pc::Machine& m, KernelData& kd) {
 }
 
 bool imageGone(pc::Machine& m, KernelData& kd, bool bell) {
-    if (!kd.diskMode || swapFile1Present(m, kd)) return false;
-    if (!bell) return true;
-    PopupLocals& p = here(m).popup;
+    // Swapped out once and the medium released since (the PC went off): nothing to run.
+    bool released = kd.imageSaved && !kd.swappingActive;
+    if (!released && (!kd.diskMode || swapFile1Present(m, kd))) return false;
+    if (bell) ringBell(m, kd);
+    return true;
+}
+
+void ringBell(pc::Machine& m, KernelData& kd) {
+    PopupLocals& p = residentPart(m, pc::Segment(kd.programPsp)).popup;
     p.bell = 0x07;
     pc::Regs w = pc::ahRegs(0x40);
     w.b = 1;
@@ -124,13 +130,12 @@ bool imageGone(pc::Machine& m, KernelData& kd, bool bell) {
     w.ds = m.dataSegment().value;
     w.d = uint16_t(offsetof(ResidentPart, popup) + offsetof(PopupLocals, bell));
     dos(m, w);
-    return true;
 }
 
-void bringImageIn(pc::Machine& m, KernelData& kd) {
+bool bringImageIn(pc::Machine& m, KernelData& kd) {
     PopupLocals& p = here(m).popup;
     // The image in (with the pop-up's 1Bh, 23h and 24h handlers).
-    if (kd.swappingActive && !kd.imageInMemory) swapIn(m, kd);
+    if (kd.swappingActive && !kd.imageInMemory && !swapIn(m, kd)) return false;
     // INT 21h and Ctrl-Break checking of the interrupted program.
     kd.savedInt21 = m.vector(0x21);
     p.breakState = dos(m, pc::ahRegs(0x33, 0x00)).dl();
@@ -150,6 +155,7 @@ void bringImageIn(pc::Machine& m, KernelData& kd) {
     kd.returnStackOffset = kd.privateStackTop;
     kd.returnAddress = kernelEntry(pc::Segment(kd.programPsp), popup_entry::kReturnPoint);
     mouseCall(m, kd, 0x0002);
+    return true;
 }
 
 void takeImageOut(pc::Machine& m, KernelData& kd) {
@@ -181,8 +187,11 @@ void runPopup(pc::Machine& m, KernelData& kd, uint8_t slot) {
     // The text may change from here on: the last power-off answer no longer covers it.
     detail::here(m).popup.letGoAtPowerOff = 0;
     detail::enterRun(m, kd);
-    if (!detail::imageGone(m, kd, true)) {
-        detail::bringImageIn(m, kd);
+    if (detail::imageGone(m, kd, true)) {
+        // Nothing to run: the bell was given.
+    } else if (!detail::bringImageIn(m, kd)) {
+        detail::ringBell(m, kd);  // swap file 2 cannot be made: the text stays in swap file 1
+    } else {
         pc::Regs r;
         detail::callProcedure(m, kd, slot, r);
         detail::takeImageOut(m, kd);

@@ -67,9 +67,12 @@ void runPowerOff(pc::Machine& m, KernelData& kd, pc::Regs& notice) {
     kd.popupsEnabled = 0;  // no hotkey pop-up inside this run
     enterRun(m, kd);
     bool timeUp = false;
-    if (!imageGone(m, kd, terminal)) {
-        QuietSwap quiet(kd, !terminal);
-        bringImageIn(m, kd);
+    QuietSwap quiet(kd, !terminal);
+    if (imageGone(m, kd, terminal)) {
+        // Nothing to answer with: only a terminal hears the bell.
+    } else if (!bringImageIn(m, kd)) {
+        if (terminal) ringBell(m, kd);  // swap file 2 cannot be made: the text stays in swap file 1
+    } else {
         pc::Regs r = notice;
         r.c = 0;
         try {
@@ -125,7 +128,7 @@ void chainUnderPopup(pc::Machine& m, KernelData& kd, pc::Regs& r) {
     auto back = [&] {
         setDta(m, kd.programDta);
         switchPsp(m, kd, ours);
-        swapIn(m, kd);
+        swapIn(m, kd, false);  // the pop-up goes on: its image must come back
         exchangeMouseHandler(m, kd, own);
     };
     try {
@@ -148,6 +151,28 @@ void releaseWhenGone(pc::Machine& m, KernelData& kd) {
 }
 
 }  // namespace
+
+void saveBeforeFatalStop(pc::Machine& m, KernelData& kd) {
+    PopupLocals& p = residentPart(m, pc::Segment(kd.programPsp)).popup;
+    if (!p.handlersActive || !p.powerOffSlot) return;
+    uint8_t answering = p.inPowerOff;
+    p.inPowerOff = 1;  // a notice meanwhile only chains
+    pc::Regs dta = dos(m, pc::ahRegs(0x2F));
+    setDta(m, kd.programDta);
+    // A fatal end inside the answer comes back here through the return point.
+    kd.returnAddress = kernelEntry(pc::Segment(kd.programPsp), popup_entry::kReturnPoint);
+    pc::Regs r = pc::ahRegs(pc::kPowerOffNotice, uint8_t(pc::PowerOffReason::Restart));
+    r.b = 0;  // no terminal: nothing can be asked on a PC that waits for its restart
+    r.c = 0;
+    try {
+        callProcedure(m, kd, p.powerOffSlot, r);
+    } catch (const pc::PowerOffTimeUp&) {
+        // The notice the exchange came in is over: the fatal stop's wait ends it.
+    }
+    p.letGoAtPowerOff = (r.bh() & kPowerOffLetGo) ? 1 : 0;
+    setDta(m, pc::Far(dta.bx(), dta.es));
+    p.inPowerOff = answering;
+}
 
 void powerOffNotice(pc::Machine& m, pc::Regs& r) {
     KernelData& kd = kernel(m);

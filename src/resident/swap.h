@@ -44,9 +44,14 @@ bool swapFile1Present(pc::Machine& m, KernelData& kd);
 // Start of a pop-up (only while swapping is active and the image is out): the foreground's
 // mouse handler disconnected, the arena header made the last block, the vector tables
 // exchanged, the pop-up's break and critical-error handlers installed, the region exchanged
-// with the medium. A failed exchange is the fatal stop. The stack switch is the caller's.
-void swapIn(pc::Machine& m, KernelData& kd);
-// End of a pop-up (only while the image is in): the exact reverse.
+// with the medium. The stack switch is the caller's. False: swap file 2 could not be created,
+// nothing was moved and all of it is undone (the caller refuses the pop-up). Any other failed
+// exchange is the fatal stop, after the text was saved from the copy of the image still whole.
+// `mayRefuse` false (the image must come in: a pop-up is on screen) makes that refusal the
+// fatal stop too, with the text saved from swap file 1.
+bool swapIn(pc::Machine& m, KernelData& kd, bool mayRefuse = true);
+// End of a pop-up (only while the image is in): the exact reverse; every failure is the fatal
+// stop, after the text was saved from the image still whole (in memory, or in swap file 2).
 void swapOut(pc::Machine& m, KernelData& kd);
 
 // After an unload: the EMS handle freed, or both swap files deleted (errors ignored).

@@ -6,6 +6,7 @@
 #include "pc/dos/arena.h"
 #include "pc/dos/owner_files.h"
 #include "pc/drivers/page_copy.h"
+#include "resident/kernel_internal.h"
 #include "resident/swap.h"
 #include "resident/swap_internal.h"
 
@@ -64,20 +65,28 @@ bool transfer(pc::Machine& m, KernelData& kd, bool write) {
     return true;
 }
 
+// How far a disk exchange got, which says where the image is whole when it failed.
+enum class DiskExchange {
+    Done,
+    NotCreated,  // swap file 2 could not be created: nothing moved
+    NotWritten,  // swap file 2 is incomplete: the region and swap file 1 as they were
+    NotRead,     // the region is whole in swap file 2; swap file 1 came in only partly or not at all
+};
+
 // The region goes to swap file 2, swap file 1 comes into the region, then swap file 2
 // takes swap file 1's name. Both are owner files: a link at either name fails the call.
-bool exchangeDisk(pc::Machine& m, KernelData& kd) {
+DiskExchange exchangeDisk(pc::Machine& m, KernelData& kd) {
     Answer h = dosCreate(m, file2Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
-    if (!h.ok) return false;
+    if (!h.ok) return DiskExchange::NotCreated;
     kd.fileHandle = h.value;
     bool ok = transfer(m, kd, true);
-    if (!dosClose(m, kd.fileHandle).ok || !ok) return false;
+    if (!dosClose(m, kd.fileHandle).ok || !ok) return DiskExchange::NotWritten;
 
     h = dosOpen(m, file1Far(m, kd), kReadOwnerOnly);
-    if (!h.ok) return false;
+    if (!h.ok) return DiskExchange::NotRead;
     kd.fileHandle = h.value;
     ok = transfer(m, kd, false);
-    if (!dosClose(m, kd.fileHandle).ok || !ok) return false;
+    if (!dosClose(m, kd.fileHandle).ok || !ok) return DiskExchange::NotRead;
 
     // Errors from here on are ignored: both images are where they belong.
     dosSetAttributes(m, file1Far(m, kd), kOwnerOnly);
@@ -85,13 +94,39 @@ bool exchangeDisk(pc::Machine& m, KernelData& kd) {
     dosSetAttributes(m, file2Far(m, kd), kOwnerOnly);
     dosRename(m, file2Far(m, kd), file1Far(m, kd));
     dosSetAttributes(m, file1Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
-    return true;
+    return DiskExchange::Done;
 }
 
-void exchange(pc::Machine& m, KernelData& kd) {
-    bool ok = kd.emsMode ? exchangeEms(m, kd) : exchangeDisk(m, kd);
-    if (ok) return;
-    if (kd.diskMode) kd.swapErrorCode = kSwapFileFailed;
+// The whole image in swap file `name` read into the region; false when it cannot be.
+bool readWholeImage(pc::Machine& m, KernelData& kd, pc::Far name) {
+    Answer h = dosOpen(m, name, kReadOwnerOnly);
+    if (!h.ok) return false;
+    kd.fileHandle = h.value;
+    bool ok = transfer(m, kd, false);
+    return dosClose(m, kd.fileHandle).ok && ok;
+}
+
+// Where a failed disk exchange left the image whole, brought into the region: going out it
+// is still there unless swap file 1 came partly in (then swap file 2 has it); coming in swap
+// file 1 has it unless its reading had begun. False: no whole copy is left.
+bool wholeImageIn(pc::Machine& m, KernelData& kd, DiskExchange how, bool in) {
+    if (!in) return how != DiskExchange::NotRead || readWholeImage(m, kd, file2Far(m, kd));
+    return how != DiskExchange::NotRead && readWholeImage(m, kd, file1Far(m, kd));
+}
+
+// `in`: the image comes in. False: refused with nothing moved (swap file 2 could not be
+// created at the start of a pop-up that may be refused). Any other failure is the fatal
+// stop, the text saved first from the image if a whole copy of it is left.
+bool exchange(pc::Machine& m, KernelData& kd, bool in, bool mayRefuse) {
+    if (kd.emsMode) {
+        if (!exchangeEms(m, kd)) fatalStop(m, kd);
+        return true;
+    }
+    DiskExchange how = exchangeDisk(m, kd);
+    if (how == DiskExchange::Done) return true;
+    if (in && mayRefuse && how == DiskExchange::NotCreated) return false;
+    kd.swapErrorCode = kSwapFileFailed;
+    if (wholeImageIn(m, kd, how, in)) detail::saveBeforeFatalStop(m, kd);
     fatalStop(m, kd);
 }
 
@@ -130,10 +165,23 @@ void mouseHandler(pc::Machine& m, KernelData& kd, bool disconnect) {
     if (disconnect) saved = SavedMouseHandler{r.cx(), r.dx(), r.es};
 }
 
+// The foreground's vector table, arena header and mouse event handler back, the message row
+// as it was: the end of every swap-out, and the undoing of a refused swap-in.
+void giveForegroundBack(pc::Machine& m, KernelData& kd) {
+    exchangeVectorTable(m, kd);
+    auto& arena = m.mem().at<pc::dos::ArenaHeader>(pc::Far(0, arenaSegment(kd)));
+    const SwapLocals& locals = partOf(kd).swap;
+    arena.type = locals.arenaType;
+    arena.size = locals.arenaSize;
+    if (kd.swapMessageSwitch) restoreMessageRow(m, kd);
+    kd.imageInMemory = 0;
+    mouseHandler(m, kd, false);
+}
+
 }  // namespace
 
-void swapIn(pc::Machine& m, KernelData& kd) {
-    if (!kd.swappingActive || kd.imageInMemory) return;
+bool swapIn(pc::Machine& m, KernelData& kd, bool mayRefuse) {
+    if (!kd.swappingActive || kd.imageInMemory) return true;
     mouseHandler(m, kd, true);
     if (kd.swapMessageSwitch) showSwapMessage(m, kd, kd.swappingInText.view());
     kd.imageInMemory = 1;
@@ -146,23 +194,20 @@ void swapIn(pc::Machine& m, KernelData& kd) {
     arena.size = kd.blockSize;
     exchangeVectorTable(m, kd);
     installPopupHandlers(m, kd);
-    exchange(m, kd);
+    if (!exchange(m, kd, true, mayRefuse)) {
+        giveForegroundBack(m, kd);
+        return false;
+    }
     if (kd.swapMessageSwitch) restoreMessageRow(m, kd);
+    return true;
 }
 
 void swapOut(pc::Machine& m, KernelData& kd) {
     if (!kd.swappingActive || !kd.imageInMemory) return;
     if (kd.swapMessageSwitch) showSwapMessage(m, kd, kd.swappingOutText.view());
     installPopupHandlers(m, kd);
-    exchange(m, kd);
-    exchangeVectorTable(m, kd);
-    auto& arena = m.mem().at<pc::dos::ArenaHeader>(pc::Far(0, arenaSegment(kd)));
-    const SwapLocals& locals = partOf(kd).swap;
-    arena.type = locals.arenaType;
-    arena.size = locals.arenaSize;
-    if (kd.swapMessageSwitch) restoreMessageRow(m, kd);
-    kd.imageInMemory = 0;
-    mouseHandler(m, kd, false);
+    exchange(m, kd, false, false);
+    giveForegroundBack(m, kd);
 }
 
 }  // namespace resident

@@ -236,7 +236,7 @@ struct PollingHost : Host {
 };
 
 // The shell ending is the PC's end with a terminal still there to ask: one notice, with the
-// terminal flag, and the session returns the shell's status.
+// terminal flag, then the PC gone (function 02h), and the session returns the shell's status.
 TEST_F(SessionServiceTest, TheShellEndingRaisesTheNoticeWithATerminal) {
     PollingHost host;
     m.setHost(&host);
@@ -244,14 +244,21 @@ TEST_F(SessionServiceTest, TheShellEndingRaisesTheNoticeWithATerminal) {
     std::ofstream(shell) << "#!/bin/sh\nexit 3\n";
     std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
     std::vector<std::pair<uint8_t, uint8_t>> notices;  // AL, BL
+    int gone = 0;
     m.addEntry(
-        "test", Far(0x0000, 0x3000), [&](Machine&, Regs& r) { notices.emplace_back(r.al(), r.bl()); }, Segment());
+        "test", Far(0x0000, 0x3000),
+        [&](Machine&, Regs& r) {
+            if (r.ah() == kPowerOffGone) ++gone;
+            else notices.emplace_back(r.al(), r.bl());
+        },
+        Segment());
     m.setVector(kPowerOffVector, Far(0x0000, 0x3000));
     EXPECT_EQ(runShellSession(m, shell), 3);
     m.setHost(nullptr);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, uint8_t(PowerOffReason::ShellEnded));
     EXPECT_EQ(notices[0].second & kPowerOffTerminal, kPowerOffTerminal);
+    EXPECT_EQ(gone, 1) << "then the PC is gone";
 }
 
 TEST_F(SessionServiceTest, RequestsThatCannotRunAreErrors) {

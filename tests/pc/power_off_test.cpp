@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,11 +116,31 @@ TEST_F(PowerOffTest, CtrlAltDelRaisesTheNoticeAndTheKeyboardStillAnswers) {
     });
     host.key(KeyPress{0x15, false, 0});  // y
     EXPECT_THROW(press(KeyPress{0x53, false, uint8_t(mods::Ctrl | mods::Alt)}), MachineRestart);
-    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen.size(), 2u) << "the notice, then the PC gone";
+    EXPECT_EQ(seen[0].ah, kPowerOffNotice);
     EXPECT_EQ(seen[0].al, uint8_t(PowerOffReason::Restart));
     EXPECT_EQ(seen[0].bl & kPowerOffTerminal, kPowerOffTerminal);
+    EXPECT_EQ(seen[1].ah, kPowerOffGone);
     EXPECT_EQ(answer, 0x1579);
     EXPECT_FALSE(m.inPowerOffNotice());
+}
+
+// Function 02h reaches every hook once, with interrupts off, whoever announces it and however
+// often; a hook that throws does not stop the caller.
+TEST_F(PowerOffTest, ThePcGoneIsAnnouncedOnceToEveryHook) {
+    hook(1);
+    bool interruptsOn = true;
+    hook(2, [&](Machine& mm, Regs&) {
+        interruptsOn = mm.interruptsEnabled();
+        throw std::runtime_error("a hook gone wrong");
+    });
+    m.sti();
+    EXPECT_NO_THROW(announcePowerGone(m));
+    EXPECT_NO_THROW(announcePowerGone(m));
+    ASSERT_EQ(seen.size(), 1u) << "hook 2 threw before chaining";
+    EXPECT_EQ(seen[0].hook, 2);
+    EXPECT_EQ(seen[0].ah, kPowerOffGone);
+    EXPECT_FALSE(interruptsOn);
 }
 
 // A hook told to keep the PC on (the user took the restart back) sets BH bit 0: the restart

@@ -68,6 +68,7 @@ TEST_F(SwapLinkTest, TheStartUpCheckCreatesAnOwnerOnlyFileOrAcceptsAHiddenOne) {
 struct PlantCase {
     const char* name;
     void (*plant)(SwapLinkTest&);
+    bool refused;  // met before anything moved (swap file 2 cannot be created): no pop-up
 };
 
 const PlantCase kPlants[] = {
@@ -75,21 +76,41 @@ const PlantCase kPlants[] = {
      [](SwapLinkTest& t) {
          std::filesystem::remove(t.hostFile("morswap1.$$$"));
          std::filesystem::create_symlink(t.victim(), t.hostFile("morswap1.$$$"));
-     }},
+     },
+     false},
     {"a link at swap file 2",
-     [](SwapLinkTest& t) { std::filesystem::create_symlink(t.victim(), t.hostFile("morswap2.$$$")); }},
+     [](SwapLinkTest& t) { std::filesystem::create_symlink(t.victim(), t.hostFile("morswap2.$$$")); }, true},
     {"a directory at swap file 2",
-     [](SwapLinkTest& t) { std::filesystem::create_directory(t.hostFile("morswap2.$$$")); }},
+     [](SwapLinkTest& t) { std::filesystem::create_directory(t.hostFile("morswap2.$$$")); }, true},
 };
 
 class SwapPlantTest : public SwapLinkTest, public ::testing::WithParamInterface<PlantCase> {};
 
 // Whatever stands at a swap file's name by the next pop-up, the exchange never writes or
-// reads through it: the fatal stop shows, the PC waits, and Ctrl+Alt+Del restarts it.
-TEST_P(SwapPlantTest, AnExchangeMeetingAPlantedNameStopsThePc) {
+// reads through it. At swap file 2 it is met before anything moved: the swap-in is refused
+// and undone, the image stays whole in swap file 1. At swap file 1 the fatal stop shows, the
+// PC waits, and Ctrl+Alt+Del restarts it.
+TEST_P(SwapPlantTest, APlantedNameIsNeverWrittenOrReadThrough) {
     const PlantCase& c = GetParam();
     ASSERT_TRUE(goResident()) << c.name;
     c.plant(*this);
+    if (c.refused) {
+        const std::string image = readFile(hostFile("morswap1.$$$"));
+        bool in = true;
+        pc::Far timer, timerAfter;
+        inForeground([&](pc::Machine& fm, pc::Segment) {
+            timer = fm.vector(0x08);
+            asResident([&] { in = swapIn(fm, kd()); });
+            timerAfter = fm.vector(0x08);
+        });
+        EXPECT_FALSE(in) << c.name;
+        EXPECT_FALSE(m.stopped()) << c.name;
+        EXPECT_EQ(kd().imageInMemory, 0) << c.name;
+        EXPECT_EQ(timerAfter, timer) << c.name << ": the foreground's vector table back";
+        EXPECT_EQ(readFile(hostFile("morswap1.$$$")), image) << c.name;
+        EXPECT_EQ(readFile(victim()), "the user's own file\n") << c.name;
+        return;
+    }
     host.ticks(3);  // the stopped PC keeps taking timer ticks
     host.key(kCtrlAltDel);
     bool restarted = false;

@@ -170,6 +170,7 @@ private:
     void restart() {
         acknowledge();
         if (!m_.stopped() && raisePowerOff(m_, PowerOffReason::Restart, true) == PowerOffAnswer::KeptOn) return;
+        announcePowerGone(m_);
         throw MachineRestart(m_.stopped());
     }
 

@@ -287,8 +287,12 @@ void LiveHost::endPc(Machine& m, int sig, PowerOffReason why) {
     // the end comes when it is over (endIfToldDuringNotice).
     bool nested = m.inPowerOffNotice();
     raisePowerOff(m, why, false);
-    if (!nested) throw HostSignalled{sig};
-    if (!toldToEnd_) toldToEnd_ = sig, toldWhy_ = why;
+    if (nested) {
+        if (!toldToEnd_) toldToEnd_ = sig, toldWhy_ = why;
+        return;
+    }
+    announcePowerGone(m);
+    throw HostSignalled{sig};
 }
 
 void LiveHost::endIfToldDuringNotice(Machine& m) {

@@ -318,6 +318,7 @@ int runShellSession(Machine& m, const std::string& shell, std::string_view befor
     fg.start();
     int rc = fg.run();
     raisePowerOff(m, PowerOffReason::ShellEnded, true);
+    announcePowerGone(m);
     return rc;
 }
 
