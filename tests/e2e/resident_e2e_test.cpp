@@ -161,4 +161,45 @@ TEST(ResidentRemovableE2e, ThePromptLineIsClearedAfterItsKey) {
     std::filesystem::remove_all(work);
 }
 
+// A link planted at swap file 2 between pop-ups: the hotkey gives no pop-up (the shell still
+// takes the keys), the file the link leads to is never touched, and once the link is gone
+// the next pop-up shows the text kept in swap file 1.
+TEST(ResidentFatalE2e, ALinkAtSwapFile2RefusesThePopUpAndKeepsTheText) {
+    if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/morva-e2e-XXXXXX";
+    std::string work = mkdtemp(tmpl);
+    std::filesystem::create_directory(work + "/swap");
+    {
+        TmuxSession t(e2e::residentCommand(work, "VPC_EMS=0", "/PSWAP"), 80, 25);
+        ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+        t.keys("M-Tab");
+        ASSERT_TRUE(t.waitFor("File  Block")) << t.screen();
+        t.type("kept behind the link");
+        ASSERT_TRUE(t.waitFor("kept behind the link")) << t.screen();
+        t.leaveEditor("n");
+        ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+        std::ofstream(work + "/victim.txt") << "the user's own file\n";
+        const std::string swap2 = work + "/swap/morswap2.$$$";
+        std::filesystem::create_symlink(work + "/victim.txt", swap2);
+        t.keys("M-Tab");
+        t.type("clear; echo refused-$((40+2))");
+        t.keys("Enter");
+        EXPECT_TRUE(t.waitForLine("refused-42")) << "the keys reached the shell\n" << t.screen();
+        EXPECT_EQ(t.screen().find("Fatal error"), std::string::npos) << t.screen();
+        EXPECT_EQ(e2e::readFile(work + "/victim.txt"), "the user's own file\n");
+        std::filesystem::remove(swap2);
+        t.keys("M-Tab");
+        EXPECT_TRUE(t.waitFor("kept behind the link")) << t.screen();
+        t.keys("C-k C-q");
+        ASSERT_TRUE(t.waitFor("Save it?")) << t.screen();
+        t.type("y");
+        ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+        t.type("exit");
+        t.keys("Enter");
+        EXPECT_TRUE(t.waitForLine("morva-rc=0")) << t.screen();
+        EXPECT_EQ(e2e::readFile(work + "/noname"), "kept behind the link\r\n");
+    }
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace
