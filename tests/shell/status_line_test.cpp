@@ -218,5 +218,22 @@ TEST_F(StatusLineTest, APasteTellsHowManyCharactersItCouldNotType) {
     popUp();
 }
 
+// The encoding MORINST sets for new files reaches the editor: its first text, and each new
+// file after it, is kept that way.
+TEST_F(StatusLineTest, NewFilesTakeTheEncodingMorinstSet) {
+    auto* record = const_cast<uint8_t*>(config::block(config::BlockId::Config).data.data());
+    uint8_t* encoding = record + 0x75;
+    const uint8_t saved = *encoding;
+    *encoding = uint8_t(config::TextEncoding::Utf8);
+    createWindows();
+    *encoding = saved;
+    EXPECT_TRUE(sh->edwin->textFormat().utf8);
+    writeFile("c.txt", "caf\x82\r\n");
+    ASSERT_TRUE(sh->edwin->load(m, "D:\\C.TXT", true));
+    EXPECT_FALSE(sh->edwin->textFormat().utf8);  // a CP437 file stays CP437
+    ASSERT_TRUE(sh->edwin->load(m, "D:\\NEW.TXT", false));
+    EXPECT_TRUE(sh->edwin->textFormat().utf8);
+}
+
 }  // namespace
 }  // namespace shell::test
