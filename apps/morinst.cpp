@@ -6,9 +6,14 @@
 
 #include "installer/morinst.h"
 #include "pc/dos/exec.h"
+#include "pc/dos/program_file.h"
 #include "pc/host/live_pc.h"
 #include "pc/host/session.h"
 #include "pc/settings.h"
+#include "project_programs.h"
+
+// What makes this file MORINST to the PC's loader, whatever the file is called.
+[[gnu::used]] constinit pc::dos::ProgramIdBlock gProgramId = pc::dos::programIdBlock(installer::kProgramName);
 
 namespace {
 
@@ -19,8 +24,8 @@ int fail(const std::string& msg, int code = 1) {
 
 int runHere(pc::host::LivePc& live, const std::string& tail) {
     pc::Machine& m = live.machine();
-    installer::registerMorinst(m);
-    pc::dos::ExecResult r = pc::host::execBesideSelf(live, installer::kProgramFile, tail);
+    apps::registerProjectPrograms(m);
+    pc::dos::ExecResult r = pc::host::execSelf(live, tail);
     return r.exitCode;
 }
 

@@ -8,11 +8,16 @@
 
 #include "pc/bios/bios_data.h"
 #include "pc/dos/exec.h"
+#include "pc/dos/program_file.h"
 #include "pc/host/live_pc.h"
 #include "pc/host/session.h"
 #include "pc/settings.h"
+#include "project_programs.h"
 #include "startup/command_line.h"
 #include "startup/morva.h"
+
+// What makes this file MORVA to the PC's loader, whatever the file is called.
+[[gnu::used]] constinit pc::dos::ProgramIdBlock gProgramId = pc::dos::programIdBlock(startup::kProgramName);
 
 namespace {
 
@@ -49,8 +54,8 @@ std::string linesAboveCursor(pc::Machine& m) {
 
 int runHere(pc::host::LivePc& live, const std::string& tail) {
     pc::Machine& m = live.machine();
-    startup::registerMorva(m);
-    pc::dos::ExecResult r = pc::host::execBesideSelf(live, startup::kProgramFile, tail);
+    apps::registerProjectPrograms(m);
+    pc::dos::ExecResult r = pc::host::execSelf(live, tail);
     // Gone resident: DOS returns to the prompt, which here is the user's shell in a session
     // of this PC; the session ends when the shell does.
     if (r.how == pc::dos::Termination::Resident) return live.runShell(linesAboveCursor(m));

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "installer/morinst.h"
 #include "pc/boot.h"
 #include "pc/dos/exec.h"
 #include "pc/host/live_pc.h"
@@ -13,7 +12,7 @@
 #include "pc/host/session.h"
 #include "pc/host/session_service.h"
 #include "pc/settings.h"
-#include "startup/morva.h"
+#include "project_programs.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ constexpr char kUsage[] =
 // The shell runs as the PC's command interpreter: the process DOS started at boot. MORVA
 // and MORINST typed in that shell run in this PC, so their programs are known here.
 int runSession(pc::host::LivePc& pc) {
-    startup::registerMorva(pc.machine());
-    installer::registerMorinst(pc.machine());
+    apps::registerProjectPrograms(pc.machine());
     return pc.runShell();
 }
 

@@ -17,6 +17,7 @@
 #include "pc/image_heap.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
+#include "program_files.h"
 #include "shell/shell.h"
 #include "startup/morva.h"
 #include "startup/morva_data.h"
@@ -62,6 +63,7 @@ public:
         r.d = 3;  // D: is the current drive
         m.interrupt(0x21, r);
         startup::registerMorva(m);
+        test_programs::writeFile(root_ + "/MORVA.EXE", test_programs::programFile(test_programs::kMorvaId));
         Seen seen;
         // Any message (the partial load's) waits for a key: Esc reads it; then Alt+X, No.
         m.script().call([&](pc::Machine& pcm) {

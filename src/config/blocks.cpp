@@ -5,20 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "config/shipped_tables.h"
 
 namespace config {
 
 namespace {
-
-#pragma pack(push, 1)
-template <size_t N>
-struct Ident {
-    uint8_t length;
-    char text[N];
-};
-#pragma pack(pop)
 
 template <size_t M>
 consteval Ident<M - 1> ident(const char (&s)[M]) {
@@ -86,34 +79,8 @@ consteval ConfigRecord shippedConfig() {
 
 namespace detail {
 
-#pragma pack(push, 1)
-struct ShippedBlocks {
-    Ident<21> configId;
-    ConfigRecord config;
-    Ident<17> colorsId;
-    ColorRecord colors;
-    Ident<10> calendarId;
-    std::array<uint8_t, 141> calendar;
-    Ident<11> calculatorId;
-    std::array<uint8_t, 162> calculator;
-    Ident<17> editorId;
-    std::array<uint8_t, 502> editor;
-    Ident<12> quickRefId;
-    std::array<uint8_t, 161> quickRef;
-    Ident<11> pickId;
-    std::array<uint8_t, 161> pick;
-    Ident<16> menuId;
-    std::array<uint8_t, 111> menu;
-    Ident<16> helpId;
-    std::array<uint8_t, 211> help;
-    Ident<15> entryId;
-    std::array<uint8_t, 181> entry;
-};
-#pragma pack(pop)
-static_assert(alignof(ShippedBlocks) == 1);
-
 // Writable initialised data: the bytes of the executable file, never folded into code.
-[[gnu::used]] constinit ShippedBlocks gShippedBlocks{
+[[gnu::used]] constinit BlockImage gShippedBlocks{
     ident("MORVA 2.0 Config Data"),
     shippedConfig(),
     ident("MorUI Config Data"),
@@ -138,13 +105,13 @@ static_assert(alignof(ShippedBlocks) == 1);
 
 // Every read goes through this pointer: the compiler cannot know what it points at, so the
 // blocks are read from the loaded image at run time.
-[[gnu::used]] ShippedBlocks* volatile gShippedAddress = &gShippedBlocks;
+[[gnu::used]] BlockImage* volatile gShippedAddress = &gShippedBlocks;
 
 }  // namespace detail
 
 namespace {
 
-const detail::ShippedBlocks& shippedBlocks() { return *detail::gShippedAddress; }
+const BlockImage& shippedBlocks() { return *detail::gShippedAddress; }
 
 template <class Id, class Data>
 BlockInfo info(BlockId id, const Id& ident, const Data& data, uint16_t area, bool installable) {
@@ -153,8 +120,7 @@ BlockInfo info(BlockId id, const Id& ident, const Data& data, uint16_t area, boo
                      installable};
 }
 
-std::array<BlockInfo, kBlockCount> makeInfos() {
-    const detail::ShippedBlocks& s = shippedBlocks();
+std::array<BlockInfo, kBlockCount> infosOf(const BlockImage& s) {
     return {
         info(BlockId::Config, s.configId, s.config, 0, true),
         info(BlockId::Colors, s.colorsId, s.colors, 0, true),
@@ -173,11 +139,15 @@ std::array<BlockInfo, kBlockCount> makeInfos() {
 
 std::span<const BlockInfo> blocks() {
     // The block addresses never change; only the bytes behind them are read afresh.
-    static const std::array<BlockInfo, kBlockCount> infos = makeInfos();
+    static const std::array<BlockInfo, kBlockCount> infos = infosOf(shippedBlocks());
     return infos;
 }
 
 const BlockInfo& block(BlockId id) { return blocks()[size_t(id)]; }
+
+const BlockImage& builtInBlocks() { return shippedBlocks(); }
+
+BlockInfo blockIn(const BlockImage& image, BlockId id) { return infosOf(image)[size_t(id)]; }
 
 const ConfigRecord& configRecord() { return shippedBlocks().config; }
 
@@ -186,6 +156,24 @@ const ColorRecord& colorRecord() { return shippedBlocks().colors; }
 KeyTableView keyTable(BlockId id) {
     const BlockInfo& b = block(id);
     return KeyTableView(b.data, b.area);
+}
+
+bool findBlocks(std::span<const uint8_t> data, BlockImage& out) {
+    const BlockImage& own = shippedBlocks();
+    const std::span<const uint8_t> first = block(BlockId::Config).ident;
+    for (auto it = data.begin(); (it = std::search(it, data.end(), first.begin(), first.end())) != data.end(); ++it) {
+        if (size_t(data.end() - it) < sizeof(BlockImage)) return false;
+        const uint8_t* at = &*it;
+        auto identAt = [&](const BlockInfo& b) {
+            const size_t offset = size_t(b.ident.data() - reinterpret_cast<const uint8_t*>(&own));
+            return std::equal(b.ident.begin(), b.ident.end(), at + offset);
+        };
+        if (std::all_of(blocks().begin(), blocks().end(), identAt)) {
+            std::memcpy(&out, at, sizeof out);
+            return true;
+        }
+    }
+    return false;
 }
 
 BlockLocation locate(std::span<const uint8_t> file, BlockId id) {

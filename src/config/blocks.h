@@ -5,6 +5,7 @@
 // Each identification string must occur once in the executable: code never spells one out
 // as a literal, it takes block(id).ident or identText() instead.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,11 +42,62 @@ struct BlockInfo {
     }
 };
 
-// Every block, in the order they lie in the image.
+#pragma pack(push, 1)
+// A block's identification string: its length, then its characters.
+template <size_t N>
+struct Ident {
+    uint8_t length;
+    char text[N];
+};
+#pragma pack(pop)
+
+// The ten blocks as a program file holds them, back to back, each right after its
+// identification string.
+#pragma pack(push, 1)
+struct BlockImage {
+    Ident<21> configId;
+    ConfigRecord config;
+    Ident<17> colorsId;
+    ColorRecord colors;
+    Ident<10> calendarId;
+    std::array<uint8_t, 141> calendar;
+    Ident<11> calculatorId;
+    std::array<uint8_t, 162> calculator;
+    Ident<17> editorId;
+    std::array<uint8_t, 502> editor;
+    Ident<12> quickRefId;
+    std::array<uint8_t, 161> quickRef;
+    Ident<11> pickId;
+    std::array<uint8_t, 161> pick;
+    Ident<16> menuId;
+    std::array<uint8_t, 111> menu;
+    Ident<16> helpId;
+    std::array<uint8_t, 211> help;
+    Ident<15> entryId;
+    std::array<uint8_t, 181> entry;
+};
+#pragma pack(pop)
+static_assert(alignof(BlockImage) == 1);
+static_assert(sizeof(BlockImage) == 2292);
+static_assert(offsetof(BlockImage, config) == 22);
+static_assert(offsetof(BlockImage, colors) == 224);
+static_assert(offsetof(BlockImage, entry) == 2111);
+
+// The blocks this executable was built with.
+const BlockImage& builtInBlocks();
+// Where each block lies in `image`.
+BlockInfo blockIn(const BlockImage& image, BlockId id);
+// The blocks of a program file's initialised data: the first place in `data` where all ten
+// identification strings lie at their places, copied into `out`. False when there is none
+// (an identification string alone, or blocks cut short, are not taken).
+bool findBlocks(std::span<const uint8_t> data, BlockImage& out);
+
+// Every block of this executable, in the order they lie in the image.
 std::span<const BlockInfo> blocks();
 const BlockInfo& block(BlockId id);
 
-// The shipped blocks as the running executable holds them.
+// The shipped blocks as this executable holds them: its built-in defaults. A running program
+// reads its own copy, loaded from its file (toolkit/settings.h).
 const ConfigRecord& configRecord();
 const ColorRecord& colorRecord();
 KeyTableView keyTable(BlockId id);  // a key-table block

@@ -12,6 +12,7 @@
 #include "toolkit/menu.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 
 namespace installer {
 
@@ -107,7 +108,7 @@ void runItem(pc::Machine& m, MorinstData& d, uint16_t key) {
 }  // namespace
 
 toolkit::CommandProcessor* makeProcessor(pc::Machine& m, config::BlockId table) {
-    const config::BlockInfo& b = config::block(table);
+    const config::BlockInfo& b = toolkit::block(m, table);
     uint16_t options = config::key_option::FoldControl | (morinstData(m).mouse ? config::key_option::MouseCommands : 0);
     toolkit::CommandProcessor* p = toolkit::CommandProcessor::create(m, b.data, b.area, options);
     if (p) p->setErrorProc(reportToolkitError);

@@ -11,6 +11,7 @@
 #include "installer/patch_file.h"
 #include "pc/dos/instance.h"
 #include "toolkit/console.h"
+#include "toolkit/settings.h"
 
 namespace installer {
 
@@ -53,7 +54,8 @@ int MorinstProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
     MorinstData* d = pc::dos::Instance::create<MorinstData>(m, ctx.psp);
     if (!d) return 1;
     toolkit::initToolkit(m, pc::dos::Instance::heap(m));
-    initWorkingCopies(*d);
+    toolkit::setBlocks(m, blocks_);
+    initWorkingCopies(m, *d);
     d->exeName = kTargetFile;
     // DOS closes the file when the program ends; without a save its date stays as it was.
     if (!readExecutable(m, *d)) return 1;
@@ -63,7 +65,12 @@ int MorinstProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
 void registerMorinst(pc::Machine& m) {
     auto* reg = m.find<pc::dos::ProgramRegistry>();
     if (!reg) reg = &m.addComponent<pc::dos::ProgramRegistry>();
-    reg->add(kProgramFile, [] { return std::make_unique<MorinstProgram>(); });
+    reg->addProgram(kProgramName, [](const pc::dos::ProgramImage& image) -> std::unique_ptr<pc::dos::Program> {
+        config::BlockImage blocks;
+        for (const std::vector<uint8_t>& data : image.data)
+            if (config::findBlocks(data, blocks)) return std::make_unique<MorinstProgram>(blocks);
+        return nullptr;
+    });
 }
 
 }  // namespace installer

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "toolkit/settings.h"
+
 namespace installer {
 
 MorinstData& morinstData(pc::Machine& m) { return m.data<MorinstData>(); }
@@ -18,10 +20,10 @@ std::span<uint8_t> workingCopy(MorinstData& d, config::BlockId id) {
     }
 }
 
-void initWorkingCopies(MorinstData& d) {
+void initWorkingCopies(pc::Machine& m, MorinstData& d) {
     for (config::BlockId id : config::kInstallOrder) {
         std::span<uint8_t> copy = workingCopy(d, id);
-        std::span<const uint8_t> shipped = config::block(id).data;
+        std::span<const uint8_t> shipped = toolkit::block(m, id).data;
         std::memcpy(copy.data(), shipped.data(), std::min(copy.size(), shipped.size()));
     }
 }

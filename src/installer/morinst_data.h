@@ -58,8 +58,8 @@ MorinstData& morinstData(pc::Machine& m);
 
 // The working copy of a block (one of config::kInstallOrder).
 std::span<uint8_t> workingCopy(MorinstData& d, config::BlockId id);
-// Loads every working copy with the defaults MORINST carries.
-void initWorkingCopies(MorinstData& d);
+// Loads every working copy with the blocks MORINST's own file carries (its instance's).
+void initWorkingCopies(pc::Machine& m, MorinstData& d);
 
 // MORINST's own colour set and frame characters.
 const toolkit::ColorSet& ownColorSet();

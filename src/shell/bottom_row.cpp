@@ -8,6 +8,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 #include "toolkit/toolkit_data.h"
 
 namespace shell {
@@ -17,7 +18,7 @@ constexpr int kPromptPair = 6;
 constexpr int kClearWidth = 79;
 }  // namespace
 
-uint8_t bottomRowAttr(pc::Machine& m) { return toolkit::attrOf(m, config::colorRecord().Editor[kPromptPair]); }
+uint8_t bottomRowAttr(pc::Machine& m) { return toolkit::attrOf(m, toolkit::colorRecord(m).Editor[kPromptPair]); }
 
 void clearBottomRow(pc::Machine& m) {
     toolkit::PointerGuard guard(m);

@@ -9,6 +9,7 @@
 #include "toolkit/dir_list.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 #include "toolkit/toolkit_data.h"
 
 namespace shell {
@@ -24,8 +25,8 @@ uint16_t createDirectoryList(pc::Machine& m, Shell& sh) {
     if (!w) return toolkit::err::NoMemory;
     // The frame over columns 10-70 and rows 5-22; all free memory (at most 65521) for entries.
     uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed);
-    uint16_t e = w->create(m, toolkit::Rect{6, 11, 21, 69}, config::colorRecord().Directory, options, sh.pickKeys, 0, 0,
-                           kDirOptions);
+    uint16_t e = w->create(m, toolkit::Rect{6, 11, 21, 69}, toolkit::colorRecord(m).Directory, options, sh.pickKeys, 0,
+                           0, kDirOptions);
     if (e) {
         w->release(m);
         delete w;
@@ -50,7 +51,7 @@ bool chooseFile(pc::Machine& m, Shell& sh, std::string_view mask, toolkit::Count
     toolkit::DirList* list = sh.dirList;
     if (!list) return false;
     if (sh.mouse) {
-        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Directory[30]));
+        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, toolkit::colorRecord(m).Directory[30]));
         if (list->processor()) list->processor()->setOption(config::key_option::MouseCommands, true);
     }
     list->setMask(m, mask, dosapi::attr::All);
@@ -65,7 +66,7 @@ bool chooseFile(pc::Machine& m, Shell& sh, std::string_view mask, toolkit::Count
         if (c == config::cmd::Error) {
             std::string text = "Error " + std::to_string(list->lastError());
             toolkit::writeString(m, pc::Row(toolkit::screenHeight(m)), pc::Col(1), text,
-                                 toolkit::attrOf(m, config::colorRecord().Editor[6]));
+                                 toolkit::attrOf(m, toolkit::colorRecord(m).Editor[6]));
             break;
         }
         if (c == config::cmd::Quit) break;

@@ -10,6 +10,7 @@
 #include "toolkit/console.h"
 #include "toolkit/paged_help.h"
 #include "toolkit/program_exit.h"
+#include "toolkit/settings.h"
 
 namespace shell {
 
@@ -69,7 +70,7 @@ void fillItem(pc::Machine& m, MenuWindow&, toolkit::MenuItem& it) {
 }
 
 uint16_t createPullDown(pc::Machine& m, MenuWindow& w, Rect interior, toolkit::CommandProcessor* keys) {
-    uint16_t e = w.createVertical(m, interior, config::colorRecord().Menu,
+    uint16_t e = w.createVertical(m, interior, toolkit::colorRecord(m).Menu,
                                   uint16_t(toolkit::wopt::Framed | toolkit::wopt::Clear), keys);
     w.setFrameChars(toolkit::frames::SingleDouble);
     return e;
@@ -77,7 +78,7 @@ uint16_t createPullDown(pc::Machine& m, MenuWindow& w, Rect interior, toolkit::C
 
 uint16_t build(pc::Machine& m, Shell& sh, EditorMenu& u) {
     toolkit::CommandProcessor* k = sh.menuKeys;
-    const toolkit::ColorSet& colors = config::colorRecord().Menu;
+    const toolkit::ColorSet& colors = toolkit::colorRecord(m).Menu;
     if (uint16_t e = u.bar.createBar(m, 2, 2, 79, colors, toolkit::wopt::Clear, k)) return e;
     struct Down {
         MenuWindow& w;
@@ -179,7 +180,7 @@ std::string toggledSearchOption(std::string_view opts, char letter) {
 }
 
 void createEditorMenu(pc::Machine& m, Shell& sh) {
-    const config::BlockInfo& b = config::block(config::BlockId::MenuKeys);
+    const config::BlockInfo& b = toolkit::block(m, config::BlockId::MenuKeys);
     uint16_t e = toolkit::err::NoMemory;
     sh.menuKeys =
         toolkit::CommandProcessor::create(m, b.data, b.area, sh.mouse ? config::key_option::MouseCommands : 0, &e);

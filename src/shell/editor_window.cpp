@@ -17,6 +17,7 @@
 #include "toolkit/paged_help.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 
 namespace shell {
 
@@ -61,33 +62,33 @@ uint8_t yesNoInput(pc::Machine& m, editor::EdwinCore&, uint16_t help, std::strin
     toolkit::exitProgram(m, 1);
 }
 
-uint32_t startupOptions() {
-    return config::editorOptions(config::configRecord(), editor::opt::Initial) | editor::opt::WordWrap |
+uint32_t startupOptions(pc::Machine& m) {
+    return config::editorOptions(toolkit::configRecord(m), editor::opt::Initial) | editor::opt::WordWrap |
            kStartupOptionBit;
 }
 
-uint8_t configuredTabSize() { return uint8_t(std::clamp<int>(config::configRecord().TabSize, 1, 72)); }
+uint8_t configuredTabSize(pc::Machine& m) { return uint8_t(std::clamp<int>(toolkit::configRecord(m).TabSize, 1, 72)); }
 
 }  // namespace
 
 void createEditorKeys(pc::Machine& m, Shell& sh) {
-    const config::BlockInfo& b = config::block(config::BlockId::EditorKeys);
+    const config::BlockInfo& b = toolkit::block(m, config::BlockId::EditorKeys);
     sh.editorKeys = toolkit::CommandProcessor::create(m, b.data, kKeyArea, config::key_option::FoldControl);
     if (!sh.editorKeys) fatalError(m, "Insufficient memory");
     sh.editorKeys->setHelpProc(&toolkit::helpRoutine);
     sh.shared.clipboard = editor::LineStore(toolkit::imageHeap(m)).newList();
-    sh.shared.fixedTabSize = configuredTabSize();
+    sh.shared.fixedTabSize = configuredTabSize(m);
 }
 
 void createEditorWindow(pc::Machine& m, Shell& sh) {
     sh.currentName = "NONAME";
     sh.startupName = "NONAME";
     sh.loaded = 0;
-    const config::ConfigRecord& c = config::configRecord();
+    const config::ConfigRecord& c = toolkit::configRecord(m);
     int w = toolkit::screenWidth(m), h = toolkit::screenHeight(m);
-    editor::Edwin* ed =
-        editor::Edwin::init(m, toolkit::Rect{5, 2, h - 2, w - 1}, config::colorRecord().Editor, kEditorWindowOptions,
-                            startupOptions(), sh.editorKeys, sh.shared, configuredTabSize(), c.DefaultExtension.view());
+    editor::Edwin* ed = editor::Edwin::init(m, toolkit::Rect{5, 2, h - 2, w - 1}, toolkit::colorRecord(m).Editor,
+                                            kEditorWindowOptions, startupOptions(m), sh.editorKeys, sh.shared,
+                                            configuredTabSize(m), c.DefaultExtension.view());
     if (!ed) {
         toolkit::consoleWriteLine(m, "Unable to Init Editor window");
         fatalError(m, "Insufficient memory");
@@ -103,7 +104,7 @@ void createEditorWindow(pc::Machine& m, Shell& sh) {
     toolkit::enableMouse(m, sh.mouse);
     if (sh.mouse) {
         toolkit::initMouse(m);
-        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Editor[30]));
+        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, toolkit::colorRecord(m).Editor[30]));
         // Events rather than looks at the buttons: a click shorter than the time between two
         // looks would be lost. Going resident takes the handler out; each pop-up puts it in.
         toolkit::installMouseHandler(m);

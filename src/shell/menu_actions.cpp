@@ -10,6 +10,7 @@
 #include "shell/utility_keys.h"
 #include "toolkit/colors.h"
 #include "toolkit/mouse.h"
+#include "toolkit/settings.h"
 
 namespace shell {
 
@@ -140,7 +141,7 @@ void runEditorCommand(pc::Machine& m, Shell& sh, uint8_t command) {
 
 void runEditorMenu(pc::Machine& m, Shell& sh, int openAt) {
     if (sh.mouse) {
-        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, config::colorRecord().Menu[30]));
+        toolkit::setMousePointer(m, kMousePointerChar, toolkit::attrOf(m, toolkit::colorRecord(m).Menu[30]));
         toolkit::showMouse(m);
     }
     for (int at = openAt; !sh.leaveRequested;) {

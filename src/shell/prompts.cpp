@@ -12,6 +12,7 @@
 #include "toolkit/line_entry.h"
 #include "toolkit/mouse.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 #include "toolkit/string_utils.h"
 
 namespace shell {
@@ -48,7 +49,7 @@ bool linePrompt(pc::Machine& m, Shell& sh, std::string_view prompt, char* chars,
     int promptLen = int(shown.size());
     int width = promptLen + maxLen <= kScreenColumns ? maxLen : 79 - promptLen;
     uint8_t c = toolkit::readLineBuffer(m, bottomRow(m), 1, shown, chars, len, std::max(width, 1), maxLen,
-                                        config::colorRecord().Editor, sh.entryKeys, entryOptions(flags), help);
+                                        toolkit::colorRecord(m).Editor, sh.entryKeys, entryOptions(flags), help);
     clearBottomRow(m);
     return c != config::cmd::Quit && c != config::cmd::Error;
 }
@@ -57,8 +58,8 @@ uint8_t yesNoPrompt(pc::Machine& m, Shell& sh, std::string_view prompt, bool def
     clearBottomRow(m);
     std::string shown = " " + std::string(prompt) + (allowAll ? " (Y/N/A/Q)" : "") + " ";
     char ch = defaultYes ? 'Y' : 'N';
-    uint8_t c = toolkit::readChar(m, bottomRow(m), 1, shown, ch, allowAll ? "YNAQ" : "YN", config::colorRecord().Editor,
-                                  sh.entryKeys, help);
+    uint8_t c = toolkit::readChar(m, bottomRow(m), 1, shown, ch, allowAll ? "YNAQ" : "YN",
+                                  toolkit::colorRecord(m).Editor, sh.entryKeys, help);
     clearBottomRow(m);
     if (c != config::cmd::Select) return answer::Quit;
     switch (ch) {
@@ -132,7 +133,7 @@ void showError(pc::Machine& m, toolkit::CommandWindow*, uint16_t code, std::stri
     int row = bottomRow(m);
     {
         toolkit::PointerGuard guard(m);
-        toolkit::writeString(m, pc::Row(row), pc::Col(1), text, toolkit::attrOf(m, config::colorRecord().StatusLine));
+        toolkit::writeString(m, pc::Row(row), pc::Col(1), text, toolkit::attrOf(m, toolkit::colorRecord(m).StatusLine));
     }
     toolkit::setCursorShape(m, toolkit::CursorShape::Normal);
     toolkit::setCursor(m, pc::Row(row), pc::Col(std::min<int>(int(text.size()) + 1, toolkit::screenWidth(m))));

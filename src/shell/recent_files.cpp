@@ -11,6 +11,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
 #include "toolkit/program_exit.h"
+#include "toolkit/settings.h"
 #include "toolkit/string_utils.h"
 
 namespace shell {
@@ -24,8 +25,8 @@ uint16_t FilePickList::create(pc::Machine& m, RecentFiles& list, toolkit::Comman
     list_ = &list;
     constexpr toolkit::Rect kText{6, 4, 10, 4 + kItemWidth - 1};
     uint16_t e =
-        PickList::create(m, kText, config::colorRecord().Editor, uint16_t(toolkit::wopt::Framed | toolkit::wopt::Clear),
-                         keys, RecentFiles::kCount, kItemWidth);
+        PickList::create(m, kText, toolkit::colorRecord(m).Editor,
+                         uint16_t(toolkit::wopt::Framed | toolkit::wopt::Clear), keys, RecentFiles::kCount, kItemWidth);
     if (e) return e;
     setHeader(toolkit::hpos::TopCentre, " FILES ");
     return 0;
@@ -38,7 +39,7 @@ bool FilePickList::itemText(pc::Machine&, int index, toolkit::ItemText& text) {
 }
 
 void createFilePickList(pc::Machine& m, Shell& sh) {
-    const config::BlockInfo& b = config::block(config::BlockId::PickKeys);
+    const config::BlockInfo& b = toolkit::block(m, config::BlockId::PickKeys);
     uint16_t options = sh.mouse ? config::key_option::MouseCommands : 0;
     sh.pickKeys = toolkit::CommandProcessor::create(m, b.data, b.area, options);
     if (sh.pickKeys) sh.pickKeys->setHelpProc(&toolkit::helpRoutine);

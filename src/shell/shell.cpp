@@ -5,6 +5,7 @@
 
 #include "config/blocks.h"
 #include "toolkit/paged_help.h"
+#include "toolkit/settings.h"
 
 namespace shell {
 
@@ -31,14 +32,14 @@ void setCurrentShell(pc::Machine& m, Shell* sh) { std::memcpy(slot(m), &sh, size
 Shell* createShell(pc::Machine& m) {
     Shell* sh = toolkit::make<Shell>(m);
     if (!sh) return nullptr;
-    const config::BlockInfo& entry = config::block(config::BlockId::EntryKeys);
+    const config::BlockInfo& entry = toolkit::block(m, config::BlockId::EntryKeys);
     sh->entryKeys = toolkit::CommandProcessor::create(m, entry.data, entry.area, 0);
     if (!sh->entryKeys) {
         delete sh;
         return nullptr;
     }
     sh->entryKeys->setHelpProc(&toolkit::helpRoutine);
-    sh->dirMask = config::defaultFileSpec(config::configRecord()).view();
+    sh->dirMask = config::defaultFileSpec(toolkit::configRecord(m)).view();
     setCurrentShell(m, sh);
     return sh;
 }

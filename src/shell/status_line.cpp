@@ -8,6 +8,7 @@
 #include "shell/shell.h"
 #include "toolkit/colors.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 #include "toolkit/string_utils.h"
 
 namespace shell {
@@ -83,7 +84,7 @@ void drawStatusLine(pc::Machine& m, Shell& sh) {
     f.modified = ed.testOption(editor::opt::Modified);
     toolkit::PointerGuard guard(m);
     toolkit::writeString(m, pc::Row(toolkit::screenHeight(m)), pc::Col(1), statusLineText(f),
-                         toolkit::attrOf(m, config::colorRecord().StatusLine));
+                         toolkit::attrOf(m, toolkit::colorRecord(m).StatusLine));
 }
 
 }  // namespace shell

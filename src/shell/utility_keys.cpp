@@ -15,6 +15,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 #include "toolkit/string_utils.h"
 
 namespace shell {
@@ -88,11 +89,11 @@ bool mayLeaveText(pc::Machine& m, Shell& sh) {
 bool directoryPrompt(pc::Machine& m, Shell& sh) {
     clearBottomRow(m);
     if (sh.dirList) {
-        sh.dirList->colors()[6] = config::colorRecord().StatusLine;
-        sh.dirList->colors()[9] = config::colorRecord().StatusLine;
+        sh.dirList->colors()[6] = toolkit::colorRecord(m).StatusLine;
+        sh.dirList->colors()[9] = toolkit::colorRecord(m).StatusLine;
     }
     uint8_t c = toolkit::readLine(m, toolkit::screenHeight(m), 1, "Directory:  ", sh.dirMask, kMaskField, kMaskField,
-                                  config::colorRecord().Editor, sh.entryKeys,
+                                  toolkit::colorRecord(m).Editor, sh.entryKeys,
                                   uint16_t(toolkit::eopt::StartAtEnd | toolkit::eopt::Upper | toolkit::eopt::Trim));
     clearBottomRow(m);
     return c != config::cmd::Quit && c != config::cmd::Error;

@@ -13,6 +13,7 @@
 #include "toolkit/paged_help.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 #include "utilities/calc_win.h"
 #include "utilities/calendar_win.h"
 #include "utilities/quick_ref_win.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kCalculatorTopic = 20, kCalendarTopic = 21, kQuickRefTopic = 
 
 // A utility's command processor from its key table, with the program's help routine.
 toolkit::CommandProcessor* utilityKeys(pc::Machine& m, Shell& sh, config::BlockId table) {
-    const config::BlockInfo& b = config::block(table);
+    const config::BlockInfo& b = toolkit::block(m, table);
     uint16_t options = uint16_t(config::key_option::FoldControl | (sh.mouse ? config::key_option::MouseCommands : 0));
     toolkit::CommandProcessor* keys = toolkit::CommandProcessor::create(m, b.data, b.area, options);
     if (keys) keys->setHelpProc(&toolkit::helpRoutine);
@@ -86,7 +87,7 @@ bool createCalendar(pc::Machine& m, Shell& sh) {
 bool createCalculator(pc::Machine& m, Shell& sh) {
     sh.calcKeys = utilityKeys(m, sh, config::BlockId::CalculatorKeys);
     sh.calc = sh.calcKeys ? toolkit::make<utilities::CalcWin>(m) : nullptr;
-    const config::ColorRecord& colors = config::colorRecord();
+    const config::ColorRecord& colors = toolkit::colorRecord(m);
     if (!sh.calc || sh.calc->create(m, sh.calcKeys, colors.CalcNormal, colors.CalcSubheads, colors.CalcHighlight)) {
         toolkit::consoleWriteLine(m, "Not enough memory to Init Calculator Window");
         return false;
@@ -103,7 +104,7 @@ bool createQuickRef(pc::Machine& m, Shell& sh) {
     if (!sh.quickRef) fatalError(m, "Insufficient memory");
     if (sh.quickRef->create(m, sh.quickRefKeys, 3, 4, w - 2, h - 4)) return false;
     utilities::QuickRefWin& q = *sh.quickRef;
-    const config::ColorRecord& colors = config::colorRecord();
+    const config::ColorRecord& colors = toolkit::colorRecord(m);
     q.setChartAttrs(colors.QuickRefDim, colors.QuickRefHighlight);
     q.colors()[toolkit::pair::ScrollBar] = colors.Editor[toolkit::pair::ScrollBar];
     q.colors()[toolkit::pair::Slider] = colors.Editor[toolkit::pair::Slider];

@@ -18,6 +18,7 @@
 #include "toolkit/colors.h"
 #include "toolkit/console.h"
 #include "toolkit/mouse.h"
+#include "toolkit/settings.h"
 #include "toolkit/toolkit_data.h"
 
 namespace startup {
@@ -33,7 +34,7 @@ std::vector<std::string> splitTail(const std::string& tail) {
 
 // The configuration record goes first: it decides colours, mouse and swapping.
 void applyConfiguration(pc::Machine& m, MorvaData& d) {
-    const config::ConfigRecord& c = config::configRecord();
+    const config::ConfigRecord& c = toolkit::configRecord(m);
     d.useEms = c.UseEms != 0;
     d.swapPath = c.SwapPath.view();
     toolkit::setColorChoice(m, c.ColorChoice);
@@ -111,8 +112,9 @@ int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
     resident::KernelData& kd = resident::kernelData(m, ctx.psp);
     resident::initKernelData(kd);
     toolkit::initToolkit(m, pc::dos::Instance::heap(m));
+    toolkit::setBlocks(m, blocks_);
     applyConfiguration(m, *d);
-    kd.swapMessageSwitch = config::configRecord().ShowSwapMessage ? 1 : 0;
+    kd.swapMessageSwitch = toolkit::configRecord(m).ShowSwapMessage ? 1 : 0;
     // The kernel's handlers are in from here on, in every mode; the exit procedure takes them
     // out again whenever the program ends without staying resident.
     int rc = 1;
@@ -133,7 +135,12 @@ int MorvaProgram::main(pc::Machine& m, pc::dos::ProgramContext& ctx) {
 void registerMorva(pc::Machine& m) {
     auto* reg = m.find<pc::dos::ProgramRegistry>();
     if (!reg) reg = &m.addComponent<pc::dos::ProgramRegistry>();
-    reg->add(kProgramFile, [] { return std::make_unique<MorvaProgram>(); });
+    reg->addProgram(kProgramName, [](const pc::dos::ProgramImage& image) -> std::unique_ptr<pc::dos::Program> {
+        config::BlockImage blocks;
+        for (const std::vector<uint8_t>& data : image.data)
+            if (config::findBlocks(data, blocks)) return std::make_unique<MorvaProgram>(blocks);
+        return nullptr;
+    });
 }
 
 }  // namespace startup

@@ -16,6 +16,7 @@
 #include "toolkit/mouse.h"
 #include "toolkit/program_exit.h"
 #include "toolkit/screen.h"
+#include "toolkit/settings.h"
 
 namespace startup {
 
@@ -61,7 +62,7 @@ pc::Far writeProcedure(pc::Machine& m, size_t offset, uint16_t handler) {
 void setUpMouse(pc::Machine& m, MorvaData& d) {
     toolkit::saveMouseState(m, d.mouseState, d.mouseStateSize);
     toolkit::initMouse(m);
-    const config::AttrPair& pair = config::colorRecord().Editor[config::PairMouse];
+    const config::AttrPair& pair = toolkit::colorRecord(m).Editor[config::PairMouse];
     toolkit::setMousePointer(m, 0x04, toolkit::attrOf(m, pair));
     toolkit::installMouseHandler(m);
 }

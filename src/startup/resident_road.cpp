@@ -18,6 +18,7 @@
 #include "toolkit/disk_class.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/mouse.h"
+#include "toolkit/settings.h"
 
 namespace startup {
 
@@ -90,7 +91,7 @@ int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
     }
     // The procedures' stack: the one start-up uses now (the C++ handlers use the host's).
     resident::StackPointer stack{0xFFFE, m.dataSegment().value};
-    const config::ConfigRecord& c = config::configRecord();
+    const config::ConfigRecord& c = toolkit::configRecord(m);
     if (!resident::registerPopup(kd, c.HotKey, popupProcedureEntry(m, d), stack)) {
         sayLine(m, "Error defining popup procedure");
         return 0;

@@ -21,6 +21,7 @@
 #include "toolkit/paged_help.h"
 #include "toolkit/screen.h"
 #include "toolkit/screen_save_window.h"
+#include "toolkit/settings.h"
 #include "toolkit/toolkit_data.h"
 
 namespace startup {
@@ -32,7 +33,7 @@ constexpr uint16_t kHelpOptions = 0x0012;
 
 // The help window over columns 9-72, rows 8-18 (its frame), with the topic index.
 bool createHelpWindow(pc::Machine& m, shell::Shell& sh) {
-    const config::BlockInfo& keys = config::block(config::BlockId::HelpKeys);
+    const config::BlockInfo& keys = toolkit::block(m, config::BlockId::HelpKeys);
     // A letter after the first key of a two-key command (Ctrl+Q then D) counts as its control
     // key, as in the editor.
     toolkit::CommandProcessor* cp =
@@ -41,7 +42,7 @@ bool createHelpWindow(pc::Machine& m, shell::Shell& sh) {
     uint16_t status = toolkit::err::NoMemory;
     if (w) {
         uint16_t options = uint16_t(toolkit::toolkitData(m).defaultWindowOptions | toolkit::wopt::Framed);
-        status = w->create(m, kHelpFile, toolkit::Rect{9, 10, 17, 71}, config::colorRecord().Help, options, cp,
+        status = w->create(m, kHelpFile, toolkit::Rect{9, 10, 17, 71}, toolkit::colorRecord(m).Help, options, cp,
                            kHelpOptions);
     }
     if (status) {

@@ -21,13 +21,15 @@ pc::Far toolkitFar(pc::Machine& m, size_t fieldOffset) {
 
 void initToolkit(pc::Machine& m, pc::ImageHeap& heap) {
     ToolkitData& d = toolkitData(m);
-    std::memset(&d, 0, sizeof d);
+    std::memset(static_cast<void*>(&d), 0, sizeof d);
     d.heapBegin = uint32_t(reinterpret_cast<uint8_t*>(&heap) - m.mem().ptr(uint32_t(0)));
     d.normalAttr = 0x07;
     d.highAttr = 0x0F;
     d.pointerChar = 0x04;
     d.pointerAttr = 0x4F;
     d.defaultWindowOptions = kDefaultWindowOptions;
+    // Until the program puts in the blocks of its own file: those it was built with.
+    d.blocks = config::builtInBlocks();
     refreshScreen(m);
 }
 

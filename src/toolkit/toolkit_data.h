@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/blocks.h"
 #include "pc/image_heap.h"
 #include "pc/machine.h"
 #include "toolkit/colors.h"
@@ -66,11 +67,14 @@ struct ToolkitData {
     PagedHelpWindow* helpWindow;  // the window the help routine shows (nullptr: none)
     uint16_t exitOff, exitSeg;    // the exit routine a fatal error ends the program through (0:0: none)
     uint8_t reserved[11 - sizeof(void*)];
+    // The program's settings blocks, as loaded from its own file (see toolkit/settings.h).
+    config::BlockImage blocks;
 };
 #pragma pack(pop)
 static_assert(sizeof(MouseEventRecord) == 7);
 static_assert(offsetof(ToolkitData, queue) == 34);
-static_assert(sizeof(ToolkitData) == 34 + 7 * kMouseQueueSize + 9 + sizeof(void*) + 2 + 16);
+static_assert(sizeof(ToolkitData) ==
+              34 + 7 * kMouseQueueSize + 9 + sizeof(void*) + 2 + 16 + sizeof(config::BlockImage));
 
 // The current instance's toolkit data.
 ToolkitData& toolkitData(pc::Machine& m);

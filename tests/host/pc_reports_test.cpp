@@ -92,7 +92,7 @@ TEST_F(ReportsTest, ResidentProgramListedWithTheParagraphsItKeptAndTheNextOneAbo
     Segment keeper, second;
     std::string whileSecondRuns;
     auto& programs = m.component<dos::ProgramRegistry>();
-    programs.add("KEEPER.EXE", [&] {
+    programs.addBuiltIn("KEEPER.EXE", [&] {
         return std::make_unique<Runs>([&](Machine& mm, dos::ProgramContext& ctx) {
             keeper = ctx.psp;
             Regs r = ahRegs(0x31);
@@ -101,7 +101,7 @@ TEST_F(ReportsTest, ResidentProgramListedWithTheParagraphsItKeptAndTheNextOneAbo
             return 1;
         });
     });
-    programs.add("SECOND.EXE", [&] {
+    programs.addBuiltIn("SECOND.EXE", [&] {
         return std::make_unique<Runs>([&](Machine& mm, dos::ProgramContext& ctx) {
             second = ctx.psp;
             whileSecondRuns = memoryReport(mm);

@@ -22,6 +22,7 @@
 #include "pc/host/session_wire.h"
 #include "pc/power_off.h"
 #include "pc/vector_hook.h"
+#include "program_files.h"
 
 namespace pc::host {
 namespace {
@@ -94,12 +95,17 @@ protected:
         auto s = Settings::fromEnvironment(error, [](const char*) -> const char* { return nullptr; });
         ASSERT_TRUE(s) << error;
         boot(m, *s);
-        m.component<dos::ProgramRegistry>().add("ECHOTEST.EXE", [] { return std::make_unique<EchoProgram>(); });
+        m.component<dos::ProgramRegistry>().addProgram(
+            "ECHOTEST", [](const dos::ProgramImage&) { return std::make_unique<EchoProgram>(); });
         char tmpl[] = "/tmp/vpc-svc-XXXXXX";
         dir = mkdtemp(tmpl);
-        for (const char* name : {"echotest", "waittest"}) {
-            std::ofstream(dir + "/" + name) << "#!/bin/sh\n";
-            std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
+        // Host executables of this system, as the PC's loader recognises them.
+        const dos::ProgramIdBlock ids[] = {dos::programIdBlock("ECHOTEST"), dos::programIdBlock("WAITTEST")};
+        const char* names[] = {"echotest", "waittest"};
+        for (size_t i = 0; i < 2; ++i) {
+            std::vector<uint8_t> id;
+            test_programs::append(id, ids[i]);
+            test_programs::writeFile(dir + "/" + names[i], test_programs::elfWithData(id));
         }
         out = memfd_create("out", MFD_CLOEXEC);
     }
@@ -170,8 +176,8 @@ TEST_F(SessionServiceTest, AProgramWhoseRequesterWentAwayIsEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NoticeSeen seen;
-        m.component<dos::ProgramRegistry>().add("WAITTEST.EXE",
-                                                [&] { return std::make_unique<WaitingProgram>(seen, c.answers); });
+        m.component<dos::ProgramRegistry>().addProgram(
+            "WAITTEST", [&](const dos::ProgramImage&) { return std::make_unique<WaitingProgram>(seen, c.answers); });
         SessionServer server;
         int requester = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};

@@ -23,6 +23,7 @@
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
+#include "program_files.h"
 #include "typing.h"
 
 namespace installer::test {
@@ -73,6 +74,7 @@ public:
         r.d = 3;  // D: is the current drive
         m.interrupt(0x21, r);
         registerMorinst(m);
+        test_programs::writeFile(root + "/MORINST.EXE", test_programs::programFile(test_programs::kMorinstId));
     }
     void TearDown() override {
         std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);

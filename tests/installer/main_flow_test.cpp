@@ -110,6 +110,7 @@ TEST_F(MainFlowTest, MorvaIsFoundInMorinstsOwnDirectory) {
     std::ofstream(root + "/bin/morva", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), long(image.size()));
     chmod((root + "/bin/morva").c_str(), 0755);
+    test_programs::writeFile(root + "/bin/morinst", test_programs::programFile(test_programs::kMorinstId));
     pc::Regs r = pc::ahRegs(0x3B);
     m.mem().writeString(pc::Far(0, 0x9000), "D:\\WORK");
     r.ds = 0x9000;

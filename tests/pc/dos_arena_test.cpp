@@ -193,7 +193,7 @@ class MemoryMapTest : public ::testing::TestWithParam<uint8_t> {};
 TEST_P(MemoryMapTest, ListsAResidentProgramWithItsBlocks) {
     Machine m;
     boot(m, dosSettings(GetParam(), GetParam() == 3 ? 30 : 0));
-    m.component<dos::ProgramRegistry>().add("KEEPER.EXE", [] {
+    m.component<dos::ProgramRegistry>().addBuiltIn("KEEPER.EXE", [] {
         return std::make_unique<LambdaProgram>(
             [](Machine& mm, dos::ProgramContext& ctx) {
                 Regs shrink = ahRegs(0x4A);

@@ -351,8 +351,10 @@ TEST_F(ExecTest, FileHooksSeeEveryProcessStartAndEnd) {
     hooks.closeAllHandles = [&](Machine& mm, Segment psp) {
         calls.push_back("close " + std::to_string(dos::pspAt(mm, psp).handles[0]));
     };
-    hooks.lookupFile = [](Machine&, std::string_view path) {
+    // No file there (the programs are built in), under the full path the file system gives.
+    hooks.openProgramFile = [](Machine&, std::string_view path) {
         dos::FileLookup f;
+        f.error = dos::Error::FileNotFound;
         f.fullPath = "D:\\WORK\\" + std::string(path);
         return f;
     };

@@ -309,7 +309,7 @@ TEST_F(DosDeviceTest, MissingDisketteDirectoryIsDriveNotReady) {
     r.d = 1;
     EXPECT_EQ(dos(r).ax(), 0xFFFF);
     answers = {2};
-    m.component<ProgramRegistry>().add("WRITER.EXE", [] { return std::make_unique<DiskettePrograms>(); });
+    m.component<ProgramRegistry>().addBuiltIn("WRITER.EXE", [] { return std::make_unique<DiskettePrograms>(); });
     ExecResult ended = exec(m, "D:\\WRITER.EXE", "");
     ASSERT_TRUE(ended.ok());
     EXPECT_EQ(ended.how, Termination::CriticalError) << "abort ends the program";

@@ -67,7 +67,7 @@ protected:
 
     void addProgram(const std::string& name, LambdaProgram::Body body, uint32_t minBytes = 0,
                     uint32_t maxBytes = 0xFFFFF) {
-        m.component<dos::ProgramRegistry>().add(
+        m.component<dos::ProgramRegistry>().addBuiltIn(
             name, [=] { return std::make_unique<LambdaProgram>(body, minBytes, maxBytes); });
     }
 

@@ -190,8 +190,8 @@ int counterMain(Machine& m, dos::ProgramContext& ctx) {
 }
 
 TEST_F(InstanceTest, TwoInstancesSideBySideKeepTheirOwnVariables) {
-    m.component<dos::ProgramRegistry>().add("COUNTER.EXE",
-                                            [] { return std::make_unique<LambdaProgram>(counterMain, 0, 0xFFFFF); });
+    m.component<dos::ProgramRegistry>().addBuiltIn(
+        "COUNTER.EXE", [] { return std::make_unique<LambdaProgram>(counterMain, 0, 0xFFFFF); });
     dos::ExecResult first = dos::exec(m, "COUNTER.EXE", "");
     ASSERT_TRUE(first.ok());
     ASSERT_EQ(first.how, dos::Termination::Resident);

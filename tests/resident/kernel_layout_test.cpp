@@ -32,7 +32,7 @@ TEST(KernelLayoutTest, KernelDataFollowsThePspAndTheSwappedRegionFollowsTheKerne
     pc::Settings s;
     s.drives[2].hostDir = "/";
     pc::boot(m, s);
-    m.addComponent<pc::dos::ProgramRegistry>().add("PROBE.EXE", [] { return std::make_unique<LayoutProbe>(); });
+    m.addComponent<pc::dos::ProgramRegistry>().addBuiltIn("PROBE.EXE", [] { return std::make_unique<LayoutProbe>(); });
     ASSERT_TRUE(pc::dos::exec(m, "C:\\PROBE.EXE", "").ok());
 
     pc::Segment psp = LayoutProbe::psp;

@@ -43,11 +43,11 @@ protected:
     PowerOffResidentTest() { emsKb = GetParam().emsKb; }
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
-        m.component<pc::dos::ProgramRegistry>().add("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installMorva();
+        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
         std::filesystem::create_directory(root + "/swap");
         bootVector = m.vector(pc::kPowerOffVector);
-        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\MORVA.EXE", GetParam().tail);
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", GetParam().tail);
         ASSERT_TRUE(r.ok());
         ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
         resident = r.psp;
@@ -242,7 +242,7 @@ TEST_P(PowerOffResidentTest, ARunOnceCopyUnderneathAndTheResidentOneBothKeepThei
     press(keys::ctrl('K'));
     press(keys::ctrl('Q'));
     type("n");
-    ASSERT_TRUE(pc::dos::exec(m, "D:\\MORVA.EXE", " /N").ok());
+    ASSERT_TRUE(pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /N").ok());
     EXPECT_EQ(answer, pc::PowerOffAnswer::Off);
     EXPECT_EQ(readFile("noname.sav").rfind("run once text", 0), 0u) << readFile("noname.sav");
     EXPECT_EQ(readFile("noname.sa1").rfind("resident text", 0), 0u) << readFile("noname.sa1");
@@ -281,7 +281,7 @@ TEST_P(PowerOffResidentTest, ANoticeForOneProgramPassesAndAnUnloadedCopyNoLonger
     runForeground();
     EXPECT_FALSE(fileThere("noname.sav"));
 
-    pc::dos::ExecResult u = pc::dos::exec(m, "D:\\MORVA.EXE", " /U");
+    pc::dos::ExecResult u = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /U");
     ASSERT_TRUE(u.ok());
     EXPECT_TRUE(screenHas("MORVA unloaded")) << dump();
     EXPECT_EQ(m.vector(pc::kPowerOffVector), bootVector);
@@ -295,7 +295,7 @@ TEST_P(PowerOffResidentTest, AnotherProgramHookedOverTheNoticeKeepsTheCopyLoaded
     pc::Far over = kProbe + 0x10;
     m.addEntry("test", over, [ours](pc::Machine& mm, pc::Regs& r) { mm.callFar(ours, r); });
     m.setVector(pc::kPowerOffVector, over);
-    pc::dos::ExecResult u = pc::dos::exec(m, "D:\\MORVA.EXE", " /U");
+    pc::dos::ExecResult u = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /U");
     ASSERT_TRUE(u.ok());
     EXPECT_TRUE(screenHas("Unable to unload MORVA")) << dump();
     typeInPopup("still answered");

@@ -19,9 +19,9 @@ class RunOncePowerOffTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
+        installMorva();
     }
-    pc::dos::ExecResult runMorva() { return pc::dos::exec(m, "D:\\MORVA.EXE", " /N"); }
+    pc::dos::ExecResult runMorva() { return pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /N"); }
     // Opens NOTES.TXT through F5's directory list (edit.hlp, then notes.txt).
     void openNotes() {
         press(keys::F5);

@@ -39,9 +39,9 @@ protected:
     ResidentTest() { emsKb = 2048; }
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
+        installMorva();
     }
-    pc::dos::ExecResult runMorva(std::string_view tail) { return pc::dos::exec(m, "D:\\MORVA.EXE", tail); }
+    pc::dos::ExecResult runMorva(std::string_view tail) { return pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", tail); }
     void goResident() {
         pc::dos::ExecResult r = runMorva("");
         ASSERT_TRUE(r.ok());
@@ -52,7 +52,7 @@ protected:
     // A foreground program that fills its whole block with a pattern, then reads keys through
     // INT 16h until Esc; `intact` tells whether the pattern survived.
     void foreground(std::function<void(pc::Machine&)> before = {}) {
-        m.component<pc::dos::ProgramRegistry>().add("FG.EXE", [this, before] {
+        m.component<pc::dos::ProgramRegistry>().addBuiltIn("FG.EXE", [this, before] {
             return std::make_unique<FunctionProgram>([this, before](pc::Machine& mm, pc::dos::ProgramContext& ctx) {
                 uint32_t begin = uint32_t(ctx.psp.value + 0x10) << 4;
                 uint32_t end = uint32_t(ctx.psp.value + pc::dos::arenaHeader(mm, ctx.psp).size) << 4;

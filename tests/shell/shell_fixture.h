@@ -20,8 +20,10 @@
 #include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
+#include "program_files.h"
 #include "shell/popup.h"
 #include "shell/shell.h"
+#include "startup/morva.h"
 #include "startup/morva_data.h"
 #include "startup/windows.h"
 #include "toolkit/mouse.h"
@@ -88,6 +90,13 @@ protected:
     // Runs the editor as the run-once road does.
     void runOnce() { startup::runEditorOnce(m, *data); }
 
+    // MORVA known to the PC and its file D:\BIN\MORVA.EXE carrying `blocks` (out of the way of
+    // the directory lists the tests read).
+    void installMorva(const config::BlockImage& blocks = config::builtInBlocks()) {
+        startup::registerMorva(m);
+        std::filesystem::create_directories(root + "/bin");
+        test_programs::writeFile(root + "/bin/MORVA.EXE", test_programs::programFile(test_programs::kMorvaId, blocks));
+    }
     void writeHelpFile() {
         std::ifstream in(std::string(MORVA_SOURCE_DIR) + "/help/edit.txt", std::ios::binary);
         std::stringstream src;

@@ -17,9 +17,9 @@ class StartupTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
+        installMorva();
     }
-    pc::dos::ExecResult runMorva(std::string_view tail) { return pc::dos::exec(m, "D:\\MORVA.EXE", tail); }
+    pc::dos::ExecResult runMorva(std::string_view tail) { return pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", tail); }
     void setVideoMode(uint8_t mode) {
         pc::Regs r;
         r.a = mode;

@@ -1,5 +1,6 @@
 #include "pc/dos/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +8,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "pc/dos/beneath.h"
 #include "pc/dos/dos_data.h"
 #include "pc/dos/dos_files.h"
 #include "pc/dos/find_ops.h"
+#include "pc/dos/host_errors.h"
 #include "pc/dos/int21_files.h"
 #include "pc/dos/process.h"
 
@@ -19,6 +22,20 @@ namespace {
 std::string hostWorkingDirectory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+HostFile existingFile(Machine& m, const Resolution& res) {
+    HostFile out;
+    const ResolvedPath& p = res.path;
+    if (res.error != Error::None) out.error = res.error;
+    else if (p.device || p.directoryItself || p.kind == EntryKind::Directory || p.kind == EntryKind::Refused)
+        out.error = Error::AccessDenied;
+    else if (p.final.empty()) out.error = Error::PathNotFound;
+    else if (!p.validName || p.kind == EntryKind::Missing) out.error = Error::FileNotFound;
+    if (out.error != Error::None) return out;
+    out.hostPath = p.host();
+    out.dosPath = canonicalDosPath(p, dosFiles(m).aliases);
+    return out;
 }
 }  // namespace
 
@@ -32,27 +49,28 @@ void installFileSystem(Machine& m, const Settings& s) {
         else inheritHandles(mm, parent, child);
     };
     hooks.closeAllHandles = closeAllHandles;
-    hooks.lookupFile = [](Machine& mm, std::string_view path) {
-        HostFile f = resolveExistingFile(mm, path);
-        return FileLookup{f.error, f.dosPath};
-    };
+    hooks.openProgramFile = openProgramFile;
     hooks.dosPathOf = [](Machine& mm, std::string_view hostDir) { return dosPathOfHost(mm, std::string(hostDir)); };
     setProcessFileHooks(m, std::move(hooks));
 }
 
-HostFile resolveExistingFile(Machine& m, std::string_view dosPath) {
-    HostFile out;
+FileLookup openProgramFile(Machine& m, std::string_view dosPath) {
+    FileLookup out;
     Resolution res = resolveForCall(m, dosPath, false);
-    const ResolvedPath& p = res.path;
-    if (res.error != Error::None) out.error = res.error;
-    else if (p.device || p.directoryItself || p.kind == EntryKind::Directory || p.kind == EntryKind::Refused)
-        out.error = Error::AccessDenied;
-    else if (p.final.empty()) out.error = Error::PathNotFound;
-    else if (!p.validName || p.kind == EntryKind::Missing) out.error = Error::FileNotFound;
+    HostFile f = existingFile(m, res);
+    out.error = f.error;
     if (out.error != Error::None) return out;
-    out.hostPath = p.host();
-    out.dosPath = canonicalDosPath(p, dosFiles(m).aliases);
+    out.fullPath = f.dosPath;
+    OwnedFd fd(openBeneath(res.path.realRoot, f.hostPath, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0) out.error = errno == EXDEV ? Error::AccessDenied : dosErrorOf(errno);
+    else if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) out.error = Error::AccessDenied;
+    else out.file = std::move(fd);
     return out;
+}
+
+HostFile resolveExistingFile(Machine& m, std::string_view dosPath) {
+    return existingFile(m, resolveForCall(m, dosPath, false));
 }
 
 namespace {

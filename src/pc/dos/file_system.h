@@ -9,6 +9,7 @@
 
 #include "pc/dos/dos_time.h"
 #include "pc/dos/kernel.h"
+#include "pc/dos/process.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
 
@@ -26,6 +27,8 @@ struct HostFile {
 };
 // Resolves the DOS name of an existing file, as EXEC needs it (NAME.EXE rule included).
 HostFile resolveExistingFile(Machine& m, std::string_view dosPath);
+// The same, with the file opened for EXEC to read (a regular file, beneath its drive's root).
+FileLookup openProgramFile(Machine& m, std::string_view dosPath);
 // The DOS form of an absolute host path inside a mapped drive, taken as written (symlinks are
 // not followed; parts that exist get their listed DOS names); nullopt outside every drive.
 std::optional<std::string> dosPathOfHost(Machine& m, const std::string& hostPath);

@@ -12,6 +12,7 @@
 #include "pc/dos/environment.h"
 #include "pc/dos/exec.h"
 #include "pc/dos/process.h"
+#include "pc/dos/program_file.h"
 #include "pc/dos/termination.h"
 
 namespace pc::dos {
@@ -49,8 +50,8 @@ std::string_view fileNamePart(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-// A full DOS path for a name the file system did not find (a program that exists only in
-// the registry): the current drive and directory as functions 19h and 47h give them.
+// A full DOS path for a name the file system did not find (a built-in program): the current
+// drive and directory as functions 19h and 47h give them.
 std::string fullPathOf(Machine& m, std::string_view path) {
     std::string p = upperName(path);
     uint8_t drive = dosData(m).sda.currentDrive;
@@ -78,26 +79,47 @@ std::string fullPathOf(Machine& m, std::string_view path) {
 struct Located {
     Error error = Error::None;
     std::string fullPath;
-    const ProgramRegistry::Factory* factory = nullptr;
+    std::unique_ptr<Program> program;
 };
+
+// The program a file holds, decided from its content alone.
+Error programInFile(Machine& m, int fd, std::unique_ptr<Program>& program) {
+    switch (fileFormat(fd)) {
+    case FileFormat::HostProgram: {
+        ProgramImage image;
+        if (Error e = readProgramImage(fd, image); e != Error::None) return e;
+        const ProgramRegistry::Loader* loader = m.component<ProgramRegistry>().findProgram(image.name);
+        if (loader) program = (*loader)(image);
+        return program ? Error::None : Error::BadFormat;
+    }
+    // Real DOS programs load here: an MZ header, or an image with no header at all (.COM).
+    case FileFormat::DosExecutable:
+    case FileFormat::Unknown: return Error::BadFormat;
+    }
+    return Error::BadFormat;
+}
 
 Located locate(Machine& m, std::string_view path) {
     Located loc;
     DosState& st = dosState(m);
-    Error fileError = Error::FileNotFound;
-    if (st.hooks.lookupFile) {
-        FileLookup f = st.hooks.lookupFile(m, path);
-        fileError = f.error;
+    FileLookup f;
+    f.error = Error::FileNotFound;
+    if (st.hooks.openProgramFile) f = st.hooks.openProgramFile(m, path);
+    if (f.error == Error::None) {
         loc.fullPath = f.fullPath;
+        loc.error = programInFile(m, f.file.get(), loc.program);
+        return loc;
     }
-    if (loc.fullPath.empty()) loc.fullPath = fullPathOf(m, path);
+    // No file there: a program built into the PC, known by the name the path ends in.
+    loc.fullPath = f.fullPath.empty() ? fullPathOf(m, path) : f.fullPath;
     std::string name = upperName(fileNamePart(loc.fullPath));
     if (name.empty()) {
         loc.error = Error::FileNotFound;
         return loc;
     }
-    loc.factory = m.component<ProgramRegistry>().find(name);
-    if (!loc.factory) loc.error = fileError == Error::None ? Error::BadFormat : fileError;
+    const ProgramRegistry::Factory* builtIn = m.component<ProgramRegistry>().findBuiltIn(name);
+    if (builtIn) loc.program = (*builtIn)();
+    if (!loc.program) loc.error = builtIn ? Error::BadFormat : f.error;
     return loc;
 }
 
@@ -249,15 +271,11 @@ ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail,
                        const uint8_t* fcb1, const uint8_t* fcb2) {
     ExecResult res;
     Located loc = locate(m, path);
-    if (!loc.factory) {
+    if (loc.error != Error::None) {
         res.error = loc.error;
         return res;
     }
-    std::unique_ptr<Program> program = (*loc.factory)();
-    if (!program) {
-        res.error = Error::BadFormat;
-        return res;
-    }
+    std::unique_ptr<Program> program = std::move(loc.program);
     Segment parent = currentPsp(m), env, child;
     uint16_t paragraphs = 0;
     if (Error e = makeEnvironment(m, options, loc.fullPath, env); e != Error::None) {

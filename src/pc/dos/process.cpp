@@ -1,5 +1,7 @@
 #include "pc/dos/process.h"
 
+#include <unistd.h>
+
 #include "pc/dos/dos_data.h"
 #include "pc/dos/dos_state.h"
 
@@ -16,6 +18,18 @@ uint16_t handleCount(const Machine& m, Segment psp) { return m.mem().at<Psp>(Far
 uint16_t dosVersion(const Machine& m) {
     const KernelVars& v = dosData(m).vars;
     return uint16_t((v.versionMajor << 8) | v.versionMinor);
+}
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+}
+
+OwnedFd::~OwnedFd() {
+    if (fd_ >= 0) close(fd_);
 }
 
 void setProcessFileHooks(Machine& m, ProcessFileHooks hooks) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pc/dos/kernel.h"
 #include "pc/machine.h"
@@ -70,10 +71,27 @@ uint16_t handleCount(const Machine& m, Segment psp);
 // The DOS version programs see (function 30h), major in the high byte.
 uint16_t dosVersion(const Machine& m);
 
-// A file a DOS path names, for EXEC.
+// A host file descriptor with one owner: closed when the owner goes.
+class OwnedFd {
+public:
+    OwnedFd() = default;
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    OwnedFd(OwnedFd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    OwnedFd& operator=(OwnedFd&& o) noexcept;
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd();
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The file a DOS path names, opened for EXEC to read.
 struct FileLookup {
-    Error error = Error::None;  // None: the file exists; else FileNotFound, PathNotFound...
+    Error error = Error::None;  // None: the file is open; else FileNotFound, PathNotFound, AccessDenied...
     std::string fullPath;       // canonical DOS path, e.g. C:\USR\BIN\PROG.EXE
+    OwnedFd file;               // open for reading when error is None
 };
 
 // What the file system does for processes. The kernel calls these; unset hooks are skipped.
@@ -86,8 +104,9 @@ struct ProcessFileHooks {
     // Closes every handle the process still holds; called when it ends (not when it stays
     // resident).
     std::function<void(Machine&, Segment psp)> closeAllHandles;
-    // Resolves a DOS path as the file functions would (drive, current directory, case).
-    std::function<FileLookup(Machine&, std::string_view dosPath)> lookupFile;
+    // Resolves a DOS path as the file functions would (drive, current directory, case, the
+    // NAME.EXE rule) and opens the regular file it names for reading, beneath its drive's root.
+    std::function<FileLookup(Machine&, std::string_view dosPath)> openProgramFile;
     // The DOS form of a host directory (C:\USR\BIN for /usr/bin), nullopt when no drive
     // reaches it; used to translate the host PATH.
     std::function<std::optional<std::string>(Machine&, std::string_view hostDir)> dosPathOf;

@@ -1,10 +1,13 @@
-// DOS programs as C++ classes: registered under their program file name and run by EXEC.
+// DOS programs as C++ classes, run by EXEC: a program of this system is registered under the
+// name its file's identification block gives, a built-in one (no file) under a file name.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include "pc/dos/program_file.h"
 
 #include "pc/machine.h"
 
@@ -46,18 +49,35 @@ struct ProgramHalt {
     Segment program{};
 };
 
-// Registered programs by upper-case program file name ("MORVA.EXE"), a machine component.
+// The programs EXEC can run, a machine component.
 class ProgramRegistry {
 public:
+    // Builds the program from what its file holds; nullptr when the file is not a whole copy
+    // of it (EXEC then fails with error 11).
+    using Loader = std::function<std::unique_ptr<Program>(const ProgramImage&)>;
     using Factory = std::function<std::unique_ptr<Program>()>;
-    void add(const std::string& fileName, Factory f) { factories_[fileName] = std::move(f); }
-    const Factory* find(const std::string& fileName) const {
-        auto it = factories_.find(fileName);
-        return it == factories_.end() ? nullptr : &it->second;
+
+    // A program of this system: run for any file whose identification block names `name`,
+    // whatever the file is called.
+    void addProgram(const std::string& name, Loader l) { loaders_[name] = std::move(l); }
+    const Loader* findProgram(const std::string& name) const {
+        auto it = loaders_.find(name);
+        return it == loaders_.end() ? nullptr : &it->second;
+    }
+
+    // A program built into the PC itself (the host's command interpreter, the key viewer, a
+    // test's program): it has no file, so it runs for a path that names no existing file
+    // and ends in `fileName` (upper case, "VPCKEYS.COM"). An existing file is always judged
+    // by its content.
+    void addBuiltIn(const std::string& fileName, Factory f) { builtIns_[fileName] = std::move(f); }
+    const Factory* findBuiltIn(const std::string& fileName) const {
+        auto it = builtIns_.find(fileName);
+        return it == builtIns_.end() ? nullptr : &it->second;
     }
 
 private:
-    std::map<std::string, Factory> factories_;
+    std::map<std::string, Loader> loaders_;
+    std::map<std::string, Factory> builtIns_;
 };
 
 }  // namespace pc::dos

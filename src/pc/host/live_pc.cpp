@@ -57,28 +57,14 @@ int runLive(const char* program, const Settings& s, const std::function<int(Live
     return 128 + signalled;
 }
 
-namespace {
-
-std::string ownDirectory() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string();
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-pc::dos::ExecResult execBesideSelf(LivePc& live, std::string_view programFile, const std::string& tail) {
+pc::dos::ExecResult execSelf(LivePc& live, const std::string& tail) {
     pc::Machine& m = live.machine();
-    std::string hostDir = ownDirectory();
-    auto dir = pc::dos::dosDirectoryOf(m, hostDir);
-    if (!dir) throw std::runtime_error("no drive of the PC reaches " + hostDir);
-    std::string path = *dir + (dir->back() == '\\' ? "" : "\\") + std::string(programFile);
-    pc::dos::ExecResult r = pc::dos::exec(m, path, tail);
+    std::string self = ownExecutable();
+    auto path = dosProgramPath(m, self);
+    if (!path) throw std::runtime_error("no drive of the PC reaches " + self);
+    pc::dos::ExecResult r = pc::dos::exec(m, *path, tail);
     live.host().render(m);
-    if (!r.ok()) throw std::runtime_error("cannot run " + path + " (DOS error " + std::to_string(int(r.error)) + ")");
+    if (!r.ok()) throw std::runtime_error("cannot run " + *path + " (DOS error " + std::to_string(int(r.error)) + ")");
     return r;
 }
 

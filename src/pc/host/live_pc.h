@@ -43,8 +43,8 @@ private:
 // or SIGINT ends the process by that signal after everything is torn down.
 int runLive(const char* program, const Settings& s, const std::function<int(LivePc&)>& body);
 
-// Runs `programFile` (registered with the PC's loader) from the DOS directory of this host
-// executable's own directory, then renders the screen it left. Throws when DOS cannot run it.
-pc::dos::ExecResult execBesideSelf(LivePc& live, std::string_view programFile, const std::string& tail);
+// Runs this host executable's own file in the PC (EXEC decides from its content what it is),
+// then renders the screen it left. Throws when DOS cannot run it.
+pc::dos::ExecResult execSelf(LivePc& live, const std::string& tail);
 
 }  // namespace pc::host

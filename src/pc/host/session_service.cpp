@@ -14,6 +14,7 @@
 #include "pc/dos/exec.h"
 #include "pc/dos/process.h"
 #include "pc/host/pc_reports.h"
+#include "pc/host/programs.h"
 #include "pc/power_off.h"
 
 namespace pc::host {
@@ -135,27 +136,6 @@ private:
     uint8_t bios_[0x1E];  // 0040:0049-0066: mode, columns, pages, cursors, CRTC
     uint8_t ega_[6];      // 0040:0084-0089: rows, character height, EGA/VGA flags
 };
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(uint8_t(c)));
-    return s;
-}
-
-std::string hostDirOf(const std::string& path) {
-    size_t cut = path.rfind('/');
-    return cut == std::string::npos || cut == 0 ? "/" : path.substr(0, cut);
-}
-
-// The DOS path a host executable runs under: its directory's DOS form and its upper-case
-// name, with ".EXE" when it has no extension.
-std::optional<std::string> dosProgramPath(Machine& m, const std::string& host) {
-    std::string name = upper(host.substr(host.rfind('/') + 1));
-    if (name.empty()) return std::nullopt;
-    if (name.find('.') == std::string::npos) name += ".EXE";
-    auto dir = dos::dosDirectoryOf(m, hostDirOf(host));
-    if (!dir) return std::nullopt;
-    return *dir + (dir->back() == '\\' ? "" : "\\") + name;
-}
 
 // The command tail DOS hands the program: " arg arg", arguments with blanks quoted.
 std::optional<std::string> commandTail(const std::vector<std::string>& args) {
