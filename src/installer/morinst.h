@@ -15,6 +15,7 @@ class MorinstProgram : public pc::dos::Program {
 public:
     explicit MorinstProgram(const config::BlockImage& blocks) : blocks_(blocks) {}
     int main(pc::Machine& m, pc::dos::ProgramContext& ctx) override;
+    const config::BlockImage& blocks() const { return blocks_; }
 
 private:
     config::BlockImage blocks_;  // its own, as read from its file at load time

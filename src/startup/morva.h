@@ -17,6 +17,7 @@ public:
     explicit MorvaProgram(const config::BlockImage& blocks) : blocks_(blocks) {}
     // The settings go into the instance's data segment before anything reads them.
     int main(pc::Machine& m, pc::dos::ProgramContext& ctx) override;
+    const config::BlockImage& blocks() const { return blocks_; }
 
 private:
     config::BlockImage blocks_;  // as read from the program's file at load time

@@ -103,6 +103,59 @@ TEST_F(ResidentTest, PopsUpOverAForegroundProgramAndGivesItsMemoryBack) {
     EXPECT_TRUE(m.script().empty());
 }
 
+// Each copy runs with the settings of the file it was loaded from, read when it started: a
+// copy patched to Alt+Q goes resident with Alt+Q and its own colours; patching its file
+// again while it is resident changes only the next start; MORVA's own file keeps its own.
+TEST_F(ResidentTest, EachCopyRunsWithTheSettingsItsFileHeldWhenItStarted) {
+    auto settings = [](uint16_t hotKey, const char* prompt, uint8_t statusColor) {
+        config::BlockImage b = config::builtInBlocks();
+        b.config.HotKey = hotKey;
+        b.config.HotKeyPrompt = prompt;
+        b.colors.StatusLine = {statusColor, 0x70};
+        return test_programs::programFile(test_programs::kMorvaId, b);
+    };
+    const std::string editor = root + "/bin/EDITOR.EXE";
+    test_programs::writeFile(editor, settings(0x0810, "Alt+Q", 0x4E));
+    pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\EDITOR.EXE", "");
+    ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+    EXPECT_TRUE(screenHas("MORVA 2.0 Going Resident. Press <Alt+Q> to Popup")) << dump();
+    test_programs::writeFile(editor, settings(0x0811, "Alt+W", 0x5F));  // patched while resident
+
+    bool tabReachedTheProgram = false;
+    m.component<pc::dos::ProgramRegistry>().addBuiltIn("KEYS.EXE", [&] {
+        return std::make_unique<FunctionProgram>([&](pc::Machine& mm, pc::dos::ProgramContext&) {
+            for (;;) {
+                pc::Regs k = pc::ahRegs(0x10);
+                mm.interrupt(0x16, k);
+                if (k.ax() == 0xA500) tabReachedTheProgram = true;
+                if (k.ax() == 0x011B) return 0;
+            }
+        });
+    });
+    press(kAltTab);
+    press(keys::alt('W'));
+    press(keys::alt('Q'));
+    then([&] {
+        EXPECT_TRUE(screenHas("Line:")) << dump();
+        EXPECT_EQ(attrAt(rows(), 2), 0x4E) << "the colour its file held when it started";
+    });
+    leave();
+    press(keys::Esc);
+    ASSERT_TRUE(pc::dos::exec(m, "D:\\KEYS.EXE", "").ok());
+    EXPECT_TRUE(tabReachedTheProgram) << "Alt+Tab is not this copy's hotkey";
+
+    uint8_t statusAttr = 0;
+    then([&] { statusAttr = attrAt(rows(), 2); });
+    press(keys::alt('X'));
+    ASSERT_TRUE(pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /N").ok());
+    EXPECT_EQ(statusAttr, 0x30) << "MORVA's own file: the colours it was built with";
+    then([&] { statusAttr = attrAt(rows(), 2); });
+    press(keys::alt('X'));
+    ASSERT_TRUE(pc::dos::exec(m, "D:\\BIN\\EDITOR.EXE", " /N").ok());
+    EXPECT_EQ(statusAttr, 0x5F) << "the next start of the patched file";
+    EXPECT_TRUE(m.script().empty());
+}
+
 // A fatal error inside the editor ends MORVA through its exit routine: the kernel unloads the
 // copy and completes the pop-up, and the interrupted program goes on with its memory whole.
 TEST_F(ResidentTest, AFatalErrorInsideAPopupUnloadsAndTheInterruptedProgramGoesOn) {

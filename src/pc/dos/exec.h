@@ -2,6 +2,7 @@
 // ending a running program from outside it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,20 @@ struct ExecResult {
     bool ok() const { return error == Error::None; }
 };
 
-// Loads and runs the program at `path` (a DOS path; the file name picks the registered
-// program) as a child of the current process, with `tail` as its command tail (e.g.
-// " /N"; at most 126 characters are kept), and returns when it has ended or gone resident.
+// What EXEC makes of `path`: the program the file there holds (decided from its content, its
+// name does not matter) or, when no file is there, the built-in program of that file name;
+// with the full DOS path it runs under. nullptr with the DOS error when there is none (2 or 3
+// nothing there, 5 not a readable file, 11 a file that is no program the PC runs). Nothing
+// of the PC's memory is touched.
+struct LoadedProgram {
+    Error error = Error::None;
+    std::string fullPath;
+    std::unique_ptr<Program> program;
+};
+LoadedProgram loadProgram(Machine& m, std::string_view path);
+
+// Loads and runs the program at `path` (a DOS path; see loadProgram) as a child of the current process, with `tail` as
+// its command tail (e.g. " /N"; at most 126 characters are kept), and returns when it has ended or gone resident.
 ExecResult exec(Machine& m, std::string_view path, std::string_view tail, const ExecOptions& options = {});
 
 // The programs the loader is running, outermost first.

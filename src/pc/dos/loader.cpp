@@ -75,13 +75,6 @@ std::string fullPathOf(Machine& m, std::string_view path) {
     return std::string(1, char('A' + drive)) + ":" + dir + p;
 }
 
-// The program a path names and the full path it runs under.
-struct Located {
-    Error error = Error::None;
-    std::string fullPath;
-    std::unique_ptr<Program> program;
-};
-
 // The program a file holds, decided from its content alone.
 Error programInFile(Machine& m, int fd, std::unique_ptr<Program>& program) {
     switch (fileFormat(fd)) {
@@ -97,30 +90,6 @@ Error programInFile(Machine& m, int fd, std::unique_ptr<Program>& program) {
     case FileFormat::Unknown: return Error::BadFormat;
     }
     return Error::BadFormat;
-}
-
-Located locate(Machine& m, std::string_view path) {
-    Located loc;
-    DosState& st = dosState(m);
-    FileLookup f;
-    f.error = Error::FileNotFound;
-    if (st.hooks.openProgramFile) f = st.hooks.openProgramFile(m, path);
-    if (f.error == Error::None) {
-        loc.fullPath = f.fullPath;
-        loc.error = programInFile(m, f.file.get(), loc.program);
-        return loc;
-    }
-    // No file there: a program built into the PC, known by the name the path ends in.
-    loc.fullPath = f.fullPath.empty() ? fullPathOf(m, path) : f.fullPath;
-    std::string name = upperName(fileNamePart(loc.fullPath));
-    if (name.empty()) {
-        loc.error = Error::FileNotFound;
-        return loc;
-    }
-    const ProgramRegistry::Factory* builtIn = m.component<ProgramRegistry>().findBuiltIn(name);
-    if (builtIn) loc.program = (*builtIn)();
-    if (!loc.program) loc.error = builtIn ? Error::BadFormat : f.error;
-    return loc;
 }
 
 uint16_t paragraphsFor(uint32_t bytes) {
@@ -215,6 +184,30 @@ private:
 };
 }  // namespace
 
+LoadedProgram loadProgram(Machine& m, std::string_view path) {
+    LoadedProgram loc;
+    DosState& st = dosState(m);
+    FileLookup f;
+    f.error = Error::FileNotFound;
+    if (st.hooks.openProgramFile) f = st.hooks.openProgramFile(m, path);
+    if (f.error == Error::None) {
+        loc.fullPath = f.fullPath;
+        loc.error = programInFile(m, f.file.get(), loc.program);
+        return loc;
+    }
+    // No file there: a program built into the PC, known by the name the path ends in.
+    loc.fullPath = f.fullPath.empty() ? fullPathOf(m, path) : f.fullPath;
+    std::string name = upperName(fileNamePart(loc.fullPath));
+    if (name.empty()) {
+        loc.error = Error::FileNotFound;
+        return loc;
+    }
+    const ProgramRegistry::Factory* builtIn = m.component<ProgramRegistry>().findBuiltIn(name);
+    if (builtIn) loc.program = (*builtIn)();
+    if (!loc.program) loc.error = builtIn ? Error::BadFormat : f.error;
+    return loc;
+}
+
 void buildPsp(Machine& m, Segment psp, uint16_t paragraphs, Segment parent, Segment env) {
     m.mem().fill(Far(0, psp.value).linear(), 0, sizeof(Psp));
     Psp& p = pspAt(m, psp);
@@ -270,7 +263,7 @@ std::string_view parseFcb(std::string_view text, uint8_t* fcb) {
 ExecResult execProgram(Machine& m, std::string_view path, std::string_view tail, const ExecOptions& options,
                        const uint8_t* fcb1, const uint8_t* fcb2) {
     ExecResult res;
-    Located loc = locate(m, path);
+    LoadedProgram loc = loadProgram(m, path);
     if (loc.error != Error::None) {
         res.error = loc.error;
         return res;
