@@ -317,9 +317,9 @@ TEST_P(PowerOffResidentTest, AfterUnloadsAndReloadsEveryReasonIsAnswered) {
     const Case cases[] = {{R::ShellEnded, true},   {R::HangUp, false},         {R::Terminated, false},
                           {R::Interrupted, false}, {R::TerminalClosed, false}, {R::Restart, true}};
     for (int cycle = 1; cycle <= 2; ++cycle) {
-        ASSERT_TRUE(pc::dos::exec(m, "D:\\MORVA.EXE", " /U").ok());
+        ASSERT_TRUE(pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /U").ok());
         ASSERT_TRUE(screenHas("MORVA unloaded")) << dump();
-        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\MORVA.EXE", GetParam().tail);
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", GetParam().tail);
         ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
         resident = r.psp;
     }
