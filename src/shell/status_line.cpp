@@ -69,7 +69,7 @@ void drawStatusLine(pc::Machine& m, Shell& sh) {
     if (!notice.empty()) {
         toolkit::PointerGuard guard(m);
         toolkit::writeString(m, pc::Row(toolkit::screenHeight(m)), pc::Col(1), notice,
-                             toolkit::attrOf(m, config::colorRecord().StatusLine));
+                             toolkit::attrOf(m, toolkit::colorRecord(m).StatusLine));
         return;
     }
     StatusFields f;

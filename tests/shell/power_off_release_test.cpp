@@ -77,12 +77,12 @@ protected:
     static const Case& theCase() { return std::get<1>(GetParam()); }
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
-        m.component<pc::dos::ProgramRegistry>().add("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installMorva();
+        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
         std::filesystem::create_directory(root + "/swap");
         NoRecoveryFile::refusing = false;
         NoRecoveryFile::install(m);
-        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\MORVA.EXE", medium().tail);
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", medium().tail);
         ASSERT_TRUE(r.ok());
         ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
         resident = r.psp;
