@@ -156,7 +156,7 @@ int runMainShell(pc::Machine& m, MorinstData& d) {
     }
     toolkit::MenuWindow& menu = *d.mainMenu;
     for (bool done = false; !done;) {
-        drawTitle(m);
+        drawTitle(m, d.exeName.view());
         if (!menu.shown()) menu.draw(m);
         if (toolkit::MenuItem* it = menu.currentItem()) showItemPrompt(m, menu, *it);
         toolkit::MenuResult r = menu.run(m);

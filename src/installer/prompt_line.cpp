@@ -51,7 +51,16 @@ auto onPromptLine(pc::Machine& m, F body) {
 
 uint8_t promptAttr(pc::Machine& m) { return toolkit::attrOf(m, ownColorSet()[15]); }
 
-void drawTitle(pc::Machine& m) { writeCentred(m, 1, kTitle); }
+void drawTitle(pc::Machine& m, std::string_view target) {
+    writeCentred(m, 1, kTitle);
+    // The file being patched, on the screen's own grey; a long path keeps its end.
+    std::string line = "Patching " + std::string(target);
+    const auto width = size_t(toolkit::screenWidth(m));
+    if (line.size() > width) line = "..." + line.substr(line.size() - (width - 3));
+    toolkit::PointerGuard guard(m);
+    toolkit::fillRow(m, pc::Row(3), pc::Col(1), toolkit::screenWidth(m), ' ', 0x07);
+    toolkit::writeString(m, pc::Row(3), pc::Col(centredColumn(m, line.size())), line, 0x07);
+}
 
 void showPrompt(pc::Machine& m, std::string_view text) { writeCentred(m, toolkit::screenHeight(m), text); }
 

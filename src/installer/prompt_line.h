@@ -1,6 +1,5 @@
-// The title line (row 1) and the prompt line (the bottom row) of MORINST's screen, and the
-// messages and yes/no questions shown on the prompt line. Both lines use pair 15 of
-// MORINST's own colour set.
+// The title line (row 1) with the file being patched on row 3, the prompt line (the bottom row) of MORINST's screen,
+// and the messages and yes/no questions shown on the prompt line. Both lines use pair 15 of MORINST's own colour set.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -13,7 +12,8 @@ namespace installer {
 constexpr char kTitle[] = "MORVA Installation Program 2.01";
 
 uint8_t promptAttr(pc::Machine& m);
-void drawTitle(pc::Machine& m);
+// The title, and under it the full name of the file being patched.
+void drawTitle(pc::Machine& m, std::string_view target);
 // Clears the prompt line and writes `text` centred on it.
 void showPrompt(pc::Machine& m, std::string_view text);
 // Shows `text` + ". Press any key...", beeps and waits for a key or a mouse button, then

@@ -116,7 +116,10 @@ TEST_F(MainFlowTest, MorvaIsFoundInMorinstsOwnDirectory) {
     r.ds = 0x9000;
     r.d = 0;
     m.interrupt(0x21, r);
-    then([&] { EXPECT_TRUE(screenHas("Edit key assignments for calculator")) << dump(); });
+    then([&] {
+        EXPECT_TRUE(screenHas("Edit key assignments for calculator")) << dump();
+        EXPECT_EQ(text(3).find("Patching D:\\BIN\\MORVA.EXE"), 27u) << "the file it patches, centred\n" << dump();
+    });
     quit();
     EXPECT_EQ(run("D:\\BIN\\MORINST.EXE"), 0) << dump();
 }
