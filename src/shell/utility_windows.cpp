@@ -75,7 +75,7 @@ bool createCalendar(pc::Machine& m, Shell& sh) {
     utilities::CalendarWin& w = *sh.calendar;
     // The grid keeps the toolkit's colours but for its highlight, the day under the cursor:
     // the editor set's text highlight, the pair MORINST offers for it.
-    w.colors()[toolkit::pair::Selected] = toolkit::resolved(config::colorRecord().Editor[toolkit::pair::Highlight]);
+    w.colors()[toolkit::pair::Selected] = toolkit::resolved(toolkit::colorRecord(m).Editor[toolkit::pair::Highlight]);
     w.setHeader(toolkit::hpos::TopCentre, "Calendar");
     w.setShadow(true);
     w.setLimits(toolkit::Rect{2, 1, toolkit::screenHeight(m) - 1, toolkit::screenWidth(m) - 1});
