@@ -81,13 +81,13 @@ class CrashSaveTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
-        m.component<pc::dos::ProgramRegistry>().add("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installMorva();
+        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
         std::filesystem::create_directory(root + "/swap");
     }
-    void runMorvaOnce() { pc::dos::exec(m, "D:\\MORVA.EXE", " /N"); }
+    void runMorvaOnce() { pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /N"); }
     void goResident(const char* tail) {
-        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\MORVA.EXE", tail);
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", tail);
         ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
     }
     void runForeground() { pc::dos::exec(m, "D:\\WAIT.EXE", ""); }
