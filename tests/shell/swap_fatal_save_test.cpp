@@ -84,12 +84,12 @@ class SwapFatalSaveTest : public ShellTest, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        startup::registerMorva(m);
-        m.component<pc::dos::ProgramRegistry>().add("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installMorva();
+        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
         std::filesystem::create_directory(root + "/swap");
         SwapFault::fault = Fault::None;
         SwapFault::install(m);
-        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\MORVA.EXE", " /PD:\\SWAP");
+        pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /PD:\\SWAP");
         ASSERT_TRUE(r.ok());
         ASSERT_EQ(r.how, pc::dos::Termination::Resident) << dump();
         resident = r.psp;
