@@ -193,6 +193,115 @@ TEST(KeyDecoder, BurstsBeyondTheDecodersBufferComeOutWhole) {
     }
 }
 
+// Bytes a user may paste that no key is made of. Each is followed by "x": it must come out
+// as the one key typed after them, and the library must never have read outside its tables.
+TEST(KeyDecoder, ControlSequencesNoKeyHasAreDroppedWhole) {
+    const char* hostile[] = {
+        "\x1b[&Z",
+        "\x1b[ A",
+        "\x1b[!Z",
+        "\x1b[1;2 A",
+        "\x1b[?&Z",
+        "\x1b[?A",
+        "\x1b[>1Z",
+        "\x1b[<5A",
+        "\x1b[=a",
+        "\x1b[1;2&R",
+        "\x1b[?1;2R",
+        "\x1b\x1b[&Z",
+        "\x1b[\x1b&Z",
+        "\x1b[\xC3\xA9&A",
+        "\x1b[12345678901A",
+        "\x1b[1:2A",
+        // The library reads a parameter these leave out (whatever its stack holds there).
+        "\x1b[u",
+        "\x1b[;5u",
+        "\x1b[2000000u",
+        "\x1b[~",
+        "\x1b[27~",
+        "\x1b[27;5~",
+        "\x1b[27;;97~",
+    };
+    for (const char* term : {"xterm-256color", "tmux-256color", "rxvt-unicode", "linux"}) {
+        for (const char* h : hostile) {
+            std::string bytes = std::string(h) + "x";
+            SCOPED_TRACE(std::string(term) + " " + show(bytes));
+            for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+                KeyDecoder d(term);
+                d.push(bytes.substr(0, cut));  // also split across reads, at every byte
+                d.push(bytes.substr(cut));
+                std::vector<HostInput> got;
+                HostInput in;
+                while (d.next(in)) got.push_back(in);
+                while (d.next(in, true)) got.push_back(in);
+                ASSERT_EQ(got.size(), 1u) << "cut at " << cut;
+                EXPECT_EQ(got[0].key, (KeyPress{0x2D, false, 0})) << "cut at " << cut;
+                EXPECT_EQ(d.strayKeys(), 0u);
+            }
+        }
+    }
+}
+
+TEST(KeyDecoder, StrayBytesAboveAsciiAreRefusedNotSequences) {
+    // 9Bh is a one-byte control sequence introducer to the library, 8Fh a one-byte SS3;
+    // outside a UTF-8 character they are no character at all.
+    for (const char* bytes : {"\x9b&Zx", "\x1bO\x9b&Zx", "\x1b\x9b&Zx", "\x8f\x41x", "\xc3\x1b[&Zx"}) {
+        SCOPED_TRACE(show(bytes));
+        KeyDecoder d("xterm-256color");
+        d.push(bytes);
+        std::vector<HostInput> got;
+        HostInput in;
+        while (d.next(in)) got.push_back(in);
+        while (d.next(in, true)) got.push_back(in);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().key, (KeyPress{0x2D, false, 0}));
+        EXPECT_EQ(d.strayKeys(), 0u);
+    }
+    auto got = decode("xterm-256color", "\x9b&Z");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].kind, HostInput::Kind::Refused);
+    EXPECT_EQ(got[1].key, (KeyPress{0x08, false, Shift}));  // &
+    EXPECT_EQ(got[2].key, (KeyPress{0x2C, false, Shift}));  // Z
+}
+
+TEST(KeyDecoder, WhatTheGuardHoldsGoesOnAsItStandsAfterTheWait) {
+    // ESC [ & and then nothing: Alt+[ and & once the wait is over, as a cut-off sequence
+    // always came out; a Z typed later is a Z.
+    KeyDecoder d("xterm-256color");
+    d.push("\x1b[&");
+    HostInput in;
+    EXPECT_FALSE(d.next(in));
+    EXPECT_TRUE(d.pending());
+    std::vector<HostInput> got;
+    while (d.next(in, true)) got.push_back(in);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].key, (KeyPress{0x1A, false, Alt}));
+    EXPECT_EQ(got[1].key, (KeyPress{0x08, false, Shift}));
+    EXPECT_FALSE(d.pending());
+    d.push("Z");
+    ASSERT_TRUE(d.next(in));
+    EXPECT_EQ(in.key, (KeyPress{0x2C, false, Shift}));
+    EXPECT_EQ(d.strayKeys(), 0u);
+}
+
+TEST(KeyDecoder, KeysOfTheTerminfoEntryAndMouseReportsStillPass) {
+    // rxvt names Shift+Home ESC [ 7 $: a '$' where a control sequence has its intermediates.
+    auto got = decode("rxvt-unicode", "\x1b[7$a");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].key, (KeyPress{0x47, E, Shift}));
+    EXPECT_EQ(got[1].key.make, 0x1E);
+    // An X10 mouse report's three bytes are taken as they are, whatever they hold.
+    got = decode("xterm-256color", std::string("\x1b[M \x25\x23") + "\x1b[M\x23\x1b[" + "a");
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].kind, HostInput::Kind::Mouse);
+    EXPECT_EQ(got[0].mouse.buttons, button::Left);
+    EXPECT_EQ(got[0].mouse.col, Col(4));
+    EXPECT_EQ(got[0].mouse.row, Row(2));
+    EXPECT_EQ(got[1].kind, HostInput::Kind::Mouse);
+    EXPECT_EQ(got[1].mouse.buttons, 0);
+    EXPECT_EQ(got[2].key.make, 0x1E);
+}
+
 TEST(KeyDecoder, AnEndlessSequenceCannotStallTheInput) {
     // A control sequence longer than the decoder's buffer can never complete; it is taken as
     // it stands and what follows still comes out.

@@ -74,18 +74,35 @@ KeyPress functionKey(int n, uint8_t m) {
     return KeyPress{kFunctionMake[(n - 1) % 12], false, m};
 }
 
-const char* mouseKeyHook(const char* name, const char* value, void*) {
-    // ncurses' xterm entries give kmous as ESC[<, which breaks SGR mouse parsing.
-    if (name && !std::strcmp(name, "key_mouse")) return "\x1b[M";
-    return value;
+// A key as the library defines them; anything else was read from outside its tables.
+bool plausible(const TermKeyKey& k) {
+    switch (k.type) {
+    case TERMKEY_TYPE_UNICODE: return k.code.codepoint >= 0 && k.code.codepoint <= 0x10FFFF;
+    case TERMKEY_TYPE_KEYSYM: return k.code.sym >= TERMKEY_SYM_UNKNOWN && k.code.sym < TERMKEY_N_SYMS;
+    case TERMKEY_TYPE_FUNCTION:
+    case TERMKEY_TYPE_MOUSE:
+    case TERMKEY_TYPE_POSITION:
+    case TERMKEY_TYPE_MODEREPORT:
+    case TERMKEY_TYPE_DCS:
+    case TERMKEY_TYPE_OSC:
+    case TERMKEY_TYPE_UNKNOWN_CSI: return true;
+    }
+    return false;
 }
 }  // namespace
+
+const char* KeyDecoder::terminfoHook(const char* name, const char* value, void* self) {
+    // ncurses' xterm entries give kmous as ESC[<, which breaks SGR mouse parsing.
+    if (name && !std::strcmp(name, "key_mouse")) value = "\x1b[M";
+    if (value) static_cast<KeyDecoder*>(self)->guard_.addKnownKey(value);
+    return value;
+}
 
 KeyDecoder::KeyDecoder(const char* term) {
     tk_ = termkey_new_abstract(term && *term ? term : "xterm",
                                TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_NOSTART);
     if (!tk_) throw std::runtime_error("cannot set up the key decoder");
-    termkey_hook_terminfo_getstr(tk_, &mouseKeyHook, nullptr);
+    termkey_hook_terminfo_getstr(tk_, &KeyDecoder::terminfoHook, this);
     termkey_start(tk_);
     termkey_set_canonflags(tk_, termkey_get_canonflags(tk_) | TERMKEY_CANON_DELBS);
 }
@@ -94,7 +111,9 @@ KeyDecoder::~KeyDecoder() { termkey_destroy(tk_); }
 
 void KeyDecoder::push(std::string_view bytes) {
     if (rawStart_ == raw_.size()) raw_.clear(), rawStart_ = 0;
-    raw_.append(bytes);
+    guarded_.clear();
+    guard_.take(bytes, guarded_);
+    raw_.append(guarded_);
     refill();
 }
 
@@ -110,19 +129,31 @@ void KeyDecoder::refill() {
 }
 
 bool KeyDecoder::pending() const {
-    return rawStart_ < raw_.size() || termkey_get_buffer_remaining(tk_) < termkey_get_buffer_size(tk_);
+    return guard_.holding() || rawStart_ < raw_.size() ||
+           termkey_get_buffer_remaining(tk_) < termkey_get_buffer_size(tk_);
 }
 int KeyDecoder::waitMs() const { return termkey_get_waittime(tk_); }
 
 bool KeyDecoder::next(HostInput& out, bool force) {
+    if (force && guard_.holding()) {
+        // What the guard held goes on as it stands; taken forced below, nothing of it stays.
+        guarded_.clear();
+        guard_.release(guarded_);
+        if (rawStart_ == raw_.size()) raw_.clear(), rawStart_ = 0;
+        raw_.append(guarded_);
+    }
     for (;;) {
         refill();
-        TermKeyKey k;
+        TermKeyKey k{};  // what the library leaves unset reads as 0, not as stack garbage
         TermKeyResult r = force ? termkey_getkey_force(tk_, &k) : termkey_getkey(tk_, &k);
         // A sequence still incomplete in a full buffer can never complete: take it as it
         // stands, so that every byte makes progress.
         if (r == TERMKEY_RES_AGAIN && rawStart_ < raw_.size()) r = termkey_getkey_force(tk_, &k);
         if (r != TERMKEY_RES_KEY) return false;
+        if (!plausible(k)) {
+            ++strayKeys_;
+            continue;
+        }
         if (auto in = translate(k)) {
             out = *in;
             return true;

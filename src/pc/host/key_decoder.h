@@ -1,6 +1,6 @@
-// Host terminal input to PC input: key sequences (decoded by libtermkey) become keystrokes
-// with their make code, grey-key flag and modifiers; SGR mouse reports become button
-// states at text cells.
+// Host terminal input to PC input: key sequences (decoded by libtermkey, behind a guard
+// that keeps from it the sequences it mistakes) become keystrokes with their make code,
+// grey-key flag and modifiers; SGR mouse reports become button states at text cells.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include <termkey.h>
 
+#include "pc/host/sequence_guard.h"
 #include "pc/keys.h"
 
 namespace pc::host {
@@ -45,13 +46,21 @@ public:
     // Input a single decoded terminal key stands for; nullopt for keys the PC has not.
     std::optional<HostInput> translate(const TermKeyKey& k);
 
+    // Keys the library gave that name nothing it knows (it read outside its own tables);
+    // they were dropped. Stays 0 while the guard keeps every such sequence from it.
+    uint64_t strayKeys() const { return strayKeys_; }
+
 private:
     void refill();
+    static const char* terminfoHook(const char* name, const char* value, void* self);
 
     TermKey* tk_;
-    std::string raw_;  // input not yet in the decoder's buffer, from rawStart_ on
+    SequenceGuard guard_;
+    std::string guarded_;  // scratch: what the guard let through
+    std::string raw_;      // input not yet in the decoder's buffer, from rawStart_ on
     size_t rawStart_ = 0;
     uint8_t buttons_ = 0;
+    uint64_t strayKeys_ = 0;
 };
 
 }  // namespace pc::host

@@ -12,13 +12,13 @@
 #include "pc/bios/bios_data.h"
 #include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
+#include "pc/host/key_delivery.h"
 #include "pc/host/press_pairing.h"
 #include "pc/power_off.h"
 
 namespace pc::host {
 
 namespace {
-constexpr uint8_t kKeypadDigitMake[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
 // A typist waits this long for a full keyboard buffer before typing on (and hearing the beep).
 constexpr auto kFullBufferPatience = std::chrono::milliseconds(500);
 // Decoded input held for the PC beyond this stops the reading of the terminal: the rest of a
@@ -244,42 +244,7 @@ void LiveHost::readInput(Machine& m, bool force) {
 }
 
 void LiveHost::inject(Machine& m, const HostInput& in) {
-    switch (in.kind) {
-    case HostInput::Kind::Key: {
-        std::vector<uint8_t> scan;
-        switch (escape_.take(in.key, scan)) {
-        case PcEscape::Action::Pass: m.pressKey(in.key); break;
-        case PcEscape::Action::Escape: m.pressKey(escape_.escapePress()); break;
-        case PcEscape::Action::Scan: m.queueScanBytes(scan); break;
-        case PcEscape::Action::Swallow: break;
-        }
-        break;
-    }
-    case HostInput::Kind::AltNumpad: {
-        // Alt held, the decimal code on the keypad, Alt released: the BIOS builds the character.
-        std::vector<uint8_t> bytes{0x38};
-        std::string digits = std::to_string(in.code);
-        for (char d : digits) {
-            uint8_t make = kKeypadDigitMake[d - '0'];
-            bytes.push_back(make);
-            bytes.push_back(uint8_t(make | 0x80));
-        }
-        bytes.push_back(0xB8);
-        m.queueScanBytes(bytes);
-        break;
-    }
-    case HostInput::Kind::Refused:
-        if (!in.quiet) beep(m);
-        if (in.pasted) m.refusePasted();
-        break;
-    case HostInput::Kind::Mouse: {
-        MouseEvent e = in.mouse;
-        e.row = Row(std::min(e.row.value, frame_.rows - 1));
-        e.col = Col(std::min(e.col.value, frame_.cols - 1));
-        m.postMouse(e);
-        break;
-    }
-    }
+    if (!deliverToPc(m, escape_, in, frame_.rows, frame_.cols)) beep(m);
 }
 
 void LiveHost::endPc(Machine& m, int sig, PowerOffReason why) {
