@@ -52,21 +52,21 @@ std::unique_ptr<Machine>& pc(FuzzHost& host) {
     return m;
 }
 
-// Lets the BIOS take every queued scan byte and empties its keyboard buffer.
+// Lets the BIOS take every queued scan byte, then empties its keyboard buffer through INT 16h
+// (keys beyond what the buffer holds are dropped with a beep, as on a PC).
 void typeInto(Machine& m) {
-    for (int guard = 0; guard < 100000; ++guard) {
-        for (;;) {
-            Regs r = ahRegs(0x11);
-            r.setZf(true);
-            m.interrupt(0x16, r);
-            if (r.zf()) break;
-            r = ahRegs(0x10);
-            m.interrupt(0x16, r);
-        }
-        if (!m.keyboardBusy()) return;
+    for (int bytes = 0; m.keyboardBusy(); ++bytes) {
+        if (bytes > 100000) std::abort();  // the keyboard never took its bytes
         m.poll();
     }
-    std::abort();  // the keyboard never took its bytes
+    for (;;) {
+        Regs r = ahRegs(0x11);
+        r.setZf(true);
+        m.interrupt(0x16, r);
+        if (r.zf()) return;
+        r = ahRegs(0x10);
+        m.interrupt(0x16, r);
+    }
 }
 
 // Runs the PC until it has taken all the input.

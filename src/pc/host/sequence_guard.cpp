@@ -56,8 +56,11 @@ bool safeShape(std::string_view body, uint8_t final) {
 }
 
 // ESC [ M with fewer than three parameters is an X10 mouse report: three raw bytes follow.
+// The library counts the parameters ended by ';' and the last one only when it has digits.
 bool x10Mouse(std::string_view body, uint8_t final) {
-    return final == 'M' && (body.empty() || body[0] != '<') && std::count(body.begin(), body.end(), ';') < 2;
+    if (final != 'M' || (!body.empty() && body[0] == '<')) return false;
+    auto counted = std::count(body.begin(), body.end(), ';') + (!body.empty() && body.back() != ';' ? 1 : 0);
+    return counted < 3;
 }
 }  // namespace
 
