@@ -104,6 +104,13 @@ TEST_F(ProgramFileTest, WhatAFileHoldsDecidesWhatRuns) {
     test_programs::append(blocksAsText, test_programs::kMorvaId);
     test_programs::append(blocksAsText, builtIn);
     std::vector<uint8_t> noName = test_programs::programFile(test_programs::kMorvaId);
+    // A whole MORVA file whose section table names its data section ten times more.
+    std::vector<uint8_t> overlapping = noName;
+    {
+        std::vector<uint8_t> dataSection(overlapping.end() - 64, overlapping.end());
+        for (int i = 0; i < 10; ++i) overlapping.insert(overlapping.end(), dataSection.begin(), dataSection.end());
+        overlapping[0x3C] = 12;
+    }
     const std::string text = "MORVA 2.0 Config Data\r\nA text file renamed.\r\n";
 
     struct Case {
@@ -132,6 +139,8 @@ TEST_F(ProgramFileTest, WhatAFileHoldsDecidesWhatRuns) {
         {"an identification with an ID string but no blocks", "MORVA.EXE", idOnly, Runs::Nothing, Error::BadFormat},
         {"identification and blocks outside an executable", "MORVA.EXE", blocksAsText, Runs::Nothing, Error::BadFormat},
         {"a program file without an extension", "MORVA", noName, Runs::Morva, Error::None},
+        {"a section table naming the same data again and again", "MORVA.EXE", overlapping, Runs::Nothing,
+         Error::BadFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

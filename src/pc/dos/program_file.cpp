@@ -137,11 +137,16 @@ Error readProgramImage(int fd, ProgramImage& out) {
     std::vector<ElfSection> sections(count);
     if (!readExactly(fd, h.sectionHeaders, sections.data(), count * sizeof(ElfSection))) return Error::ReadFault;
     ProgramImage image;
+    uint64_t taken = 0;
     for (const ElfSection& s : sections) {
         if (s.type == kNoBits) continue;
         if (s.offset > fileSize || s.size > fileSize - s.offset) return Error::BadFormat;
         if (s.type != kProgBits || (s.flags & (kWritable | kAllocated)) != (kWritable | kAllocated) || s.size == 0)
             continue;
+        // Sections of a real file do not overlap: a table naming the same bytes again and again
+        // would make the loader read far more than the file holds.
+        taken += s.size;
+        if (taken > fileSize) return Error::BadFormat;
         std::vector<uint8_t> bytes(s.size);
         if (!readExactly(fd, s.offset, bytes.data(), bytes.size())) return Error::ReadFault;
         if (image.name.empty()) image.name = identifiedProgram(bytes);
