@@ -94,6 +94,7 @@ bool unloadProcedure(pc::Machine& m, KernelData& kd) {
     unlinkRecord(m, kd);
     kd.releaseRequest = 1;
     for (uint16_t h = 0; h < 20; ++h) {
+        if (heldSwapHandle(kd) == h) continue;  // the image comes back through it once more
         pc::Regs c = pc::ahRegs(0x3E);
         c.b = h;
         dos(m, c);

@@ -29,8 +29,12 @@ struct SwapLocals {
     uint16_t arenaSize;
     MessageRowSave messageRow;
     char name[80];  // ASCIIZ scratch name for DOS calls: the EMS device, the checked swap file
+    // In disk mode, the resident program's handle on the file that holds the image out of
+    // memory (swap file 1 as this PC wrote it), kept open while swapping is active: the image
+    // is read back through it, whatever has since been put at swap file 1's name.
+    uint16_t imageHandle;
 };
-static_assert(sizeof(SwapLocals) == 249);
+static_assert(sizeof(SwapLocals) == 251);
 
 // The interrupted program's state while a pop-up runs, kept beside the pop-up run, and the
 // kernel's own small state.

@@ -5,6 +5,7 @@
 // file names and the state in KernelData.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "pc/machine.h"
@@ -32,11 +33,24 @@ enum class SwapOutResult {
 // kd.blockSize and kd.swapFileAttribute; `file1` and `file2` are the full swap file names.
 SwapOutResult firstSwapOut(pc::Machine& m, KernelData& kd, bool useEms, std::string_view file1, std::string_view file2);
 
-// The swap path check of start-up: swap file 1 created (truncated) with the normal
-// attribute and closed; it stays on disk. An existing hidden swap file (access denied)
-// passes. Swap files are owner files: owner-only, and a link at the name is refused.
-enum class SwapPathCheck { Ok, CloseFailed, CannotCreate };
+// The swap path check of start-up: the swap directory held for this PC (only the user may
+// write it, and no other PC holds it; the hold lasts until the medium is released or the
+// PC ends), then swap file 1 created (truncated) with the normal attribute and closed; it
+// stays on disk. An existing hidden swap file (access denied) passes. Swap files are owner
+// files: owner-only, the user's own, and a link at the name is refused. A failed check
+// gives the hold up again.
+enum class SwapPathCheck {
+    Ok,
+    CloseFailed,
+    CannotCreate,
+    SharedDirectory,   // others may write the swap directory
+    ForeignDirectory,  // the swap directory belongs to another user
+    ForeignFile,       // a link or another user's file stands at swap file 1's name
+    InUse,             // another PC holds the swap directory
+};
 SwapPathCheck checkSwapPath(pc::Machine& m, KernelData& kd, std::string_view file1);
+// Gives up the hold of checkSwapPath on the directory of `file1` (start-up not going on).
+void releaseSwapPath(pc::Machine& m, std::string_view file1);
 
 // In disk mode: swap file 1 exists (checked before a pop-up); always true in EMS mode.
 bool swapFile1Present(pc::Machine& m, KernelData& kd);
@@ -48,13 +62,23 @@ bool swapFile1Present(pc::Machine& m, KernelData& kd);
 // nothing was moved and all of it is undone (the caller refuses the pop-up). Any other failed
 // exchange is the fatal stop, after the text was saved from the copy of the image still whole.
 // `mayRefuse` false (the image must come in: a pop-up is on screen) makes that refusal the
-// fatal stop too, with the text saved from swap file 1.
+// fatal stop too, with the text saved from the image out of memory.
 bool swapIn(pc::Machine& m, KernelData& kd, bool mayRefuse = true);
 // End of a pop-up (only while the image is in): the exact reverse; every failure is the fatal
 // stop, after the text was saved from the image still whole (in memory, or in swap file 2).
+// On disk every image coming in (the program's and the foreground's) must match the seal
+// taken when it went out (pc/memory_seal.h), and the image out of memory is read back through
+// the handle kept on the file this PC wrote it to, never through swap file 1's name; a copy
+// that does not match is never taken for the image, nor saved from.
 void swapOut(pc::Machine& m, KernelData& kd);
 
-// After an unload: the EMS handle freed, or both swap files deleted (errors ignored).
+// The handle the swap routines keep open on the image out of memory (disk mode, swapping
+// active; the resident program's), or none. Its clean-up of the program's files leaves it to
+// releaseMedium.
+std::optional<uint16_t> heldSwapHandle(KernelData& kd);
+
+// After an unload: the EMS handle freed, or both swap files deleted (errors ignored) and the
+// swap directory given up.
 void releaseMedium(pc::Machine& m, KernelData& kd);
 
 // The fatal message on the message row (whatever the swap-message switch), then the PC stops

@@ -1,5 +1,7 @@
 #include "resident/swap_internal.h"
 
+#include "pc/dos/owner_files.h"
+
 namespace resident::swapping {
 
 namespace {
@@ -69,10 +71,17 @@ Answer dosSetAttributes(pc::Machine& m, pc::Far name, uint16_t attributes) {
     return int21(m, r);
 }
 
-Answer dosRename(pc::Machine& m, pc::Far from, pc::Far to) {
+Answer dosRenameOwnerFiles(pc::Machine& m, pc::Far from, pc::Far to) {
     pc::Regs r = withName(0x56, 0, from);
     r.es = to.seg;
     r.di = to.off;
+    r.c = pc::dos::ownerfile::kAttributeBit;
+    return int21(m, r);
+}
+
+Answer dosRewind(pc::Machine& m, uint16_t handle) {
+    pc::Regs r = pc::ahRegs(0x42, 0);
+    r.b = handle;
     return int21(m, r);
 }
 

@@ -6,6 +6,7 @@
 #include "pc/dos/arena.h"
 #include "pc/dos/owner_files.h"
 #include "pc/drivers/page_copy.h"
+#include "pc/memory_seal.h"
 #include "resident/kernel_internal.h"
 #include "resident/swap.h"
 #include "resident/swap_internal.h"
@@ -17,7 +18,6 @@ using namespace swapping;
 namespace {
 
 constexpr uint16_t kOwnerOnly = pc::dos::ownerfile::kAttributeBit;
-constexpr uint8_t kReadOwnerOnly = pc::dos::ownerfile::kOpenModeBit;  // open mode 0: read
 
 pc::Far file1Far(pc::Machine& m, KernelData& kd) { return fieldFar(m, kd, offsetof(KernelData, swapFile1)); }
 pc::Far file2Far(pc::Machine& m, KernelData& kd) { return fieldFar(m, kd, offsetof(KernelData, swapFile2)); }
@@ -65,58 +65,83 @@ bool transfer(pc::Machine& m, KernelData& kd, bool write) {
     return true;
 }
 
+// Reads the region from the start of the open file `handle`.
+bool readBack(pc::Machine& m, KernelData& kd, uint16_t handle) {
+    kd.fileHandle = handle;
+    return dosRewind(m, handle).ok && transfer(m, kd, false);
+}
+
+// The image out of memory read into the region from the file this PC wrote it to, through
+// the handle kept on it; false when it cannot be read whole or is not what was sealed.
+bool imageFromHeldFile(pc::Machine& m, KernelData& kd) {
+    return readBack(m, kd, partOf(kd).swap.imageHandle) &&
+           pc::memorySeals(m).matches(regionLinear(kd), m.mem().ptr(regionLinear(kd)), kd.imageSize);
+}
+
 // How far a disk exchange got, which says where the image is whole when it failed.
 enum class DiskExchange {
     Done,
     NotCreated,  // swap file 2 could not be created: nothing moved
-    NotWritten,  // swap file 2 is incomplete: the region and swap file 1 as they were
-    NotRead,     // the region is whole in swap file 2; swap file 1 came in only partly or not at all
+    NotWritten,  // swap file 2 is incomplete: the region and the file held as they were
+    NotRead,     // what was out did not come in whole or as sealed: the region is as it was
+                 // (read back from swap file 2, checked against its seal)
+    Lost,        // ... and the region could not be put back either
+    NotRenamed,  // the exchange is done, but swap file 2 (held now) keeps its own name
 };
 
-// The region goes to swap file 2, swap file 1 comes into the region, then swap file 2
-// takes swap file 1's name. Both are owner files: a link at either name fails the call.
+// The region goes to a new swap file 2, the image out of memory comes back into the region
+// through the handle kept on the file this PC wrote it to (so nothing put at swap file 1's
+// name since is ever read), then swap file 2 takes swap file 1's name in one rename (no
+// delete: the name is never missing) and its handle is kept in turn. Both are owner files: a
+// link or a file not the user's own at either name fails the call. What comes in must match
+// the seal taken when it went out.
 DiskExchange exchangeDisk(pc::Machine& m, KernelData& kd) {
+    pc::MemorySeals& seals = pc::memorySeals(m);
+    SwapLocals& locals = partOf(kd).swap;
+    const uint32_t sealName = regionLinear(kd);
+    const uint8_t* region = m.mem().ptr(sealName);
+    const pc::SealValue outgoing = seals.of(region, kd.imageSize);
+
     Answer h = dosCreate(m, file2Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
     if (!h.ok) return DiskExchange::NotCreated;
-    kd.fileHandle = h.value;
-    bool ok = transfer(m, kd, true);
-    if (!dosClose(m, kd.fileHandle).ok || !ok) return DiskExchange::NotWritten;
-
-    h = dosOpen(m, file1Far(m, kd), kReadOwnerOnly);
-    if (!h.ok) return DiskExchange::NotRead;
-    kd.fileHandle = h.value;
-    ok = transfer(m, kd, false);
-    if (!dosClose(m, kd.fileHandle).ok || !ok) return DiskExchange::NotRead;
-
-    // Errors from here on are ignored: both images are where they belong.
-    dosSetAttributes(m, file1Far(m, kd), kOwnerOnly);
-    dosDelete(m, file1Far(m, kd));
-    dosSetAttributes(m, file2Far(m, kd), kOwnerOnly);
-    dosRename(m, file2Far(m, kd), file1Far(m, kd));
-    dosSetAttributes(m, file1Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
-    return DiskExchange::Done;
+    const uint16_t written = h.value;
+    kd.fileHandle = written;
+    if (!transfer(m, kd, true)) {
+        dosClose(m, written);
+        return DiskExchange::NotWritten;
+    }
+    if (!readBack(m, kd, locals.imageHandle) || !seals.matches(sealName, region, kd.imageSize)) {
+        bool restored = readBack(m, kd, written) && seals.of(region, kd.imageSize) == outgoing;
+        dosClose(m, written);
+        return restored ? DiskExchange::NotRead : DiskExchange::Lost;
+    }
+    bool renamed = dosRenameOwnerFiles(m, file2Far(m, kd), file1Far(m, kd)).ok;
+    dosClose(m, locals.imageHandle);
+    locals.imageHandle = written;
+    seals.keep(sealName, outgoing);
+    return renamed ? DiskExchange::Done : DiskExchange::NotRenamed;
 }
 
-// The whole image in swap file `name` read into the region; false when it cannot be.
-bool readWholeImage(pc::Machine& m, KernelData& kd, pc::Far name) {
-    Answer h = dosOpen(m, name, kReadOwnerOnly);
-    if (!h.ok) return false;
-    kd.fileHandle = h.value;
-    bool ok = transfer(m, kd, false);
-    return dosClose(m, kd.fileHandle).ok && ok;
-}
-
-// Where a failed disk exchange left the image whole, brought into the region: going out it
-// is still there unless swap file 1 came partly in (then swap file 2 has it); coming in swap
-// file 1 has it unless its reading had begun. False: no whole copy is left.
+// Where a failed disk exchange left the image whole, brought into the region (only a copy
+// that matches its seal): going out it is still there, or was put back, unless the exchange
+// was done (then the file held has it); coming in the file held has it unless its reading
+// had begun, or the exchange was done. False: no whole copy is left.
 bool wholeImageIn(pc::Machine& m, KernelData& kd, DiskExchange how, bool in) {
-    if (!in) return how != DiskExchange::NotRead || readWholeImage(m, kd, file2Far(m, kd));
-    return how != DiskExchange::NotRead && readWholeImage(m, kd, file1Far(m, kd));
+    switch (how) {
+    case DiskExchange::NotCreated:
+    case DiskExchange::NotWritten: return !in || imageFromHeldFile(m, kd);
+    case DiskExchange::NotRead: return !in;
+    case DiskExchange::NotRenamed: return in || imageFromHeldFile(m, kd);
+    case DiskExchange::Lost:
+    case DiskExchange::Done: break;
+    }
+    return false;
 }
 
 // `in`: the image comes in. False: refused with nothing moved (swap file 2 could not be
 // created at the start of a pop-up that may be refused). Any other failure is the fatal
-// stop, the text saved first from the image if a whole copy of it is left.
+// stop, the text saved first from the image if a whole copy of it is left; the image counts
+// as in memory only then, so nothing runs bytes that are not it.
 bool exchange(pc::Machine& m, KernelData& kd, bool in, bool mayRefuse) {
     if (kd.emsMode) {
         if (!exchangeEms(m, kd)) fatalStop(m, kd);
@@ -126,7 +151,9 @@ bool exchange(pc::Machine& m, KernelData& kd, bool in, bool mayRefuse) {
     if (how == DiskExchange::Done) return true;
     if (in && mayRefuse && how == DiskExchange::NotCreated) return false;
     kd.swapErrorCode = kSwapFileFailed;
-    if (wholeImageIn(m, kd, how, in)) detail::saveBeforeFatalStop(m, kd);
+    bool whole = wholeImageIn(m, kd, how, in);
+    kd.imageInMemory = whole ? 1 : 0;
+    if (whole) detail::saveBeforeFatalStop(m, kd);
     fatalStop(m, kd);
 }
 

@@ -20,6 +20,8 @@ inline pc::Far fieldFar(pc::Machine& m, const KernelData& kd, size_t offset) {
     return pc::Far(uint16_t(offset), kernelSegmentOf(m, kd));
 }
 inline uint16_t regionSegment(const KernelData& kd) { return uint16_t(kd.programPsp + kKeptParagraphs); }
+// The region's first byte as a linear address; also the name its seal is kept under.
+inline uint32_t regionLinear(const KernelData& kd) { return uint32_t(regionSegment(kd)) << 4; }
 
 struct Answer {
     bool ok = false;
@@ -35,7 +37,8 @@ Answer dosWrite(pc::Machine& m, uint16_t handle, pc::Far buffer, uint16_t count)
 Answer dosDelete(pc::Machine& m, pc::Far name);                                    // 41h
 Answer dosGetAttributes(pc::Machine& m, pc::Far name);                             // 4300h -> CX
 Answer dosSetAttributes(pc::Machine& m, pc::Far name, uint16_t attributes);        // 4301h
-Answer dosRename(pc::Machine& m, pc::Far from, pc::Far to);                        // 56h
+Answer dosRenameOwnerFiles(pc::Machine& m, pc::Far from, pc::Far to);              // 56h, replacing
+Answer dosRewind(pc::Machine& m, uint16_t handle);                                 // 4200h to 0
 Answer dosIoctl(pc::Machine& m, uint8_t function, uint16_t handle);                // 44h -> DX (AL for 07h)
 uint8_t dosCurrentDrive(pc::Machine& m);                                           // 19h, 0 = A:
 uint16_t dosVersion(pc::Machine& m);                                               // 30h, major in high byte

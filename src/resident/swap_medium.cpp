@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "pc/dos/owner_files.h"
+#include "pc/memory_seal.h"
+#include "resident/kernel_internal.h"
 #include "resident/swap.h"
 #include "resident/swap_internal.h"
 
@@ -60,8 +62,9 @@ bool copyIntoEms(pc::Machine& m, KernelData& kd) {
     return ems(m, restore).ok && ok;
 }
 
-// Creates swap file 1 with the swap-file attribute and writes the region into it.
+// Creates swap file 1 with the swap-file attribute and writes the region into it, sealed.
 bool writeFirstSwapFile(pc::Machine& m, KernelData& kd) {
+    pc::memorySeals(m).keep(regionLinear(kd), pc::memorySeals(m).of(m.mem().ptr(regionLinear(kd)), kd.imageSize));
     dosSetAttributes(m, file2Far(m, kd), kOwnerOnly);
     dosSetAttributes(m, file1Far(m, kd), kOwnerOnly);
     Answer h = dosCreate(m, file1Far(m, kd), uint16_t(kd.swapFileAttribute | kOwnerOnly));
@@ -76,7 +79,10 @@ bool writeFirstSwapFile(pc::Machine& m, KernelData& kd) {
         kd.bytesLeft -= n;
         seg = uint16_t(seg + n / 16);
     }
-    return dosClose(m, kd.fileHandle).ok && ok;
+    // The handle stays open: the image is read back through it (see SwapLocals::imageHandle).
+    if (!ok) dosClose(m, kd.fileHandle);
+    partOf(kd).swap.imageHandle = kd.fileHandle;
+    return ok;
 }
 
 bool tryEms(pc::Machine& m, KernelData& kd, bool useEms, SwapOutResult& result) {
@@ -105,6 +111,8 @@ SwapOutResult tryDisk(pc::Machine& m, KernelData& kd, std::string_view file1, st
                         : uint8_t(dosCurrentDrive(m) + 1);
     // Both files exist at once during an exchange: twice the image must fit, strictly.
     if (!(2 * uint64_t(kd.imageSize) < dosFreeBytes(m, drive))) return SwapOutResult::NoMedium;
+    if (pc::dos::ownerfile::holdDirectory(m, file1) != pc::dos::ownerfile::Refusal::None)
+        return SwapOutResult::NoMedium;
     kd.diskMode = 1;
     if (writeFirstSwapFile(m, kd)) return SwapOutResult::Done;
     kd.swapErrorCode = kSwapFileFailed;
@@ -160,13 +168,32 @@ SwapOutResult firstSwapOut(pc::Machine& m, KernelData& kd, bool useEms, std::str
 }
 
 SwapPathCheck checkSwapPath(pc::Machine& m, KernelData& kd, std::string_view file1) {
+    using pc::dos::ownerfile::Refusal;
+    switch (pc::dos::ownerfile::holdDirectory(m, file1)) {
+    case Refusal::None: break;
+    case Refusal::Unreachable: return SwapPathCheck::CannotCreate;
+    case Refusal::SharedDirectory: return SwapPathCheck::SharedDirectory;
+    case Refusal::ForeignDirectory: return SwapPathCheck::ForeignDirectory;
+    case Refusal::ForeignFile: return SwapPathCheck::ForeignFile;
+    case Refusal::InUse: return SwapPathCheck::InUse;
+    }
     Answer h = dosCreate(m, scratchName(m, kd, file1), kOwnerOnly);
-    if (h.ok) return dosClose(m, h.value).ok ? SwapPathCheck::Ok : SwapPathCheck::CloseFailed;
-    return h.value == 5 ? SwapPathCheck::Ok : SwapPathCheck::CannotCreate;
+    SwapPathCheck result = h.ok           ? (dosClose(m, h.value).ok ? SwapPathCheck::Ok : SwapPathCheck::CloseFailed)
+                           : h.value == 5 ? SwapPathCheck::Ok
+                                          : SwapPathCheck::CannotCreate;
+    if (result != SwapPathCheck::Ok) releaseSwapPath(m, file1);
+    return result;
 }
+
+void releaseSwapPath(pc::Machine& m, std::string_view file1) { pc::dos::ownerfile::releaseDirectory(m, file1); }
 
 bool swapFile1Present(pc::Machine& m, KernelData& kd) {
     return !kd.diskMode || dosGetAttributes(m, file1Far(m, kd)).ok;
+}
+
+std::optional<uint16_t> heldSwapHandle(KernelData& kd) {
+    if (!kd.swappingActive || !kd.diskMode) return std::nullopt;
+    return partOf(kd).swap.imageHandle;
 }
 
 void releaseMedium(pc::Machine& m, KernelData& kd) {
@@ -175,10 +202,16 @@ void releaseMedium(pc::Machine& m, KernelData& kd) {
         r.d = kd.emsHandle;
         ems(m, r);
     } else if (kd.diskMode) {
+        // The handle is the resident program's, whatever program is current now.
+        uint16_t current = detail::switchPsp(m, kd, kd.programPsp);
+        dosClose(m, partOf(kd).swap.imageHandle);
+        detail::switchPsp(m, kd, current);
         for (pc::Far name : {file1Far(m, kd), file2Far(m, kd)}) {
             dosSetAttributes(m, name, kOwnerOnly);
             dosDelete(m, name);
         }
+        pc::memorySeals(m).drop(regionLinear(kd));
+        releaseSwapPath(m, kd.swapFile1);
     }
     kd.swappingActive = 0;
     kd.emsMode = kd.diskMode = 0;

@@ -54,15 +54,31 @@ uint8_t driveOf(pc::Machine& m, const std::string& name) {
 
 enum class PathVerdict { Go, Abort, Fatal };
 
+constexpr char kCannotCreateSwapFile[] = "Cannot create swap file. Invalid path or drive not ready";
+
+// Why a swap path that could be reached is refused, for the line after the message.
+const char* refusalReason(resident::SwapPathCheck c) {
+    switch (c) {
+    case resident::SwapPathCheck::SharedDirectory: return "Other users can write to the swap directory.";
+    case resident::SwapPathCheck::ForeignDirectory: return "The swap directory belongs to another user.";
+    case resident::SwapPathCheck::ForeignFile: return "The swap file is a link or belongs to another user.";
+    case resident::SwapPathCheck::InUse: return "Another copy of MORVA is using this swap path.";
+    default: return nullptr;
+    }
+}
+
 // The swap path check: swap file 1 can be created there; a removable drive needs consent.
 PathVerdict checkSwapPath(pc::Machine& m, resident::KernelData& kd, const std::string& file1) {
-    switch (resident::checkSwapPath(m, kd, file1)) {
+    resident::SwapPathCheck check = resident::checkSwapPath(m, kd, file1);
+    switch (check) {
     case resident::SwapPathCheck::Ok: break;
     case resident::SwapPathCheck::CloseFailed:
         fatalOnBottomRow(m, "Error closing swap file");
         return PathVerdict::Fatal;
-    case resident::SwapPathCheck::CannotCreate:
-        fatalOnBottomRow(m, "Cannot create swap file. Invalid path or drive not ready");
+    case resident::SwapPathCheck::CannotCreate: fatalOnBottomRow(m, kCannotCreateSwapFile); return PathVerdict::Fatal;
+    default:
+        fatalOnBottomRow(m, kCannotCreateSwapFile);
+        sayLine(m, refusalReason(check));
         return PathVerdict::Fatal;
     }
     if (!toolkit::isDiskette(toolkit::diskClass(m, driveOf(m, file1)))) return PathVerdict::Go;
@@ -71,7 +87,9 @@ PathVerdict checkSwapPath(pc::Machine& m, resident::KernelData& kd, const std::s
     uint16_t key = toolkit::readKey(m);
     say(m, "\r");
     toolkit::clearToEndOfLine(m);
-    return (key & 0xFF) == 0x1B ? PathVerdict::Abort : PathVerdict::Go;
+    if ((key & 0xFF) != 0x1B) return PathVerdict::Go;
+    resident::releaseSwapPath(m, file1);
+    return PathVerdict::Abort;
 }
 
 void announceUnload(pc::Machine& m) { sayLine(m, "Unloading MORVA..."); }
@@ -124,10 +142,15 @@ int residentRoad(pc::Machine& m, MorvaData& d, pc::dos::ProgramContext& ctx) {
         toolkit::hideMouse(m);
     }
     switch (resident::goResident(m, ctx.psp, block, 0, file1, file2, d.useEms, true)) {
-    case resident::GoResidentResult::Failed: sayLine(m, "Error attempting to swap memory - program aborting"); return 1;
+    case resident::GoResidentResult::Failed:
+        resident::releaseSwapPath(m, file1);
+        sayLine(m, "Error attempting to swap memory - program aborting");
+        return 1;
     case resident::GoResidentResult::Refused:
     case resident::GoResidentResult::NoMedium: break;
     }
+    // Not resident: the swap directory is free for another PC again.
+    resident::releaseSwapPath(m, file1);
     sayLine(m, "Error Going Resident");
     return 0;
 }

@@ -42,7 +42,7 @@ TEST_F(SwapLinkTest, TheStartUpCheckRefusesALinkAtTheSwapFileName) {
     pc::Far at(0, 0x2000);
     KernelData& kd = m.mem().at<ResidentPart>(at).kernel;
     initKernelData(kd);
-    EXPECT_EQ(checkSwapPath(m, kd, "D:\\MORSWAP1.$$$"), SwapPathCheck::CannotCreate);
+    EXPECT_EQ(checkSwapPath(m, kd, "D:\\MORSWAP1.$$$"), SwapPathCheck::ForeignFile);
     EXPECT_EQ(readFile(victim()), "the user's own file\n");
     EXPECT_TRUE(std::filesystem::is_symlink(hostFile("morswap1.$$$")));
 }

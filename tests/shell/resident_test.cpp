@@ -1,16 +1,20 @@
 // MORVA resident on a headless PC: going resident, popping up over a foreground program that
 // waits for keys, the screen checks of the pop-up, and the unload road.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <vector>
 
 #include "pc/bios/bios.h"
 #include "pc/bios/video.h"
 #include "pc/dos/arena.h"
 #include "pc/dos/exec.h"
+#include "pc/dos/owner_files.h"
 #include "pc/drivers/mouse.h"
 #include "resident/install_record.h"
 #include "resident/kernel.h"
@@ -459,6 +463,51 @@ TEST_F(DiskResidentTest, SwapPathsThatCannotBeUsedAreRefused) {
         }
         EXPECT_TRUE(resident::findInstalledCopy(m, startup::kResidentName).isNull());
     }
+}
+
+// A swap directory other users may write, or one another PC holds, is refused with the swap
+// file message and, on the line after it, why; nothing is written there. Once the other PC
+// has gone, its directory is taken over.
+TEST_F(DiskResidentTest, ASharedOrHeldSwapDirectoryIsRefusedSayingWhy) {
+    const std::string message = "Cannot create swap file. Invalid path or drive not ready";
+    auto refused = [&](const char* what, const std::string& tail, const std::string& dir, const std::string& why) {
+        SCOPED_TRACE(what);
+        pc::dos::ExecResult r = runMorva(tail);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.how, pc::dos::Termination::Normal);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(bottom().substr(0, message.size()), message) << dump();
+        // The last line with the message that has a line after it: this start's.
+        std::vector<std::string> lines;
+        std::istringstream in(dump());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        size_t at = lines.size();
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].rfind(message, 0) == 0) at = i;
+        ASSERT_LT(at, lines.size()) << dump();
+        EXPECT_EQ(lines[at + 1].substr(0, why.size()), why) << dump();
+        EXPECT_FALSE(fileThere(dir + "/morswap1.$$$") || fileThere(dir + "/MORSWAP1.$$$"));
+        EXPECT_TRUE(resident::findInstalledCopy(m, startup::kResidentName).isNull());
+    };
+    for (auto [name, mode] : {std::pair{"shared", 0777}, std::pair{"sticky", 01777}, std::pair{"group", 0770}}) {
+        std::filesystem::create_directory(root + "/" + name);
+        chmod((root + "/" + name).c_str(), mode_t(mode));
+        refused(name, std::string(" /PD:\\") + name, name, "Other users can write to the swap directory.");
+    }
+    std::filesystem::create_directory(root + "/held");
+    {
+        pc::Machine other;
+        pc::Settings s;
+        s.drives[3].hostDir = root;
+        pc::boot(other, s);
+        ASSERT_EQ(pc::dos::ownerfile::holdDirectory(other, "D:\\HELD\\MORSWAP1.$$$"),
+                  pc::dos::ownerfile::Refusal::None);
+        refused("held", " /PD:\\HELD", "held", "Another copy of MORVA is using this swap path.");
+    }
+    pc::dos::ExecResult r = runMorva(" /PD:\\HELD");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.how, pc::dos::Termination::Resident) << dump();
+    resident = r.psp;
 }
 
 TEST_F(DiskResidentTest, SwapsToDiskWithPAndPopsUp) {

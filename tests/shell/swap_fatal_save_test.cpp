@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "pc/dos/exec.h"
 #include "pc/power_off.h"
@@ -51,12 +52,16 @@ struct SwapFault {
                 return;
             }
             bool create2 = ah == 0x3C && names(mm, r, "MORSWAP2");
+            bool create1 = ah == 0x3C && names(mm, r, "MORSWAP1");
             bool open1 = ah == 0x3D && names(mm, r, "MORSWAP1");
+            bool rename2 = ah == 0x56 && names(mm, r, "MORSWAP2");
             mm.callFar(dos, r);
-            if (create2 && !r.cf()) swap2 = r.ax();
-            if (open1 && !r.cf()) swap1 = r.ax();
             if (ah == 0x3E && handle == swap2) swap2 = -1;  // the number goes to the next file opened
             if (ah == 0x3E && handle == swap1) swap1 = -1;
+            if (create2 && !r.cf()) swap2 = r.ax();
+            if ((create1 || open1) && !r.cf()) swap1 = r.ax();
+            // Swap file 2 became swap file 1, and the handle kept on it reads the image next.
+            if (rename2 && !r.cf()) std::swap(swap1, swap2);
         });
         m.setVector(0x21, at);
     }

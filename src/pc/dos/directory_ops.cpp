@@ -38,6 +38,26 @@ int renameNoReplace(const std::string& realRoot, const std::string& from, const 
     return renameat(a.fd, a.name.c_str(), b.fd, b.name.c_str()) == 0 ? 0 : errno;
 }
 
+// Moves an owner file of the user's over another of theirs (or to a free name) in one step,
+// so the new name is never missing; a link or a file not the user's own at either name fails.
+int renameOwnerFile(const std::string& realRoot, const std::string& from, const std::string& to) {
+    ParentDir a = openParentBeneath(realRoot, from);
+    if (!a.ok()) return errno == EXDEV ? EACCES : errno;
+    ParentDir b = openParentBeneath(realRoot, to);
+    if (!b.ok()) return errno == EXDEV ? EACCES : errno;
+    struct stat st;
+    if (fstatat(a.fd, a.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ENOENT;
+    if (!S_ISREG(st.st_mode) || !ownerfile::ours(st, true)) return EACCES;
+    if (fstatat(b.fd, b.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return ENOENT;
+        if (!S_ISREG(st.st_mode) || !ownerfile::ours(st, false)) return EACCES;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    return renameat(a.fd, a.name.c_str(), b.fd, b.name.c_str()) == 0 ? 0 : errno;
+}
+
 // unlinkat / mkdirat on the entry's own directory, opened beneath the drive's root.
 int onEntry(const ResolvedPath& p, int (*op)(int, const char*)) {
     ParentDir d = openParentBeneath(p.realRoot, p.host());
@@ -73,7 +93,7 @@ Error deleteFile(Machine& m, std::string_view path) {
     return e == 0 ? Error::None : dosErrorOf(e);
 }
 
-Error renameFile(Machine& m, std::string_view from, std::string_view to) {
+Error renameFile(Machine& m, std::string_view from, std::string_view to, bool ownerFiles) {
     auto driveOf = [&](std::string_view p) {
         return p.size() >= 2 && p[1] == ':' ? (p[0] | 0x20) - 'a' : dosFiles(m).drives.current();
     };
@@ -86,8 +106,16 @@ Error renameFile(Machine& m, std::string_view from, std::string_view to) {
     const ResolvedPath& b = dst.path;
     if (a.drive != b.drive) return Error::NotSameDevice;
     if (a.device || b.device || a.directoryItself || a.kind == EntryKind::Refused) return Error::AccessDenied;
-    if (!a.validName || a.kind == EntryKind::Missing || hiddenOrSystem(m, a)) return Error::FileNotFound;
+    if (!a.validName || a.kind == EntryKind::Missing || (!ownerFiles && hiddenOrSystem(m, a)))
+        return Error::FileNotFound;
     if (b.final.empty() || !b.validName) return Error::PathNotFound;
+    if (ownerFiles) {  // whatever their attributes: the file keeps its own
+        if (a.kind != EntryKind::File || (b.kind != EntryKind::File && b.kind != EntryKind::Missing))
+            return Error::AccessDenied;
+        if (b.kind == EntryKind::File) dosFiles(m).attributes.forget(b.host());
+        int err = renameOwnerFile(a.realRoot, a.host(), b.host());
+        return err == 0 ? Error::None : err == ENOENT ? Error::PathNotFound : dosErrorOf(err);
+    }
     if (b.kind != EntryKind::Missing) return Error::AccessDenied;  // the new name exists
     if (a.kind == EntryKind::Directory && a.parts != b.parts) return Error::AccessDenied;
     int err = renameNoReplace(a.realRoot, a.host(), b.host());

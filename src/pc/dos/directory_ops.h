@@ -11,7 +11,9 @@
 namespace pc::dos {
 
 Error deleteFile(Machine& m, std::string_view path);
-Error renameFile(Machine& m, std::string_view from, std::string_view to);
+// With `ownerFiles` (bit 15 of CX in function 56h): both are owner files, and an existing
+// file at the new name, the user's own, is replaced in one step.
+Error renameFile(Machine& m, std::string_view from, std::string_view to, bool ownerFiles = false);
 Result<uint16_t> fileAttributes(Machine& m, std::string_view path);
 Error setFileAttributes(Machine& m, std::string_view path, uint16_t attributes);
 Error makeDirectory(Machine& m, std::string_view path);

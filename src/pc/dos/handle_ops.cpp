@@ -84,20 +84,26 @@ bool takeModeOf(int fd, const struct stat& like) {
 
 // Opens an existing or new host file beneath the drive's root and checks that it is a
 // regular file. Non-blocking while opening, so that a pipe put in its place cannot hang DOS.
-// An owner file is opened without following a link at its name and, when writable, made
-// owner-only, or given the mode of `like`.
+// An owner file is opened without following a link at its name, only when it is the user's
+// own (ownerfile::ours), truncated only after that check, and, when writable, made owner-only,
+// or given the mode of `like`.
 Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Error missing, bool ownerOnly = false,
                 const struct stat* like = nullptr) {
     std::string host = p.host();
-    if (ownerOnly) flags |= O_NOFOLLOW;
+    const bool truncate = flags & O_TRUNC;
+    if (ownerOnly) flags = (flags & ~O_TRUNC) | O_NOFOLLOW;
     int fd = openBeneath(p.realRoot, host, flags | O_NOCTTY | O_NONBLOCK, ownerOnly ? ownerfile::kHostMode : 0666);
     if (fd < 0)
         return Handle::failure(errno == EXDEV                ? Error::AccessDenied
                                : ownerOnly && errno == ELOOP ? Error::PathNotFound
                                                              : dosErrorOf(errno, missing));
     struct stat st;
+    // A file being created may carry any mode until it is made owner-only; an existing one
+    // opened as an owner file must already be.
+    const bool creating = flags & O_CREAT;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (ownerOnly && !ownerfile::ours(st, !creating)) ||
+        (ownerOnly && truncate && ftruncate(fd, 0) != 0) ||
         (ownerOnly && (flags & O_ACCMODE) != O_RDONLY && fchmod(fd, ownerfile::kHostMode) != 0) ||
         (ownerOnly && like && !takeModeOf(fd, *like))) {
         close(fd);

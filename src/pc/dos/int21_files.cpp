@@ -10,6 +10,7 @@
 #include "pc/dos/guest_memory.h"
 #include "pc/dos/handle_ops.h"
 #include "pc/dos/ioctl_ops.h"
+#include "pc/dos/owner_files.h"
 
 namespace pc::dos {
 
@@ -58,7 +59,9 @@ void getCwd(Machine& m, Regs& r) {
 }
 
 void deleteFn(Machine& m, Regs& r) { answer(m, r, deleteFile(m, pathDsDx(m, r))); }
-void renameFn(Machine& m, Regs& r) { answer(m, r, renameFile(m, pathDsDx(m, r), pathAt(m, r.es, r.di))); }
+void renameFn(Machine& m, Regs& r) {
+    answer(m, r, renameFile(m, pathDsDx(m, r), pathAt(m, r.es, r.di), r.cx() & ownerfile::kAttributeBit));
+}
 
 void attributesFn(Machine& m, Regs& r) {
     if (r.al() == 0x00) {
