@@ -1,8 +1,9 @@
 // A program is its file, end to end in tmux: in a `vpc` session and in the session a MORVA
 // copy starts, MORINST (typed in the shell) patches the morva beside it, naming its path; the
 // patched copy typed there shows its banner, pops up on its hotkey and not on Alt+Tab, with
-// its colour and tab size; a renamed copy keeps its own settings; a text file named
-// MORVA.EXE is refused with DOS's error and nothing runs.
+// its colour and tab size; patched again while resident, it keeps what it was loaded with
+// and the next start takes the patch; a renamed copy keeps its own settings; a text file
+// named MORVA.EXE is refused with DOS's error and nothing runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +96,23 @@ struct ProgramFileE2e : ::testing::Test {
         t.type("y");
         ASSERT_TRUE(t.waitForLine("pc$")) << t.screen();
     }
+    // MORINST again, while the patched copy is resident: only the tab size, now 2.
+    void patchTabSize(const TmuxSession& t) const {
+        command(t, "./morinst");
+        ASSERT_TRUE(t.waitFor("Edit key assignments for calculator")) << t.screen();
+        t.keys("Home Down Down Down Down Down Enter");
+        ASSERT_TRUE(t.waitFor("Configuration Options")) << t.screen();
+        t.keys("Down Down Down Down Down Down Down Down Down Down Down Down Down");
+        ASSERT_TRUE(t.waitFor("Enter size for fixed tabs")) << t.screen();
+        t.type("2");
+        t.keys("Enter");
+        ASSERT_TRUE(t.waitFor("Enable word wrap at right margin?")) << t.screen();
+        ASSERT_TRUE(escapeUntilGone(t, "Configuration Options")) << t.screen();
+        t.keys("End Enter");
+        ASSERT_TRUE(t.waitFor("Save changes to disk? [Y]")) << t.screen();
+        t.type("y");
+        ASSERT_TRUE(t.waitForLine("pc$")) << t.screen();
+    }
     // `line` run once: the editor shows NONAME's tab as `tabbed`, green exactly when `green`.
     static void runOnce(const TmuxSession& t, const std::string& line, const std::string& tabbed, bool green) {
         command(t, line);
@@ -136,6 +154,15 @@ TEST_F(ProgramFileE2e, InAVpcSessionEachCopyRunsWithTheSettingsItsFileHolds) {
     patchedGoesResident(*t);
     runOnce(*t, "./EDITOR.EXE /N", "x       y", false);
     runOnce(*t, "./morva /N", "x   y", true);
+    // Patched again while resident: the resident copy keeps what it was loaded with, the next
+    // start of the file takes the patch.
+    patchTabSize(*t);
+    t->keys("M-q");
+    ASSERT_TRUE(t->waitFor("Line:")) << t->screen();
+    EXPECT_TRUE(t->waitFor("\xe2\x94\x82x   y ")) << t->screen();
+    t->keys("C-k C-q");
+    ASSERT_TRUE(t->waitForLine("pc$")) << t->screen();
+    runOnce(*t, "./morva /N", "x y", true);
     textFileIsRefused(*t);
     command(*t, "exit");
     EXPECT_TRUE(t->waitForLine("session-rc=0")) << t->screen();
