@@ -31,7 +31,7 @@ constexpr char kUsage[] =
     "               path; default: the current directory)\n"
     "  vpc --help   show this help\n"
     "\n"
-    "Inside a session (VPC_SESSION is set) mem and dir show that session's PC,\n"
+    "Inside a session (VPC_SESSION is set) keys, mem and dir show that session's PC,\n"
     "elsewhere a freshly booted one. The PC's settings come from VPC_ environment\n"
     "variables (see the README); the shell is VPC_SHELL, else $SHELL, else /bin/sh.\n";
 
@@ -43,23 +43,31 @@ int runSession(pc::host::LivePc& pc) {
 }
 
 int runKeys(pc::host::LivePc& pc) {
-    pc::dos::ExecResult r = pc::dos::exec(pc.machine(), std::string("C:\\") + pc::host::kKeyViewerFile, "");
+    pc::dos::ExecResult r = pc::dos::exec(pc.machine(), pc::host::kKeyViewerPath, "");
     if (!r.ok()) throw std::runtime_error("cannot run the key viewer (DOS error " + std::to_string(int(r.error)) + ")");
     return r.exitCode;
 }
 
-// A listing: the session's PC answers it when there is one; else a PC booted for it.
-int listing(pc::host::SessionRequest::Kind kind, const pc::Settings& s, const std::vector<std::string>& args) {
+// Asks the session's PC to carry out a request; its exit code.
+int inSession(const pc::Settings& s, pc::host::SessionRequest::Kind kind, const std::vector<std::string>& args) {
     pc::host::SessionRequest r;
     r.kind = kind;
     r.args = args;
     if (char cwd[4096]; getcwd(cwd, sizeof cwd)) r.cwd = cwd;
     std::string error;
-    if (!s.session.empty()) {
-        auto rc = pc::host::runInSession(s.session, r, STDOUT_FILENO, error);
-        if (!rc) std::fprintf(stderr, "vpc: %s\n", error.c_str());
-        return rc.value_or(1);
-    }
+    auto rc = pc::host::runInSession(s.session, r, STDOUT_FILENO, error);
+    if (!rc) std::fprintf(stderr, "vpc: %s\n", error.c_str());
+    return rc.value_or(1);
+}
+
+// A listing: the session's PC answers it when there is one; else a PC booted for it.
+int listing(pc::host::SessionRequest::Kind kind, const pc::Settings& s, const std::vector<std::string>& args) {
+    if (!s.session.empty()) return inSession(s, kind, args);
+    pc::host::SessionRequest r;
+    r.kind = kind;
+    r.args = args;
+    if (char cwd[4096]; getcwd(cwd, sizeof cwd)) r.cwd = cwd;
+    std::string error;
     pc::Machine m;
     pc::boot(m, s);
     pc::host::registerHostPrograms(m, s);
@@ -114,6 +122,10 @@ int main(int argc, char** argv) {
     auto settings = pc::Settings::fromEnvironment(error);
     if (!settings) return fail(error);
     if (cmd->print) return cmd->print(*settings, args);
+    // Inside a session the keys go to the session's PC, not to this process: the viewer runs
+    // there and sees them as that PC gets them.
+    if (cmd->run == runKeys && !settings->session.empty())
+        return inSession(*settings, pc::host::SessionRequest::Kind::Keys, args);
     // A PC inside the PC would take the terminal from the session's own.
     if (cmd->run == runSession && !settings->session.empty())
         return fail("already in a session of this PC (VPC_SESSION is set): exit ends it");

@@ -69,6 +69,30 @@ TEST_F(VpcSessionE2e, MemInsideASessionShowsThatSessionsPc) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));
 }
 
+// Keys typed in a session reach `vpc keys` typed there as they reach a PC booted on the
+// terminal: Ctrl+] b is Ctrl+Break, Ctrl+] n turns Num Lock on.
+TEST_F(VpcSessionE2e, KeysInsideASessionShowTheEscapeKeysAsThePcGetsThem) {
+    if (!e2e::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession t("cd " + shellQuote(work_) + "; env PS1='pc$ ' VPC_SHELL=/bin/sh " + shellQuote(kVpc) +
+                  "; echo \"rc=$?\"; sleep 600");
+    ASSERT_TRUE(t.waitFor("pc$")) << t.screen();
+    t.type(kVpc + " keys; echo keys-rc=$?");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("Esc twice")) << t.screen();
+    t.keys("C-] b");
+    EXPECT_TRUE(t.waitForLine("make E0 46    shift 04   key word 0000")) << t.screen();
+    t.keys("C-] n");
+    t.type("a");
+    EXPECT_TRUE(t.waitForLine("make 45 1E    shift 20   key word 1E61")) << t.screen();
+    t.keys("Escape");
+    ASSERT_TRUE(t.waitFor("key word 011B")) << t.screen();
+    t.keys("Escape");
+    ASSERT_TRUE(t.waitForLine("keys-rc=0")) << t.screen();
+    t.type("exit");
+    t.keys("Enter");
+    EXPECT_TRUE(t.waitForLine("rc=0")) << t.screen();
+}
+
 TEST_F(VpcSessionE2e, MemOutsideASessionBootsAFreshPc) {
     int rc = -1;
     std::string out = e2e::run("env -u VPC_SESSION VPC_EMS=0 " + shellQuote(kVpc) + " mem", &rc);

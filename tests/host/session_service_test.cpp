@@ -17,6 +17,8 @@
 #include "pc/dos/memory_map.h"
 #include "pc/dos/process.h"
 #include "pc/dos/program.h"
+#include "pc/host/pc_escape.h"
+#include "pc/host/programs.h"
 #include "pc/host/session.h"
 #include "pc/host/session_service.h"
 #include "pc/host/session_wire.h"
@@ -285,6 +287,37 @@ TEST_F(SessionServiceTest, RequestsThatCannotRunAreErrors) {
         EXPECT_FALSE(roundTrip(c.request, output, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// `vpc keys` typed in a session: the viewer runs in the session's PC and sees the keys as
+// that PC's keyboard gives them, the ones typed with the PC escape key included.
+TEST_F(SessionServiceTest, KeyViewerRunsOnTheSessionsOwnKeyboard) {
+    std::string error;
+    auto s = Settings::fromEnvironment(error, [](const char*) -> const char* { return nullptr; });
+    ASSERT_TRUE(s) << error;
+    registerHostPrograms(m, *s);
+    PcEscape escape;
+    std::vector<uint8_t> scan;
+    // Ctrl+] b (Ctrl+Break), Ctrl+] n (Num Lock: the viewer shows its make code with the key
+    // after it), a, Esc, Esc, as the session's host passes them.
+    const KeyPress ctrlBracket{0x1B, false, mods::Ctrl};
+    for (char letter : {'b', 'n'}) {
+        ASSERT_EQ(escape.take(ctrlBracket, scan), PcEscape::Action::Swallow);
+        ASSERT_EQ(escape.take(*asciiKey(char32_t(letter)), scan), PcEscape::Action::Scan);
+        m.script().call([scan](Machine& m) { m.queueScanBytes(scan); });
+    }
+    m.script().key(KeyPress{0x1E, false, 0});
+    m.script().key(KeyPress{0x01, false, 0});
+    m.script().key(KeyPress{0x01, false, 0});
+    SessionRequest r{SessionRequest::Kind::Keys, "", dir, {}};
+    std::string output;
+    auto rc = roundTrip(r, output, error);
+    ASSERT_TRUE(rc) << error;
+    EXPECT_EQ(*rc, 0);
+    EXPECT_NE(output.find("Ctrl+] and then"), std::string::npos) << output;
+    EXPECT_NE(output.find("make E0 46    shift 04   key word 0000\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("make 45 1E    shift 20   key word 1E61\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("make 01       shift 20   key word 011B\n"), std::string::npos) << output;
 }
 
 TEST_F(SessionServiceTest, MemoryMapOfTheSessionsPc) {

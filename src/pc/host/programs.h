@@ -12,6 +12,8 @@ namespace pc::host {
 
 constexpr const char* kShellProgramFile = "COMMAND.COM";
 constexpr const char* kKeyViewerFile = "VPCKEYS.COM";
+// Where the key viewer runs from (it exists only in the program registry).
+constexpr const char* kKeyViewerPath = "C:\\VPCKEYS.COM";
 
 // Registers both as built-in programs under their file names (DOS must be installed).
 void registerHostPrograms(Machine& m, const Settings& s);

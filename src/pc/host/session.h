@@ -1,8 +1,9 @@
 // The session socket: how programs started in the shell inside a running PC reach that PC.
 // The server lives in a directory only the user can enter; every connection's peer must be
 // the session's user. A request names a program (with its arguments and working directory)
-// to run as a child of the foreground, or asks for the PC's memory map or a directory
-// listing; the answer is the program's console output and its exit code.
+// to run as a child of the foreground, asks for the PC's memory map or a directory listing,
+// or runs the key viewer on the session's own keyboard; the answer is the program's console
+// output and its exit code.
 #pragma once
 #include <sys/types.h>
 #include <cstdint>
@@ -18,7 +19,9 @@ namespace pc::host {
 constexpr char kSessionVariable[] = "VPC_SESSION";
 
 struct SessionRequest {
-    enum class Kind : uint8_t { Run = 1, Memory = 2, Directory = 3 };
+    // Keys: the key viewer, run in the session's PC so that it sees the keys as that PC gets
+    // them from the terminal (the PC escape key's letters included).
+    enum class Kind : uint8_t { Run = 1, Memory = 2, Directory = 3, Keys = 4 };
     Kind kind = Kind::Run;
     std::string program;            // Run: host path of the program; its file name picks it
     std::string cwd;                // the requester's host working directory

@@ -204,6 +204,18 @@ std::string dosErrorText(dos::Error e) {
     }
 }
 
+// Runs the DOS program at `path` as a child of the foreground, its console output relayed.
+void runDosProgram(Machine& m, SessionPeer& peer, const std::string& path, const std::string& tail) {
+    dos::ExecResult r;
+    {
+        ScreenKeeper screen(m);
+        RelayHost relay(m, peer);
+        r = dos::exec(m, path, tail);
+    }
+    if (!r.ok()) return peer.fail("cannot run " + path + ": " + dosErrorText(r.error));
+    peer.finish(r.exitCode);
+}
+
 void runProgram(Machine& m, SessionPeer& peer) {
     const SessionRequest& req = peer.request();
     auto path = dosProgramPath(m, req.program);
@@ -211,14 +223,7 @@ void runProgram(Machine& m, SessionPeer& peer) {
     auto tail = commandTail(req.args);
     if (!tail) return peer.fail("the command line is longer than DOS allows (126 characters)");
     enterDirectory(m, req.cwd);
-    dos::ExecResult r;
-    {
-        ScreenKeeper screen(m);
-        RelayHost relay(m, peer);
-        r = dos::exec(m, *path, *tail);
-    }
-    if (!r.ok()) return peer.fail("cannot run " + *path + ": " + dosErrorText(r.error));
-    peer.finish(r.exitCode);
+    runDosProgram(m, peer, *path, *tail);
 }
 }  // namespace
 
@@ -236,7 +241,8 @@ int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string
         out = *text;
         return 0;
     }
-    case SessionRequest::Kind::Run: break;
+    case SessionRequest::Kind::Run:
+    case SessionRequest::Kind::Keys: break;
     }
     error = "not a listing";
     return 1;
@@ -244,6 +250,7 @@ int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string
 
 void handleSessionRequest(Machine& m, SessionPeer& peer) {
     if (peer.request().kind == SessionRequest::Kind::Run) return runProgram(m, peer);
+    if (peer.request().kind == SessionRequest::Kind::Keys) return runDosProgram(m, peer, kKeyViewerPath, "");
     std::string out, error;
     int rc = listingOf(m, peer.request(), out, error);
     if (!out.empty()) peer.output(out);

@@ -90,7 +90,7 @@ std::optional<SessionRequest> decode(std::string_view p) {
     if (p.empty()) return std::nullopt;
     SessionRequest r;
     uint8_t kind = uint8_t(p[0]);
-    if (kind < 1 || kind > 3) return std::nullopt;
+    if (kind < 1 || kind > 4) return std::nullopt;
     r.kind = SessionRequest::Kind(kind);
     p.remove_prefix(1);
     std::vector<std::string> fields;
