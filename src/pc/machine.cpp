@@ -239,7 +239,14 @@ void Machine::poll() {
 
 void Machine::idle(std::span<const int> fds) {
     poll();
-    host_->idle(*this, fds);
+    if (waitServices_.empty()) {
+        host_->idle(*this, fds);
+    } else {
+        std::vector<int> all(fds.begin(), fds.end());
+        for (WaitService* s : waitServices_) s->fds(all);
+        host_->idle(*this, all);
+        for (WaitService* s : std::vector<WaitService*>(waitServices_)) s->serve();
+    }
     poll();
     if (powerOffDeadline_) {
         raiseDueTicks();  // counts the live clock even while IF is clear

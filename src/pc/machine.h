@@ -61,6 +61,17 @@ public:
     virtual bool inputWaiting() const { return false; }
 };
 
+// Something outside the PC served at every wait, whatever program waits (a session socket
+// taking connections while a pop-up is open). It never blocks and never runs PC code.
+class WaitService {
+public:
+    virtual ~WaitService() = default;
+    // Descriptors that end a wait when readable.
+    virtual void fds(std::vector<int>& out) = 0;
+    // Called after each wait.
+    virtual void serve() = 0;
+};
+
 // Headless host: plays scripted events one at a time whenever the machine idles.
 class ScriptHost : public Host {
 public:
@@ -193,6 +204,9 @@ public:
     void setPowerOffDeadline(std::optional<uint64_t> tick) { powerOffDeadline_ = tick; }
     Host& host() { return *host_; }
     void setHost(Host* h) { host_ = h ? h : &script_; }
+    // Served at every wait until removed.
+    void addWaitService(WaitService* s) { waitServices_.push_back(s); }
+    void removeWaitService(WaitService* s) { std::erase(waitServices_, s); }
     ScriptHost& script() { return script_; }
     bool somethingPending() const;
 
@@ -251,6 +265,7 @@ private:
     std::vector<Component> components_;  // destroyed last added first
     ScriptHost script_;
     Host* host_ = &script_;
+    std::vector<WaitService*> waitServices_;
 
     bool if_ = true;
     uint8_t pendingIrq_ = 0;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,7 @@
 
 #include "pc/host/session.h"
 #include "pc/host/session_wire.h"
+#include "pc/machine.h"
 
 namespace pc::host {
 namespace {
@@ -37,10 +41,40 @@ struct Requester {
     std::future<std::optional<int>> result;
 };
 
+// The next request, or nullptr once a requester was refused (or nothing came in 5 s).
 std::unique_ptr<SessionPeer> acceptOne(SessionServer& s, std::string& why) {
-    pollfd p{s.fd(), POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1) return nullptr;
-    return s.accept(&why);
+    for (int i = 0; i < 500; ++i) {
+        if (auto peer = s.accept(&why)) return peer;
+        if (why != "no requester waits" && why != "a request is still arriving") return nullptr;
+        std::vector<int> fds;
+        s.fds(fds);
+        std::vector<pollfd> p;
+        for (int fd : fds) p.push_back({fd, POLLIN, 0});
+        ::poll(p.data(), nfds_t(p.size()), 10);
+    }
+    return nullptr;
+}
+
+// A client socket connected to `path` (without waiting: -1 when the backlog is full).
+int connectTo(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The first frame a client gets, within `ms`.
+std::optional<wire::Frame> firstAnswer(int fd, int ms) {
+    wire::Frame t{};
+    std::string payload;
+    if (!wire::receive(fd, t, payload, ms, wire::kMaxFrame)) return std::nullopt;
+    return t;
 }
 
 SessionRequest sample() {
@@ -143,6 +177,86 @@ TEST(Session, MalformedRequestsAreRefused) {
     }
 }
 
+// Requesters that connect and send nothing (or not all of it) neither stall the PC nor hold
+// up the requests behind them: the whole request is served at once, and they are dropped,
+// with an answer saying why, once their time is up.
+TEST(Session, IdleRequestersStallNothingAndAreDropped) {
+    SessionServer s;
+    int idle[3];
+    for (int& fd : idle) {
+        fd = connectTo(s.path());
+        ASSERT_GE(fd, 0);
+    }
+    ASSERT_EQ(::send(idle[2], "Q\x40\0\0\0/p", 7, 0), 7);  // a frame cut short
+    int whole = connectTo(s.path());
+    ASSERT_GE(whole, 0);
+    ASSERT_TRUE(wire::send(whole, wire::Frame::Request, wire::encode(sample())));
+    std::string why;
+    auto peer = s.accept(&why);  // one call: nothing waits for the idle ones
+    ASSERT_NE(peer, nullptr) << why;
+    EXPECT_EQ(peer->request(), sample());
+    EXPECT_EQ(firstAnswer(whole, 5000), wire::Frame::Accepted) << "a whole request is taken at once";
+    for (int fd : idle) {
+        std::optional<wire::Frame> answer;
+        for (int i = 0; i < 500 && !answer; ++i) {
+            s.accept(&why);
+            answer = firstAnswer(fd, 10);
+        }
+        EXPECT_EQ(answer, wire::Frame::Error) << "dropped with an answer";
+        ::close(fd);
+    }
+    ::close(whole);
+}
+
+// Connections are taken at every wait of the PC, whatever program waits: the requester
+// learns at once that its request is taken, and it is carried out when the foreground asks.
+TEST(Session, RequestsAreTakenAtAnyWaitOfThePc) {
+    SessionServer s;
+    Machine m;
+    m.addWaitService(&s);
+    int fd = connectTo(s.path());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(wire::send(fd, wire::Frame::Request, wire::encode(sample())));
+    std::optional<wire::Frame> answer;
+    for (int i = 0; i < 500 && !answer; ++i) {
+        m.script().call([](Machine&) {});
+        m.idle();  // a pop-up waiting for a key, say
+        answer = firstAnswer(fd, 10);
+    }
+    EXPECT_EQ(answer, wire::Frame::Accepted);
+    m.removeWaitService(&s);
+    std::string why;
+    auto peer = s.accept(&why);
+    ASSERT_NE(peer, nullptr) << why;
+    EXPECT_EQ(peer->request(), sample());
+    ::close(fd);
+}
+
+// A session that takes nothing (stopped: its backlog queues connections, then is full)
+// is given up on within a few seconds, with a message saying so.
+TEST(Session, ARequesterGivesUpOnASessionThatDoesNotAnswer) {
+    char tmpl[] = "/tmp/vpc-silent-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "backlog full" : "connection queued");
+        std::string path = dir + (full ? "/full" : "/queued");
+        int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, path.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener, 0), 0);
+        std::vector<int> queued;
+        for (int fd; full && queued.size() < 64 && (fd = connectTo(path)) >= 0;) queued.push_back(fd);
+        std::string error;
+        EXPECT_FALSE(runInSession(path, sample(), 1, error));
+        EXPECT_NE(error.find("did not answer within 3 seconds (is it stopped?)"), std::string::npos) << error;
+        for (int fd : queued) ::close(fd);
+        ::close(listener);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // A directory like a session's, with a socket bound in it; `listening` keeps it served.
 int fakeSession(const std::string& dir, bool listening, time_t age) {
     EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
@@ -182,6 +296,60 @@ TEST(Session, DirectoriesOfDeadSessionsAreSweptAway) {
     if (savedTmp.empty()) unsetenv("TMPDIR");
     else setenv("TMPDIR", savedTmp.c_str(), 1);
     if (!savedRuntime.empty()) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    std::filesystem::remove_all(base);
+}
+
+// A session that takes no connections (its backlog full: a pop-up open, or stopped) is
+// still seen to run, and no later start waits for it: its lock says it lives. A directory
+// without a lock (an older version's) is asked without waiting.
+TEST(Session, TheSweepNeverWaitsForASessionThatTakesNothing) {
+    char tmpl[] = "/tmp/vpc-sweep-XXXXXX";
+    std::string base = mkdtemp(tmpl);
+    struct Fake {
+        std::string dir;
+        bool lockHeld;  // else no lock file at all
+    };
+    const Fake fakes[] = {{base + "/vpc-busy01", true}, {base + "/vpc-oldver", false}};
+    std::vector<int> open;
+    for (const Fake& f : fakes) {
+        int listener = fakeSession(f.dir, true, 60);
+        ASSERT_EQ(::listen(listener, 0), 0);
+        open.push_back(listener);
+        for (int fd; open.size() < 200 && (fd = connectTo(f.dir + "/socket")) >= 0;) open.push_back(fd);
+        if (f.lockHeld) {
+            int lock = ::open((f.dir + "/lock").c_str(), O_RDWR | O_CREAT, 0600);
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+            open.push_back(lock);
+        }
+        timeval t[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+        utimes(f.dir.c_str(), t);
+    }
+    // A dead session's directory with its lock file left behind.
+    fakeSession(base + "/vpc-dead02", false, 0);
+    ::close(::open((base + "/vpc-dead02/lock").c_str(), O_RDWR | O_CREAT, 0600));
+    timeval t[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    utimes((base + "/vpc-dead02").c_str(), t);
+
+    // Started in a child, so that a sweep that waits shows as one that never ends.
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", base.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        { SessionServer s; }
+        _exit(0);
+    }
+    int status = -1;
+    for (int i = 0; i < 2000 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the sweep waited for a session that takes nothing";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(std::filesystem::exists(base + "/vpc-busy01/socket")) << "a running session";
+    EXPECT_TRUE(std::filesystem::exists(base + "/vpc-oldver/socket")) << "a running session of an older version";
+    EXPECT_FALSE(std::filesystem::exists(base + "/vpc-dead02")) << "a dead session, lock file and all";
+    for (int fd : open) ::close(fd);
     std::filesystem::remove_all(base);
 }
 

@@ -6,12 +6,16 @@
 // output and its exit code.
 #pragma once
 #include <sys/types.h>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pc/machine.h"
 
 namespace pc::host {
 
@@ -64,35 +68,59 @@ private:
     bool answered_ = false;
 };
 
-class SessionServer {
+// The session's socket. Connections are taken at every wait of the PC (as a WaitService),
+// whatever program waits: each request is read as its bytes come, never waiting for them,
+// and acknowledged once it is whole; one not whole within a second is dropped. The requests
+// are then carried out when the foreground program waits (accept()). A directory's lock
+// file, locked while the session lives, tells later sessions that it is not stale.
+class SessionServer : public WaitService {
 public:
     // Creates the private directory (mode 0700) under $XDG_RUNTIME_DIR, else $TMPDIR, else
     // /tmp, and listens in it. `owner` is the only uid let in. Throws std::runtime_error.
     explicit SessionServer(uid_t owner);
-    SessionServer();   // owner: this process's effective user
-    ~SessionServer();  // closes and removes the socket and its directory
+    SessionServer();            // owner: this process's effective user
+    ~SessionServer() override;  // closes and removes the socket and its directory
     SessionServer(const SessionServer&) = delete;
     SessionServer& operator=(const SessionServer&) = delete;
 
     const std::string& path() const { return path_; }  // the value of VPC_SESSION
     int fd() const { return fd_; }                     // readable when a requester waits
 
-    // Takes one waiting connection without blocking. nullptr when none waits, and when the
-    // peer was refused or sent no valid request in time (`why` then says which).
+    // Takes the connections waiting and reads what their requests sent so far. Never blocks.
+    void fds(std::vector<int>& out) override;
+    void serve() override;
+
+    // The next whole request, or nullptr when none is (`why` then says why none is, or which
+    // requester was refused since the last call). Never blocks.
     std::unique_ptr<SessionPeer> accept(std::string* why = nullptr);
 
     // Removes the socket and directory now (also safe to call again from the destructor).
     void remove();
 
 private:
+    struct Arriving {
+        int fd;
+        std::string bytes;  // the request frame so far
+        std::chrono::steady_clock::time_point deadline;
+    };
+    void takeConnections();
+    // Reads what came; true once the connection is done with (queued, refused or gone).
+    bool readRequest(Arriving& a);
+    void refuse(int fd, const char* answer, const char* why);
+
     uid_t owner_;
     int fd_ = -1;
-    std::string dir_, path_;
+    int lock_ = -1;
+    std::string dir_, path_, lockPath_;
+    std::vector<Arriving> arriving_;
+    std::deque<std::unique_ptr<SessionPeer>> ready_;
+    std::string refused_;  // why the last requester was refused, until accept() says it
 };
 
 // Sends a request to the session whose socket is `socketPath`, copies its output to `outFd`
 // and returns the exit code; nullopt with `error` set when the session cannot be reached,
-// is not this user's, or refused the request.
+// is not this user's, refused the request, or does not take it within a few seconds (a
+// stopped session). Once taken, the request may wait for its turn as long as it must.
 std::optional<int> runInSession(const std::string& socketPath, const SessionRequest& request, int outFd,
                                 std::string& error);
 

@@ -295,6 +295,16 @@ std::string pathWithOwnDirectory() {
 
 int runShellSession(Machine& m, const std::string& shell, std::string_view before) {
     SessionServer server;
+    // Connections are taken at every wait, whatever program waits; requests are carried out
+    // when the foreground waits (the service).
+    struct Served {
+        Machine& m;
+        SessionServer& s;
+        Served(Machine& machine, SessionServer& server) : m(machine), s(server) { m.addWaitService(&s); }
+        ~Served() { m.removeWaitService(&s); }
+        Served(const Served&) = delete;
+        Served& operator=(const Served&) = delete;
+    } served(m, server);
     SessionService service(server);
     Foreground fg(m, shell);
     if (!before.empty()) fg.feed(before);

@@ -9,7 +9,10 @@
 
 namespace pc::host::wire {
 
-enum class Frame : uint8_t { Request = 'Q', Output = 'O', Exit = 'X', Error = 'E' };
+// Accepted: the session has the whole request and carries it out in its turn.
+enum class Frame : uint8_t { Request = 'Q', Accepted = 'A', Output = 'O', Exit = 'X', Error = 'E' };
+
+constexpr size_t kHeader = 5;
 
 constexpr size_t kMaxRequest = 64 * 1024;
 constexpr size_t kMaxFrame = 1024 * 1024;
