@@ -21,10 +21,10 @@ uint32_t editorOptions(const ConfigRecord& c, uint32_t builtIn) {
 }
 
 pc::CountedString<79> defaultFileSpec(const ConfigRecord& c) {
-    pc::CountedString<79> spec(c.DefaultFileSpec.view());
-    spec.push_back('.');
-    spec.append(c.DefaultExtension.view());
-    return spec;
+    pc::CountedString<79> pattern(c.DefaultFileSpec.view());
+    pattern.push_back('.');
+    pattern.append(c.DefaultExtension.view());
+    return pattern;
 }
 
 uint8_t* textEncodingByte(ConfigRecord& c) { return reinterpret_cast<uint8_t*>(&c.DefaultExtension.chars[3]); }

@@ -129,10 +129,10 @@ bool isConsole(pc::Machine& m, uint16_t handle);
 bool exists(pc::Machine& m, pc::Far name);
 
 // Finding files.
-pc::Far dta(pc::Machine& m);                                          // 2Fh
-void setDta(pc::Machine& m, pc::Far d);                               // 1Ah
-Result findFirst(pc::Machine& m, pc::Far spec, uint16_t attributes);  // 4Eh
-Result findNext(pc::Machine& m);                                      // 4Fh
+pc::Far dta(pc::Machine& m);                                             // 2Fh
+void setDta(pc::Machine& m, pc::Far d);                                  // 1Ah
+Result findFirst(pc::Machine& m, pc::Far pattern, uint16_t attributes);  // 4Eh
+Result findNext(pc::Machine& m);                                         // 4Fh
 // The 8.3 name (or alias) under which DOS lists the file `name` (hidden, system and
 // read-only files too), found through `findBuffer`, sizeof(FindData) bytes of PC memory;
 // the program's DTA is put back. Empty when there is none.

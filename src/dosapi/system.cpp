@@ -19,10 +19,10 @@ void setDta(pc::Machine& m, pc::Far d) {
     call(m, r);
 }
 
-Result findFirst(pc::Machine& m, pc::Far spec, uint16_t attributes) {
+Result findFirst(pc::Machine& m, pc::Far pattern, uint16_t attributes) {
     pc::Regs r = pc::ahRegs(0x4E);
     r.c = attributes;
-    pointDsDx(r, spec);
+    pointDsDx(r, pattern);
     return carry(call(m, r));
 }
 

@@ -17,10 +17,6 @@ bool parseUnsigned(const char* s, unsigned max, unsigned& out) {
     return true;
 }
 
-std::string bad(const char* var, const char* value, const char* why) {
-    return std::string(var) + "=" + value + ": " + why;
-}
-
 // "on" or "off"; false when the value is neither.
 bool parseSwitch(const char* s, bool& out) {
     if (!std::strcmp(s, "on")) out = true;
@@ -35,7 +31,141 @@ std::string defaultLpt1() {
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/lpt1.prn";
 }
+
+// --- the parsers: each reads one variable's value into its field; false when it cannot ---
+// `index` is the variable's place in its family (VPC_LPT1 is 0, VPC_B is 1), else 0; `why`
+// comes in as the table's description of the values accepted and may be made more precise.
+
+bool readShell(Settings& s, size_t, const char* v, const char*&) {
+    if (*v) s.shell = v;  // an empty value counts as unset: $SHELL then /bin/sh
+    return true;
+}
+
+bool readEms(Settings& s, size_t, const char* v, const char*&) {
+    return parseUnsigned(v, 32768, s.emsKb) && s.emsKb % 16 == 0;
+}
+
+bool readMouse(Settings& s, size_t, const char* v, const char*&) { return parseSwitch(v, s.mouse); }
+
+bool readMouseState(Settings& s, size_t, const char* v, const char*&) {
+    return parseUnsigned(v, 4096, s.mouseStateSize);
+}
+
+bool readPrinter(Settings& s, size_t port, const char* v, const char*&) {
+    if (!*v || (v[0] == '|' && !v[1])) return false;
+    s.lpt[port] = v;
+    return true;
+}
+
+bool readDrive(Settings& s, size_t drive, const char* v, const char*& why) {
+    std::string value = v;
+    DriveMapping map;
+    auto comma = value.rfind(',');
+    if (comma != std::string::npos) {
+        unsigned cls = 0;
+        if (!parseUnsigned(value.c_str() + comma + 1, 4, cls)) {
+            why = "the diskette class after ',' must be 0 to 4";
+            return false;
+        }
+        map.diskClass = int(cls);
+        value.resize(comma);
+    }
+    if (value.empty() || value[0] != '/') return false;
+    map.hostDir = value;
+    s.drives[drive] = map;
+    return true;
+}
+
+bool readDos(Settings& s, size_t, const char* v, const char*&) {
+    unsigned major = 0, minor = 0;
+    const char* dot = std::strchr(v, '.');
+    std::string maj = dot ? std::string(v, size_t(dot - v)) : std::string(v);
+    if (!parseUnsigned(maj.c_str(), 9, major) || major < 2 || (dot && !parseUnsigned(dot + 1, 99, minor))) return false;
+    // One minor digit is tenths: 3.1 is DOS 3.10, as DOS writes it.
+    if (dot && std::strlen(dot + 1) == 1) minor *= 10;
+    s.dosMajor = uint8_t(major);
+    s.dosMinor = uint8_t(minor);
+    return true;
+}
+
+bool readRows(Settings& s, size_t, const char* v, const char*&) {
+    unsigned rows = 0;
+    if (!parseUnsigned(v, 50, rows) || (rows != 25 && rows != 43 && rows != 50)) return false;
+    s.rows = int(rows);
+    return true;
+}
+
+bool readVideo(Settings& s, size_t, const char* v, const char*&) {
+    static constexpr std::pair<const char*, VideoAdapter> kAdapters[] = {
+        {"vga", VideoAdapter::Vga}, {"ega", VideoAdapter::Ega}, {"cga", VideoAdapter::Cga}, {"mda", VideoAdapter::Mda}};
+    for (const auto& [name, adapter] : kAdapters)
+        if (!std::strcmp(v, name)) {
+            s.adapter = adapter;
+            return true;
+        }
+    return false;
+}
+
+bool readNetware(Settings& s, size_t, const char* v, const char*&) { return parseSwitch(v, s.netwareLogin); }
+
+bool readEscape(Settings& s, size_t, const char* v, const char*&) {
+    std::optional<uint8_t> key = parseEscapeKey(v);
+    if (key) s.escapeKey = *key;
+    return key.has_value();
+}
+
+bool readSession(Settings& s, size_t, const char* v, const char*&) {
+    s.session = v;
+    return true;
+}
+
+// One variable, or a family of them (the name followed by each character of `suffixes`):
+// its parser, which sets the Settings field it is named after, and the values it accepts
+// (what an error names after the refused value). The README's table lists the same names.
+struct Variable {
+    const char* name;
+    const char* suffixes;  // "" for a single variable
+    bool (*read)(Settings&, size_t index, const char* value, const char*& why);
+    const char* accepts;
+};
+
+// Read in this order: the first value refused is the one reported.
+constexpr Variable kVariables[] = {
+    {"VPC_SHELL", "", readShell, ""},
+    {"VPC_EMS", "", readEms, "expected kilobytes, a multiple of 16 up to 32768"},
+    {"VPC_MOUSE", "", readMouse, "expected on or off"},
+    {"VPC_MOUSE_STATE", "", readMouseState, "expected a byte count up to 4096"},
+    {"VPC_LPT", "123", readPrinter, "expected a file path or |command"},
+    {"VPC_", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", readDrive, "expected an absolute host directory"},
+    {"VPC_DOS", "", readDos, "expected a DOS version such as 5.0, 3.30 or 2.11"},
+    {"VPC_ROWS", "", readRows, "expected 25, 43 or 50"},
+    {"VPC_VIDEO", "", readVideo, "expected vga, ega, cga or mda"},
+    {"VPC_NETWARE", "", readNetware, "expected on or off"},
+    {"VPC_ESCAPE", "", readEscape, "expected ctrl-X (X a letter or one of [ \\ ] ^ _) or off"},
+    {"VPC_SESSION", "", readSession, ""},
+};
+
+// 50 rows need a VGA (400 scan lines), 43 an EGA or VGA (350 lines); CGA and MDA have 25.
+bool rowsFitAdapter(const Settings& s) {
+    return !((s.rows == 50 && s.adapter != VideoAdapter::Vga) ||
+             (s.rows == 43 && s.adapter != VideoAdapter::Vga && s.adapter != VideoAdapter::Ega));
+}
+
+std::string variableName(const Variable& v, size_t index) {
+    std::string name = v.name;
+    if (*v.suffixes) name += v.suffixes[index];
+    return name;
+}
+
+size_t familySize(const Variable& v) { return *v.suffixes ? std::strlen(v.suffixes) : 1; }
 }  // namespace
+
+std::vector<std::string> settingVariables() {
+    std::vector<std::string> names;
+    for (const Variable& v : kVariables)
+        for (size_t i = 0; i < familySize(v); ++i) names.push_back(variableName(v, i));
+    return names;
+}
 
 std::optional<Settings> Settings::fromEnvironment(std::string& error) {
     return fromEnvironment(error, [](const char* n) { return std::getenv(n); });
@@ -59,113 +189,29 @@ std::optional<uint8_t> parseEscapeKey(std::string_view v) {
 std::optional<Settings> Settings::fromEnvironment(std::string& error,
                                                   const std::function<const char*(const char*)>& getenv) {
     Settings s;
-    if (const char* v = getenv("VPC_SHELL"); v && *v) s.shell = v;
-    else if (const char* sh = getenv("SHELL"); sh && *sh) s.shell = sh;
-    else s.shell = "/bin/sh";
-
-    if (const char* v = getenv("VPC_EMS")) {
-        if (!parseUnsigned(v, 32768, s.emsKb) || s.emsKb % 16) {
-            error = bad("VPC_EMS", v, "expected kilobytes, a multiple of 16 up to 32768");
-            return std::nullopt;
-        }
-    }
-    if (const char* v = getenv("VPC_MOUSE"); v && !parseSwitch(v, s.mouse)) {
-        error = bad("VPC_MOUSE", v, "expected on or off");
-        return std::nullopt;
-    }
-    if (const char* v = getenv("VPC_MOUSE_STATE")) {
-        if (!parseUnsigned(v, 4096, s.mouseStateSize)) {
-            error = bad("VPC_MOUSE_STATE", v, "expected a byte count up to 4096");
-            return std::nullopt;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        std::string var = "VPC_LPT" + std::to_string(i + 1);
-        if (const char* v = getenv(var.c_str())) {
-            if (!*v || (v[0] == '|' && !v[1])) {
-                error = bad(var.c_str(), v, "expected a file path or |command");
+    for (const Variable& var : kVariables) {
+        for (size_t i = 0; i < familySize(var); ++i) {
+            std::string name = variableName(var, i);
+            const char* v = getenv(name.c_str());
+            if (!v) continue;
+            const char* why = var.accepts;
+            if (!var.read(s, i, v, why)) {
+                error = name + "=" + v + ": " + why;
                 return std::nullopt;
             }
-            s.lpt[size_t(i)] = v;
         }
+        // The rows are checked against the adapter as soon as both are known.
+        if (var.read == readVideo && !rowsFitAdapter(s)) {
+            error = "VPC_ROWS=" + std::to_string(s.rows) + ": not available on this VPC_VIDEO adapter";
+            return std::nullopt;
+        }
+    }
+    if (s.shell.empty()) {
+        const char* sh = getenv("SHELL");
+        s.shell = sh && *sh ? sh : "/bin/sh";
     }
     if (s.lpt[0].empty()) s.lpt[0] = defaultLpt1();
-
-    for (int d = 0; d < 26; ++d) {
-        std::string var = std::string("VPC_") + char('A' + d);
-        const char* v = getenv(var.c_str());
-        if (!v) continue;
-        std::string value = v;
-        DriveMapping map;
-        auto comma = value.rfind(',');
-        if (comma != std::string::npos) {
-            unsigned cls = 0;
-            if (!parseUnsigned(value.c_str() + comma + 1, 4, cls)) {
-                error = bad(var.c_str(), v, "the diskette class after ',' must be 0 to 4");
-                return std::nullopt;
-            }
-            map.diskClass = int(cls);
-            value.resize(comma);
-        }
-        if (value.empty() || value[0] != '/') {
-            error = bad(var.c_str(), v, "expected an absolute host directory");
-            return std::nullopt;
-        }
-        map.hostDir = value;
-        s.drives[size_t(d)] = map;
-    }
     if (s.drives[2].hostDir.empty()) s.drives[2].hostDir = "/";
-
-    if (const char* v = getenv("VPC_DOS")) {
-        unsigned major = 0, minor = 0;
-        const char* dot = std::strchr(v, '.');
-        std::string maj = dot ? std::string(v, size_t(dot - v)) : std::string(v);
-        if (!parseUnsigned(maj.c_str(), 9, major) || major < 2 || (dot && !parseUnsigned(dot + 1, 99, minor))) {
-            error = bad("VPC_DOS", v, "expected a DOS version such as 5.0, 3.30 or 2.11");
-            return std::nullopt;
-        }
-        // One minor digit is tenths: 3.1 is DOS 3.10, as DOS writes it.
-        if (dot && std::strlen(dot + 1) == 1) minor *= 10;
-        s.dosMajor = uint8_t(major);
-        s.dosMinor = uint8_t(minor);
-    }
-    if (const char* v = getenv("VPC_ROWS")) {
-        unsigned rows = 0;
-        if (!parseUnsigned(v, 50, rows) || (rows != 25 && rows != 43 && rows != 50)) {
-            error = bad("VPC_ROWS", v, "expected 25, 43 or 50");
-            return std::nullopt;
-        }
-        s.rows = int(rows);
-    }
-    if (const char* v = getenv("VPC_VIDEO")) {
-        if (!std::strcmp(v, "vga")) s.adapter = VideoAdapter::Vga;
-        else if (!std::strcmp(v, "ega")) s.adapter = VideoAdapter::Ega;
-        else if (!std::strcmp(v, "cga")) s.adapter = VideoAdapter::Cga;
-        else if (!std::strcmp(v, "mda")) s.adapter = VideoAdapter::Mda;
-        else {
-            error = bad("VPC_VIDEO", v, "expected vga, ega, cga or mda");
-            return std::nullopt;
-        }
-    }
-    // 50 rows need a VGA (400 scan lines), 43 an EGA or VGA (350 lines); CGA and MDA have 25.
-    if ((s.rows == 50 && s.adapter != VideoAdapter::Vga) ||
-        (s.rows == 43 && s.adapter != VideoAdapter::Vga && s.adapter != VideoAdapter::Ega)) {
-        error = "VPC_ROWS=" + std::to_string(s.rows) + ": not available on this VPC_VIDEO adapter";
-        return std::nullopt;
-    }
-    if (const char* v = getenv("VPC_NETWARE"); v && !parseSwitch(v, s.netwareLogin)) {
-        error = bad("VPC_NETWARE", v, "expected on or off");
-        return std::nullopt;
-    }
-    if (const char* v = getenv("VPC_ESCAPE")) {
-        std::optional<uint8_t> key = parseEscapeKey(v);
-        if (!key) {
-            error = bad("VPC_ESCAPE", v, "expected ctrl-X (X a letter or one of [ \\ ] ^ _) or off");
-            return std::nullopt;
-        }
-        s.escapeKey = *key;
-    }
-    if (const char* v = getenv("VPC_SESSION")) s.session = v;
     if (const char* v = getenv("PATH")) s.hostPath = v;
     if (const char* v = getenv("HOME")) s.home = v;
     return s;

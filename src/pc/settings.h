@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -20,6 +21,9 @@ enum class VideoAdapter : uint8_t { Vga, Ega, Cga, Mda };
 // A VPC_ESCAPE value: "ctrl-X", "ctrl+X" or "^X" for X one of A-Z [ \ ] ^ _ (case
 // ignored) gives that control character, "off" gives 0 (no escape key); nullopt otherwise.
 std::optional<uint8_t> parseEscapeKey(std::string_view value);
+
+// Every VPC_ variable the PC reads, in the order it reads them (VPC_LPT1-3, VPC_A-Z one by one).
+std::vector<std::string> settingVariables();
 
 struct Settings {
     std::string shell;                         // VPC_SHELL, else $SHELL, else /bin/sh

@@ -231,8 +231,8 @@ std::vector<std::string> recoveryFilesHere(pc::Machine& m, Shell& sh) {
     std::vector<std::string> files;
     pc::Far own = dosapi::dta(m);
     dosapi::setDta(m, dosapi::farOf(m, &sh.recoveryFind));
-    pc::Far spec = dosapi::putName(m, sh.recoveryName.text, "*.S*");
-    for (dosapi::Result r = dosapi::findFirst(m, spec, dosapi::attr::ReadOnly); r.ok(); r = dosapi::findNext(m)) {
+    pc::Far pattern = dosapi::putName(m, sh.recoveryName.text, "*.S*");
+    for (dosapi::Result r = dosapi::findFirst(m, pattern, dosapi::attr::ReadOnly); r.ok(); r = dosapi::findNext(m)) {
         std::string name(sh.recoveryFind.name, strnlen(sh.recoveryFind.name, sizeof sh.recoveryFind.name));
         size_t dot = name.rfind('.');
         if (dot != std::string::npos && isRecoveryExtension(std::string_view(name).substr(dot + 1)))

@@ -125,7 +125,7 @@ private:
     CountedString<79> path_;
     // DOS call buffers (this object lives in the image heap).
     dosapi::FindData find_{};
-    dosapi::PathZ spec_{};
+    dosapi::PathZ searchPattern_{};
     char cwd_[68] = {};
 };
 

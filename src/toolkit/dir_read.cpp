@@ -61,8 +61,8 @@ uint16_t DirList::currentDirOf(pc::Machine& m, char drive, CountedString<79>& ou
 }
 
 bool DirList::isDirectory(pc::Machine& m, std::string_view path) {
-    spec_.set(path);
-    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_),
+    searchPattern_.set(path);
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &searchPattern_),
                                          dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
     return r.ok() && (find_.attribute & dosapi::attr::Directory);
 }
@@ -150,10 +150,10 @@ uint16_t DirList::readDrives(pc::Machine& m) {
 }
 
 uint16_t DirList::readDirectories(pc::Machine& m) {
-    CountedString<79> spec(dir_.view());
-    if (!spec.append("*.*")) return kPathNotFound;
-    spec_.set(spec.view());
-    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_),
+    CountedString<79> pattern(dir_.view());
+    if (!pattern.append("*.*")) return kPathNotFound;
+    searchPattern_.set(pattern.view());
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &searchPattern_),
                                          dosapi::attr::Directory | dosapi::attr::Hidden | dosapi::attr::System);
     for (; r.ok(); r = dosapi::findNext(m)) {
         if (!(find_.attribute & dosapi::attr::Directory) || (find_.attribute & dosapi::attr::Volume)) continue;
@@ -164,13 +164,13 @@ uint16_t DirList::readDirectories(pc::Machine& m) {
 }
 
 uint16_t DirList::readFiles(pc::Machine& m) {
-    CountedString<79> spec(dir_.view());
-    if (!spec.append(pattern_.view())) return kPathNotFound;
-    spec_.set(spec.view());
+    CountedString<79> pattern(dir_.view());
+    if (!pattern.append(pattern_.view())) return kPathNotFound;
+    searchPattern_.set(pattern.view());
     const bool allDirs = dirOptions_ & dlopt::AllDirs;
     uint16_t attrs = uint16_t(attributes_ & ~dosapi::attr::Volume);
     if (allDirs) attrs = uint16_t(attrs & ~dosapi::attr::Directory);
-    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &spec_), attrs);
+    dosapi::Result r = dosapi::findFirst(m, dosapi::farOf(m, &searchPattern_), attrs);
     for (; r.ok(); r = dosapi::findNext(m)) {
         if (find_.attribute & dosapi::attr::Volume) continue;
         bool isDir = find_.attribute & dosapi::attr::Directory;

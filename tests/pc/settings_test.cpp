@@ -2,7 +2,10 @@
 // with its variable.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "pc/settings.h"
@@ -117,6 +120,37 @@ TEST(SettingsTest, AValueThePcCannotUseIsNamedWithItsVariable) {
     EXPECT_FALSE(read({{"VPC_ROWS", "50"}, {"VPC_VIDEO", "ega"}}, error));
     EXPECT_NE(error.find("VPC_ROWS=50"), std::string::npos) << error;
     EXPECT_NE(error.find("VPC_VIDEO"), std::string::npos) << error;
+}
+
+// The variable names in the first column of the README's settings table; "`VPC_A` ...
+// `VPC_Z`" stands for the letters between.
+std::set<std::string> readmeVariables() {
+    std::ifstream in(std::string(MORVA_SOURCE_DIR) + "/README.md");
+    std::set<std::string> names;
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "## Settings of the virtual PC") inTable = true;
+        else if (inTable && line.rfind("## ", 0) == 0) break;
+        if (!inTable || line.rfind("| `", 0) != 0) continue;
+        std::string first = line.substr(1, line.find('|', 1) - 1);
+        std::smatch range;
+        if (std::regex_search(first, range, std::regex("`VPC_([A-Z])` \\.\\.\\. `VPC_([A-Z])`"))) {
+            for (char c = range[1].str()[0]; c <= range[2].str()[0]; ++c) names.insert(std::string("VPC_") + c);
+            continue;
+        }
+        const std::regex name("`(VPC_[A-Z0-9_]+)`");
+        for (std::sregex_iterator it(first.begin(), first.end(), name), end; it != end; ++it) names.insert((*it)[1]);
+    }
+    return names;
+}
+
+TEST(SettingsTest, ReadmeListsExactlyTheVariablesRead) {
+    std::vector<std::string> read = settingVariables();
+    std::set<std::string> table(read.begin(), read.end());
+    EXPECT_EQ(table.size(), read.size()) << "a variable is read twice";
+    std::set<std::string> readme = readmeVariables();
+    for (const std::string& n : table) EXPECT_TRUE(readme.count(n)) << n << " is read but not in the README";
+    for (const std::string& n : readme) EXPECT_TRUE(table.count(n)) << n << " is in the README but not read";
 }
 
 }  // namespace
