@@ -188,8 +188,8 @@ public:
     // the next scripted event), then delivers again. `fds` are watched only for this wait.
     void idle(std::span<const int> fds = {});
     // The same for a caller that waits for input alone (keys, mouse, signals, `fds`), not for
-    // time: while no program watches the timer, the host may sleep through ticks and the
-    // machine raises them on waking.
+    // time: while no program needs the timer's ticks (bios::ticksWanted), the host may sleep
+    // through ticks and the machine raises them on waking.
     void idleForInput(std::span<const int> fds = {});
     bool waitingForInputOnly() const { return inputOnlyWait_; }
     // A program stopped the PC after a fatal error: from now on it only waits, taking

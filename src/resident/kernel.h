@@ -58,6 +58,8 @@ void disablePopups(KernelData& kd);
 // Puts back the previous handler of every slot in use, from slot 15 down to slot 1, where
 // the vector still leads to the kernel's own handler, and marks the slots free.
 void removeOwnHandlers(pc::Machine& m, KernelData& kd);
+// Tells the PC the timer handler no longer rests (before it leaves the chain).
+void withdrawTimerRest(pc::Machine& m, const KernelData& kd);
 
 // The handlers are active: installed and not yet given up by an unload.
 bool handlersActive(pc::Machine& m, pc::Segment psp);

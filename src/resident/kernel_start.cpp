@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pc/bios/bios_data.h"
+#include "pc/bios/timer.h"
 #include "pc/power_off.h"
 #include "resident/kernel_internal.h"
 
@@ -71,6 +72,20 @@ bool checkSideKick(pc::Machine& m) {
     return true;
 }
 
+// The timer handler does nothing of its own while no pop-up request counts down: it tells the
+// PC so (the timer's rest service, a call other BIOSes ignore), and a wait for input may then
+// sleep through ticks. Withdrawn before the handler leaves the chain.
+void timerRest(pc::Machine& m, const VectorSlot& s, uint8_t function, pc::Far need) {
+    pc::Regs r = pc::ahRegs(pc::bios::kTickRestFunction, function);
+    r.es = s.own.seg;
+    r.b = s.own.off;
+    r.c = s.previous.seg;
+    r.d = s.previous.off;
+    r.ds = need.seg;
+    r.si = need.off;
+    m.interrupt(0x1A, r);
+}
+
 bool installSlot(pc::Machine& m, KernelData& kd, pc::Segment psp, int slot, const SlotPlan& plan) {
     if (slot < 1 || slot > kVectorSlots) return false;
     VectorSlot& s = kd.vectorSlots[slot - 1];
@@ -80,6 +95,10 @@ bool installSlot(pc::Machine& m, KernelData& kd, pc::Segment psp, int slot, cons
     s.own = kernelEntry(psp, plan.handler);
     s.inUse = 1;
     m.setVector(plan.number, s.own);
+    if (plan.number == 0x08)
+        timerRest(m, s, pc::bios::kTickRestDeclare,
+                  pc::Far(uint16_t(offsetof(ResidentPart, kernel) + offsetof(KernelData, pendingCountdown)),
+                          kernelSegment(psp).value));
     return true;
 }
 
@@ -204,7 +223,13 @@ void enablePopups(pc::Machine& m, KernelData& kd) {
 
 void disablePopups(KernelData& kd) { kd.popupsEnabled = 0; }
 
+void withdrawTimerRest(pc::Machine& m, const KernelData& kd) {
+    for (const VectorSlot& s : kd.vectorSlots)
+        if (s.inUse && s.number == 0x08) timerRest(m, s, pc::bios::kTickRestWithdraw, pc::Far());
+}
+
 void removeOwnHandlers(pc::Machine& m, KernelData& kd) {
+    withdrawTimerRest(m, kd);
     for (int slot = kVectorSlots; slot >= 1; --slot) {
         VectorSlot& s = kd.vectorSlots[slot - 1];
         if (!s.inUse) continue;

@@ -84,6 +84,7 @@ bool unloadProcedure(pc::Machine& m, KernelData& kd) {
     }
     disablePopups(kd);
     localsOf(m, kd).handlersActive = 0;
+    withdrawTimerRest(m, kd);
     for (int slot = kVectorSlots; slot >= 1; --slot) {
         VectorSlot& s = kd.vectorSlots[slot - 1];
         if (!s.inUse) continue;

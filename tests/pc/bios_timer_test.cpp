@@ -33,6 +33,80 @@ TEST_F(TimerTest, EachTickCountsCallsInt1CAndSendsEoi) {
     EXPECT_EQ(m.irqInService(), 0);
 }
 
+// The timer's rest service: a hook that declared a rest and whose word is zero needs no ticks;
+// any hook that did not declare one (a clock drawn on the screen) needs every tick, and so
+// does whatever the chain reaches through it.
+class TickRestTest : public TimerTest {
+protected:
+    static constexpr Far kWord{0x0100, 0x2000};
+    // A hook at `at` that chains to what the vector held.
+    Far hook(uint8_t vector, Far at) {
+        Far previous = m.vector(vector);
+        m.addEntry(
+            "test", at, [previous](Machine& mm, Regs& r) { mm.callFar(previous, r); }, Segment());
+        m.setVector(vector, at);
+        return previous;
+    }
+    Regs rest(uint8_t al, Far entry, Far next, Far word) {
+        Regs r;
+        r.a = uint16_t(bios::kTickRestFunction << 8 | al);
+        r.es = entry.seg;
+        r.b = entry.off;
+        r.c = next.seg;
+        r.d = next.off;
+        r.ds = word.seg;
+        r.si = word.off;
+        m.interrupt(0x1A, r);
+        return r;
+    }
+};
+
+TEST_F(TickRestTest, OnlyHooksThatDeclaredARestAndNeedNothingLetTicksBeSkipped) {
+    EXPECT_FALSE(bios::ticksWanted(m)) << "nothing hooks the timer";
+
+    const Far resting{0, 0x2400}, clock{0x10, 0x2400}, under{0x20, 0x2400};
+    Far next = hook(0x08, resting);
+    EXPECT_TRUE(bios::ticksWanted(m)) << "a hook that said nothing needs every tick";
+    EXPECT_FALSE(rest(bios::kTickRestDeclare, resting, next, kWord).cf());
+    EXPECT_FALSE(bios::ticksWanted(m)) << "declared, its word zero";
+    m.mem().write16(kWord, 3);
+    EXPECT_TRUE(bios::ticksWanted(m)) << "its word nonzero: it counts down";
+    m.mem().write16(kWord, 0);
+
+    Far restingOnly = m.vector(0x1C);
+    hook(0x1C, clock);
+    EXPECT_TRUE(bios::ticksWanted(m)) << "a clock on INT 1Ch";
+    m.setVector(0x1C, restingOnly);
+
+    hook(0x08, clock);
+    EXPECT_TRUE(bios::ticksWanted(m)) << "a clock hooked over the resting hook";
+    m.setVector(0x08, resting);
+
+    // A resting hook over one that did not declare a rest: the one beneath needs its ticks.
+    m.setVector(0x08, next);
+    Far bios08 = hook(0x08, under);
+    hook(0x08, Far(0x30, 0x2400));
+    EXPECT_FALSE(rest(bios::kTickRestDeclare, Far(0x30, 0x2400), under, kWord).cf());
+    EXPECT_TRUE(bios::ticksWanted(m)) << "the hook beneath the resting one never declared a rest";
+    EXPECT_FALSE(rest(bios::kTickRestDeclare, under, bios08, kWord).cf());
+    EXPECT_FALSE(bios::ticksWanted(m)) << "both resting";
+    EXPECT_FALSE(rest(bios::kTickRestDeclare, under, Far(0x40, 0x2400), kWord).cf());
+    EXPECT_TRUE(bios::ticksWanted(m)) << "declared as chaining elsewhere: the chain leads to a hook unknown";
+
+    m.setVector(0x08, resting);
+    EXPECT_FALSE(rest(bios::kTickRestWithdraw, resting, Far(), Far()).cf());
+    EXPECT_TRUE(bios::ticksWanted(m)) << "withdrawn";
+    EXPECT_TRUE(rest(0x07, resting, next, kWord).cf()) << "an unknown subfunction";
+}
+
+TEST_F(TickRestTest, AChainThatLoopsOnItselfWantsTicks) {
+    const Far a{0, 0x2400}, b{0x10, 0x2400};
+    EXPECT_FALSE(rest(bios::kTickRestDeclare, a, b, kWord).cf());
+    EXPECT_FALSE(rest(bios::kTickRestDeclare, b, a, kWord).cf());
+    m.setVector(0x08, a);
+    EXPECT_TRUE(bios::ticksWanted(m));
+}
+
 TEST_F(TimerTest, MidnightRollsTheCountOverAndSetsTheFlagUntilRead) {
     d().ticks = bios::kTicksPerDay - 2;
     runTicks(1);

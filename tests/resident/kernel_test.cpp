@@ -1,5 +1,6 @@
 // The kernel's hotkey, pending request and pop-up gate, driven by a foreground program.
 #include "kernel_fixture.h"
+#include "pc/bios/timer.h"
 #include "resident/install_record.h"
 
 namespace resident::test {
@@ -98,6 +99,40 @@ TEST_F(KernelTest, AHotkeyMeetingABusyDiskIsDroppedAfter36Ticks) {
         EXPECT_EQ(uint16_t(kd().pendingCountdown), 0);
         EXPECT_EQ(kd().pendingFlags[0], 0) << "a dropped request leaves the slot free";
     }
+}
+
+// The timer handler needs ticks only while a hotkey's request counts down: the rest of the
+// time a wait for input may sleep through them. A clock hooked over it still needs every tick.
+TEST_F(KernelTest, TheTimerHandlerRestsUnlessARequestCountsDown) {
+    EXPECT_FALSE(pc::bios::ticksWanted(m)) << "resident and idle";
+    pc::Far inDos = kd().inDosPointer;
+    foreground([&](pc::Machine& mm, pc::Segment fg) {
+        mm.mem().write8(inDos, 1);  // inside a DOS call: the request waits, counting down
+        press(kAltTabKey);
+        idleUntil([&] { return kd().pendingCountdown != 0; });
+        EXPECT_TRUE(pc::bios::ticksWanted(mm)) << "a request counting down";
+        pc::Regs idle;
+        mm.interrupt(0x28, idle);  // DOS idle: the pop-up starts
+        ASSERT_EQ(seen.size(), 1u);
+        mm.mem().write8(inDos, 0);
+        EXPECT_FALSE(pc::bios::ticksWanted(mm)) << "the request was served";
+
+        pc::Far before = mm.vector(0x1C);
+        pc::Far clock(0x0100, fg.value);
+        int clockTicks = 0;
+        mm.addEntry("test", clock, [&](pc::Machine& m2, pc::Regs& r) {
+            ++clockTicks;
+            m2.callFar(before, r);
+        });
+        mm.setVector(0x1C, clock);
+        EXPECT_TRUE(pc::bios::ticksWanted(mm)) << "a clock on INT 1Ch";
+        host.ticks(4);
+        idleUntil([&] { return host.empty(); });
+        EXPECT_EQ(clockTicks, 4);
+        mm.setVector(0x1C, before);
+        EXPECT_EQ(unloadResidentCopy(mm, kName, nullptr), UnloadResult::Unloaded);
+    });
+    EXPECT_TRUE(m.component<pc::bios::Bios>().tickRests.empty()) << "the rest is withdrawn on unloading";
 }
 
 TEST_F(KernelTest, ACopyThatNoLongerOwnsItsVectorsIsNotUnloaded) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "pc/machine.h"
 #include "pc/settings.h"
@@ -71,6 +72,14 @@ public:
         bool typed = false;
     };
     std::array<TypedShift, 128> typedShift{};
+
+    // Timer hooks resting between the ticks they need (INT 1Ah AH=A0h, timer.h).
+    struct TickRest {
+        Far entry;  // the hook's entry, as the vector holds it
+        Far next;   // where it chains
+        Far need;   // a word that is nonzero while the hook needs every tick
+    };
+    std::vector<TickRest> tickRests;
 
 private:
     std::array<unsigned, 256> busy_{};

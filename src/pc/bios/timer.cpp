@@ -1,6 +1,9 @@
 // INT 08h (IRQ0): the tick count at 0040:006C; INT 1Ah: the tick count and the real-time
 // clock (the host clock plus whatever offset programs set).
 #include "pc/bios/timer.h"
+
+#include <algorithm>
+
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
 #include "pc/bios/bios_internal.h"
@@ -110,6 +113,30 @@ void setDateFn(Machine& m, Regs& r) {
     r.setCf(false);
 }
 
+// Rests are few: one per resident program that hooks the timer.
+constexpr size_t kMaxTickRests = 16;
+
+void tickRestFn(Machine& m, Regs& r) {
+    auto& rests = m.component<Bios>().tickRests;
+    Far entry(r.bx(), r.es);
+    std::erase_if(rests, [&](const Bios::TickRest& t) { return t.entry == entry; });
+    r.setCf(false);
+    if (r.al() == kTickRestWithdraw) return;
+    if (r.al() != kTickRestDeclare || rests.size() >= kMaxTickRests) return r.setCf(true);
+    rests.push_back({entry, Far(r.dx(), r.cx()), Far(r.si, r.ds)});
+}
+
+// Follows one chain from `vector` down to `end`: true when a hook on it needs ticks.
+bool chainWantsTicks(Machine& m, Far at, Far end) {
+    const auto& rests = m.component<Bios>().tickRests;
+    for (size_t hops = 0; at != end; ++hops) {
+        auto rest = std::find_if(rests.begin(), rests.end(), [&](const Bios::TickRest& t) { return t.entry == at; });
+        if (rest == rests.end() || hops >= rests.size() || m.mem().read16(rest->need) != 0) return true;
+        at = rest->next;
+    }
+    return false;
+}
+
 constexpr ServiceTable kInt1a = [] {
     ServiceTable t;
     t.set(0x00, readTicksFn);
@@ -118,11 +145,16 @@ constexpr ServiceTable kInt1a = [] {
     t.set(0x03, setTimeFn);
     t.set(0x04, readDateFn);
     t.set(0x05, setDateFn);
+    t.set(kTickRestFunction, tickRestFn);
     return t;
 }();
 
 void timeService(Machine& m, Regs& r) { kInt1a.dispatch(m, r, r.ah()); }
 }  // namespace
+
+bool ticksWanted(Machine& m) {
+    return chainWantsTicks(m, m.vector(0x08), rom::int08) || chainWantsTicks(m, m.vector(0x1C), rom::iret);
+}
 
 void installTimer(Machine& m) {
     uint16_t program = m.code().define("BIOS timer", {timerInterrupt, timeService});

@@ -10,6 +10,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_data.h"
+#include "pc/bios/timer.h"
 #include "pc/drivers/mouse.h"
 #include "pc/host/cp437.h"
 #include "pc/host/key_delivery.h"
@@ -31,11 +32,8 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(10);
 constexpr int kFloodFrames = 3;
 constexpr size_t kFloodFrameBytes = 1024;
 
-// Ticks a wait for input alone may sleep through while no program watches the timer.
+// Ticks a wait for input alone may sleep through while no program needs the timer's ticks.
 constexpr int kTicksSlept = 16;
-
-// A program hooks the timer (INT 08h or INT 1Ch): it expects every tick on time.
-bool ticksWatched(Machine& m) { return m.vector(0x08) != bios::rom::int08 || m.vector(0x1C) != bios::rom::iret; }
 
 // `timeout` (ms, -1 for none) shortened so that the wait ends by `deadline`.
 int until(int timeout, std::chrono::steady_clock::time_point deadline) {
@@ -161,7 +159,7 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     // The machine delivered all it could before calling: what is still pending waits for an
     // EOI or STI, so waiting for the next event is right.
     int timeout = m.msUntilNextTick();
-    if (timeout >= 0 && m.waitingForInputOnly() && !m.somethingPending() && !ticksWatched(m))
+    if (timeout >= 0 && m.waitingForInputOnly() && !m.somethingPending() && !bios::ticksWanted(m))
         timeout += kTicksSlept * 55;  // raised on waking, fewer than the machine's catch-up cap
     if (!queued_.empty()) timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // buffer full: retry
     if (escWaiting_) timeout = until(timeout, escDeadline_);
