@@ -47,13 +47,7 @@ const struct sigaction* handlerBefore(int sig) {
         if (b->sa_flags & SA_SIGINFO) b->sa_sigaction(sig, g_crash.info, g_crash.context);
         else b->sa_handler(sig);
     }
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    endByDefaultAction(sig);
 }
 
 void onSaveTimeUp(int) { endBy(g_crash.crashing); }

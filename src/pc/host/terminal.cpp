@@ -114,14 +114,7 @@ void onForwarded(int sig) {
 
 void onWatchdog(int) {
     restoreNow();
-    int sig = g_restore.ending;
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    endByDefaultAction(g_restore.ending);
 }
 
 void atExit() {
@@ -152,6 +145,16 @@ void setNonBlocking(int fd) {
 
 void giveTerminalBackNow() {
     if (g_restore.attached) restoreNow();
+}
+
+void endByDefaultAction(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
 }
 
 Terminal::Terminal(int inFd, int outFd) : in_(inFd), out_(outFd), inTty_(isatty(inFd)), outTty_(isatty(outFd)) {

@@ -21,6 +21,10 @@ struct HostSignalled {
 // async-signal-safe, idempotent, nothing when no terminal is attached.
 void giveTerminalBackNow();
 
+// Ends the process by `sig` with its default action (unblocked first), as if the handler had
+// never been there; 128 + sig should the signal not end it. For signal handlers.
+[[noreturn]] void endByDefaultAction(int sig);
+
 class Terminal {
 public:
     // Only one terminal may be attached at a time: crash handlers restore it.
