@@ -5,9 +5,9 @@ cd "$(dirname "$0")/.."
 # Build: compiler, CMake, pkg-config (vterm.pc, termkey.pc), GoogleTest with GoogleMock,
 # Google Benchmark, libvterm, libtermkey. End-to-end tests: tmux, and pgrep from procps. The
 # sanitizer build and the fuzz targets: clang with its sanitizer and libFuzzer runtimes. The
-# format check: clang-format.
+# format check: clang-format; the lint: clang-tidy (with run-clang-tidy).
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libvterm-dev libtermkey-dev tmux procps clang libclang-rt-14-dev clang-format)
+      libvterm-dev libtermkey-dev tmux procps clang libclang-rt-14-dev clang-format clang-tidy)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

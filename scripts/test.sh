@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, checks that every C++ source is formatted (clang-format, as
-# .clang-format says), builds everything out of source in build/ and runs every test;
+# .clang-format says) and that clang-tidy finds nothing in src/ and apps/ (the checks of
+# .clang-tidy), builds everything out of source in build/ and runs every test;
 # then builds the same suite with AddressSanitizer and UndefinedBehaviorSanitizer (clang) in
 # build-asan/, with the fuzz targets, and runs it there too: the end-to-end tests drive that
 # tree's sanitized programs, and every fuzz target runs briefly from its seed corpus.
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 ./scripts/check-format.sh
 jobs="$(nproc)"
 cmake -S . -B build -DMORVA_WERROR=ON
+./scripts/check-tidy.sh
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

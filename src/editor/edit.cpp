@@ -23,7 +23,7 @@ void EditCommands::typeChar(EdwinCore& e, pc::Machine& m, uint8_t ch) {
             e.tooLong(m);
             return;
         }
-        std::memmove(e.lineBuf_.chars + x, e.lineBuf_.chars + x - 1, size_t(len - x + 1));
+        std::memmove(e.lineBuf_.chars + x, e.lineBuf_.chars + x - 1, size_t(len) - size_t(x) + 1);
         e.lineBuf_.chars[x - 1] = char(ch);
         ++e.lineBuf_.len;
         inserted = true;
@@ -100,7 +100,7 @@ void EditCommands::insertTab(EdwinCore& e, pc::Machine& m) {
             e.tooLong(m);
             return;
         }
-        std::memmove(e.lineBuf_.chars + x - 1 + n, e.lineBuf_.chars + x - 1, size_t(len - x + 1));
+        std::memmove(e.lineBuf_.chars + x - 1 + n, e.lineBuf_.chars + x - 1, size_t(len) - size_t(x) + 1);
         std::memset(e.lineBuf_.chars + x - 1, ' ', size_t(n));
         e.lineBuf_.len = uint8_t(len + n);
         if (!e.storeLine(m)) return;
@@ -135,7 +135,7 @@ void EditCommands::deletePrev(EdwinCore& e, pc::Machine& m) {
     if (x >= 2) {
         int len = e.lineBuf_.len;
         if (x <= len + 1) {
-            std::memmove(e.lineBuf_.chars + x - 2, e.lineBuf_.chars + x - 1, size_t(len - x + 1));
+            std::memmove(e.lineBuf_.chars + x - 2, e.lineBuf_.chars + x - 1, size_t(len) - size_t(x) + 1);
             --e.lineBuf_.len;
             if (!e.storeLine(m)) return;
             e.shiftAnchors(e.cursorLine_, x - 1, -1);
@@ -184,7 +184,7 @@ void EditCommands::deleteWord(EdwinCore& e, pc::Machine& m) {
     }
     while (end <= len && at(end) == ' ') ++end;
     int n = end - x;
-    std::memmove(e.lineBuf_.chars + x - 1, e.lineBuf_.chars + end - 1, size_t(len - end + 1));
+    std::memmove(e.lineBuf_.chars + x - 1, e.lineBuf_.chars + end - 1, size_t(len) - size_t(end) + 1);
     e.lineBuf_.len = uint8_t(len - n);
     if (!e.storeLine(m)) return;
     e.shiftAnchors(e.cursorLine_, x, -n);

@@ -93,7 +93,7 @@ bool SearchCommands::replaceMatch(EdwinCore& e, pc::Machine& m, const SearchHit&
     Counted<255> fresh;
     fresh = t.substr(0, size_t(hit.col - 1));
     fresh.append(e.replaceStr_);
-    fresh.append(t.substr(size_t(hit.col - 1 + patternLen)));
+    fresh.append(t.substr(size_t(hit.col) - 1 + size_t(patternLen)));
     if (!e.storeText(m, hit.line, fresh)) return false;
     ++e.replaceCount_;
     e.options_ &= ~opt::MatchShown;

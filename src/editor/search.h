@@ -44,7 +44,8 @@ inline int findIn(std::string_view text, std::string_view pattern, int start, bo
         if (start < 1) start = 1;
         const char* base = text.data();
         for (int p = start; p <= lastStart;) {
-            auto* hit = static_cast<const char*>(std::memchr(base + p - 1, pattern[0], size_t(lastStart - p + 1)));
+            auto* hit =
+                static_cast<const char*>(std::memchr(base + p - 1, pattern[0], size_t(lastStart) - size_t(p) + 1));
             if (!hit) return 0;
             p = int(hit - base) + 1;
             if (std::memcmp(hit, pattern.data(), size_t(plen)) == 0) return p;

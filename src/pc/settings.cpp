@@ -176,8 +176,7 @@ std::optional<uint8_t> parseEscapeKey(std::string_view v) {
     for (char c : v) s += char(std::tolower(uint8_t(c)));
     if (s == "off") return uint8_t(0);
     std::string_view rest;
-    if (s.rfind("ctrl-", 0) == 0) rest = std::string_view(s).substr(5);
-    else if (s.rfind("ctrl+", 0) == 0) rest = std::string_view(s).substr(5);
+    if (s.rfind("ctrl-", 0) == 0 || s.rfind("ctrl+", 0) == 0) rest = std::string_view(s).substr(5);
     else if (s.rfind("^", 0) == 0) rest = std::string_view(s).substr(1);
     else return std::nullopt;
     if (rest.size() != 1) return std::nullopt;

@@ -17,7 +17,7 @@ Shell** slot(pc::Machine& m) {
 
 Shell* currentShell(pc::Machine& m) {
     Shell* sh = nullptr;
-    std::memcpy(&sh, slot(m), sizeof sh);
+    std::memcpy(&sh, slot(m), sizeof sh);  // NOLINT(bugprone-sizeof-expression): the slot holds the pointer itself
     return sh;
 }
 
@@ -27,7 +27,9 @@ Shell& theShell(pc::Machine& m) {
     return *sh;
 }
 
-void setCurrentShell(pc::Machine& m, Shell* sh) { std::memcpy(slot(m), &sh, sizeof sh); }
+void setCurrentShell(pc::Machine& m, Shell* sh) {
+    std::memcpy(slot(m), &sh, sizeof sh);  // NOLINT(bugprone-sizeof-expression): the slot holds the pointer itself
+}
 
 Shell* createShell(pc::Machine& m) {
     Shell* sh = toolkit::make<Shell>(m);

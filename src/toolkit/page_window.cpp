@@ -65,7 +65,7 @@ void PageWindow::writePage(pc::Machine& m, int pageRow, int pageCol, std::string
         s = cut < s.size() ? s.substr(cut) : std::string_view();
         pageCol = 1;
     }
-    s = s.substr(0, size_t(width() - pageCol + 1));
+    s = s.substr(0, size_t(width()) - size_t(pageCol) + 1);
     write(m, r + textRowOffset(), pageCol + textColOffset(), s, a);
 }
 

@@ -248,7 +248,7 @@ bool PickList::handleCommand(pc::Machine& m, uint8_t c) {
         if (!(listOptions_ & popt::Marks)) return false;
         setMarked(current_, c == kToggleMark ? !marked(current_) : false);
         drawItem(m, current_);
-        if (c == kToggleMark) moveBy(m, byColumn ? 1 : 1);
+        if (c == kToggleMark) moveBy(m, 1);
         return false;
     case kMarkAll:
         if (!(listOptions_ & popt::Marks)) return false;

@@ -171,7 +171,7 @@ void CommandWindow::write(pc::Machine& m, int row, int col, std::string_view s, 
         s.remove_prefix(skip);
         col = 1;
     }
-    s = s.substr(0, size_t(in.width() - col + 1));
+    s = s.substr(0, size_t(in.width()) - size_t(col) + 1);
     writeString(m, pc::Row(screenRow(row)), pc::Col(screenCol(col)), s, a);
 }
 
@@ -182,7 +182,7 @@ void CommandWindow::writePair(pc::Machine& m, int row, int col, std::string_view
 void CommandWindow::writeAttrs(pc::Machine& m, int row, int col, std::string_view s, std::span<const uint8_t> attrs) {
     Rect in = interior();
     if (row < 1 || row > in.height() || col > in.width() || col < 1) return;
-    s = s.substr(0, size_t(in.width() - col + 1));
+    s = s.substr(0, size_t(in.width()) - size_t(col) + 1);
     writeAttrString(m, pc::Row(screenRow(row)), pc::Col(screenCol(col)), s, attrs);
 }
 

@@ -363,7 +363,7 @@ std::string formatExponential(const BcdReal& a, int width) {
     int exponent = 0;
     std::string digits;
     if (a.isZero()) {
-        digits.assign(size_t(shown + 1), '0');
+        digits.assign(size_t(shown) + 1, '0');
     } else {
         const int e = a.exponent() - BcdReal::kBias;
         exponent = e - 1;

@@ -55,8 +55,8 @@ constexpr bool inEnhanced(int c) {
 // Writes `s` padded with blanks to `width` at 1-based column `col`, in attribute `a`.
 void put(Line& l, int col, int width, std::string_view s, uint8_t a) {
     for (int i = 0; i < width; ++i) {
-        l.text[size_t(col - 1 + i)] = i < int(s.size()) ? s[size_t(i)] : ' ';
-        l.attrs[size_t(col - 1 + i)] = a;
+        l.text[size_t(col) - 1 + size_t(i)] = i < int(s.size()) ? s[size_t(i)] : ' ';
+        l.attrs[size_t(col) - 1 + size_t(i)] = a;
     }
 }
 

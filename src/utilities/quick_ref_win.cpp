@@ -63,8 +63,8 @@ void QuickRefWin::writeLine(pc::Machine& m, int interiorRow, const chart::Line& 
     const int n = pageCols_;
     for (int i = 0; i < n; ++i) {
         const bool inside = leftCol_ + i < chart::kWidth;
-        text[i] = inside ? line.text[size_t(leftCol_ + i)] : ' ';
-        attrs[i] = inside ? line.attrs[size_t(leftCol_ + i)] : pad;
+        text[i] = inside ? line.text[size_t(leftCol_) + size_t(i)] : ' ';
+        attrs[i] = inside ? line.attrs[size_t(leftCol_) + size_t(i)] : pad;
     }
     writeAttrs(m, interiorRow, 1, std::string_view(text, size_t(n)), std::span<const uint8_t>(attrs, size_t(n)));
 }

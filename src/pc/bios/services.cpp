@@ -250,8 +250,8 @@ void installServices(Machine& m, const Settings& s) {
     std::vector<Handler> code;
     for (const Install& i : services) code.emplace_back(i.fn);
     uint16_t program = m.code().define("BIOS services", std::move(code));
-    for (uint16_t k = 0; k < std::size(services); ++k) {
-        m.writeEntry(services[k].at, CodeRef{program, k}, Segment());
+    for (size_t k = 0; k < std::size(services); ++k) {
+        m.writeEntry(services[k].at, CodeRef{program, uint16_t(k)}, Segment());
         m.setVector(services[k].intNo, services[k].at);
     }
     m.setVector(0x1B, rom::iret);

@@ -87,7 +87,7 @@ uint16_t emulatedShape(uint16_t cx, int height) {
 
 void setCrtcWord(VideoHardware& hw, int highReg, uint16_t v) {
     hw.crtc[size_t(highReg)] = uint8_t(v >> 8);
-    hw.crtc[size_t(highReg + 1)] = uint8_t(v);
+    hw.crtc[size_t(highReg) + 1] = uint8_t(v);
 }
 }  // namespace
 

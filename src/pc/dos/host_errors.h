@@ -13,9 +13,7 @@ inline Error dosErrorOf(int err, Error missing = Error::FileNotFound) {
     case EMFILE:
     case ENFILE: return Error::TooManyOpenFiles;
     case EXDEV: return Error::NotSameDevice;
-    case EEXIST:
-    case ENOTEMPTY: return Error::AccessDenied;
-    default: return Error::AccessDenied;  // EACCES, EPERM, EROFS, ETXTBSY, ENOSPC ...
+    default: return Error::AccessDenied;  // EEXIST, ENOTEMPTY, EACCES, EPERM, EROFS, ETXTBSY, ENOSPC ...
     }
 }
 

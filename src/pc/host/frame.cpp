@@ -33,7 +33,7 @@ void captureFrame(Machine& m, Frame& f) {
     // CGA and MDA BIOSes leave the row count at 0: 25 rows.
     f.rows = d.rowsMinus1 ? std::clamp<int>(d.rowsMinus1 + 1, 1, 60) : 25;
     f.blink = (d.modeSelect & 0x20) != 0;
-    f.cells.resize(size_t(f.rows * f.cols));
+    f.cells.resize(size_t(f.rows) * size_t(f.cols));
 
     if (!f.text) {
         std::fill(f.cells.begin(), f.cells.end(), Cell{' ', 0x07});

@@ -28,8 +28,8 @@ struct Frame {
     CursorShape cursorShape = CursorShape::Underline;
 
     bool operator==(const Frame&) const = default;
-    Cell& at(int r, int c) { return cells[size_t(r * cols + c)]; }
-    const Cell& at(int r, int c) const { return cells[size_t(r * cols + c)]; }
+    Cell& at(int r, int c) { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
+    const Cell& at(int r, int c) const { return cells[size_t(r) * size_t(cols) + size_t(c)]; }
 };
 
 // Reads the current page of text video memory, mode, rows, columns, cursor and blink bit.

@@ -45,7 +45,8 @@ void onKeyboard(Machine& m, Regs& r) {
     if (cur.count < sizeof cur.bytes) cur.bytes[cur.count++] = b;
     uint16_t tailBefore = bda(m).kbdTail;
     d.int09.chain(m, r);
-    if (b < 0x80 && b != 0xE0 && !isShiftMake(b)) cur.shift = bda(m).kbdFlags1;
+    if (b < 0x80 && !isShiftMake(b))  // not a prefix (E0h), a break or a shift
+        cur.shift = bda(m).kbdFlags1;
     if (bda(m).kbdTail != tailBefore) {  // the BIOS stored a key word for these bytes
         uint8_t next = uint8_t((d.tail + 1) % 16);
         if (next != d.head) {
@@ -74,7 +75,7 @@ std::string describe(const KeyRecord& d, uint16_t word) {
     for (int i = 0; i < d.count; ++i) {
         uint8_t b = d.bytes[i];
         bool prefixed = i > 0 && d.bytes[i - 1] == 0xE0;
-        if (b == 0xE0 || b >= 0x80 || isShiftMake(b)) continue;  // prefixes, breaks, shifts
+        if (b >= 0x80 || isShiftMake(b)) continue;  // prefixes (E0h), breaks, shifts
         std::snprintf(buf, sizeof buf, prefixed ? "E0 %02X" : "%02X", b);
         if (!makes.empty()) makes += ' ';
         makes += buf;

@@ -92,8 +92,8 @@ void Renderer::render(const Frame& f, int termRows, int termCols, std::string& o
     if (!valid_ || rows_ != f.rows || cols_ != f.cols) {
         rows_ = f.rows;
         cols_ = f.cols;
-        shadow_.assign(size_t(rows_ * cols_), kUnknown);
-        lastCells_.assign(size_t(rows_ * cols_), Cell{0, 0});
+        shadow_.assign(size_t(rows_) * size_t(cols_), kUnknown);
+        lastCells_.assign(size_t(rows_) * size_t(cols_), Cell{0, 0});
         // Clear with the terminal's default colours so the area beyond the PC screen is blank.
         out += "\x1b[0m\x1b[H\x1b[2J";
         sgr_ = TermStyle{};
@@ -113,9 +113,9 @@ void Renderer::paint(const Frame& f, int termCols, std::string& out) {
         lastBlink_ = f.blink;
     }
     for (int r = 0; r < rows_; ++r) {
-        const uint32_t* shadowRow = &shadow_[size_t(r * cols_)];
-        const Cell* row = &f.cells[size_t(r * cols_)];
-        Cell* last = &lastCells_[size_t(r * cols_)];
+        const uint32_t* shadowRow = &shadow_[size_t(r) * size_t(cols_)];
+        const Cell* row = &f.cells[size_t(r) * size_t(cols_)];
+        Cell* last = &lastCells_[size_t(r) * size_t(cols_)];
         for (int c = 0; c < cols_; ++c) {
             if (row[c] == last[c] && shadowRow[c] != kUnknown) continue;
             last[c] = row[c];
@@ -135,13 +135,13 @@ void Renderer::paint(const Frame& f, int termCols, std::string& out) {
             if (int n = blankRun(f, r, c, s); n > 0 && eraseRun(c, n, termCols, out)) {
                 for (int k = c; k < c + n; ++k) {
                     last[k] = row[k];
-                    shadow_[size_t(r * cols_ + k)] = pack(row[k].ch, s);
+                    shadow_[size_t(r) * size_t(cols_) + size_t(k)] = pack(row[k].ch, s);
                 }
                 c += n - 1;
                 continue;
             }
             putGlyph(row[c].ch, termCols, out);
-            shadow_[size_t(r * cols_ + c)] = want;
+            shadow_[size_t(r) * size_t(cols_) + size_t(c)] = want;
         }
     }
 }

@@ -284,7 +284,7 @@ bool SessionServer::readRequest(Arriving& a) {
     for (;;) {
         if (a.bytes.size() >= wire::kHeader) {
             uint32_t n = 0;
-            for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(a.bytes[size_t(1 + i)])) << (8 * i);
+            for (int i = 0; i < 4; ++i) n |= uint32_t(uint8_t(a.bytes[1 + size_t(i)])) << (8 * i);
             if (n > wire::kMaxRequest) {
                 refuse(a.fd, "refused: not a valid request", "a requester sent no valid request");
                 return true;

@@ -48,7 +48,7 @@ bool readAll(int fd, char* p, size_t n, int64_t deadline) {
 std::string frame(Frame type, std::string_view payload) {
     std::string out(5, char(type));
     uint32_t n = uint32_t(payload.size());
-    for (int i = 0; i < 4; ++i) out[size_t(1 + i)] = char((n >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) out[1 + size_t(i)] = char((n >> (8 * i)) & 0xFF);
     out += payload;
     return out;
 }

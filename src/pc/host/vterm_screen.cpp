@@ -90,9 +90,8 @@ bool concealAfter(std::string_view params, bool on) {
         at = end + 1;
     }
     for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == 0) on = false;
+        if (p[i] == 0 || p[i] == 28) on = false;
         else if (p[i] == 8) on = true;
-        else if (p[i] == 28) on = false;
         else if ((p[i] == 38 || p[i] == 48 || p[i] == 58) && i + 1 < p.size())
             i += p[i + 1] == 5 ? 2 : p[i + 1] == 2 ? 4 : 0;  // the colour's own numbers
     }
@@ -101,7 +100,7 @@ bool concealAfter(std::string_view params, bool on) {
 }  // namespace
 
 void VtermScreen::Buffer::reset(int rows, int cols, Stored blank) {
-    cells.assign(size_t(rows * cols), blank);
+    cells.assign(size_t(rows) * size_t(cols), blank);
     rowAt.resize(size_t(rows));
     for (int r = 0; r < rows; ++r) rowAt[size_t(r)] = r;
 }
@@ -259,7 +258,8 @@ void VtermScreen::resize(int rows, int cols) {
         b->reset(rows, cols, Stored{});
         for (int r = 0; r < std::min(rows, rows_); ++r)
             for (int c = 0; c < std::min(cols, cols_); ++c)
-                b->cells[size_t(r * cols + c)] = old.cells[size_t(old.rowAt[size_t(r)] * cols_ + c)];
+                b->cells[size_t(r) * size_t(cols) + size_t(c)] =
+                    old.cells[size_t(old.rowAt[size_t(r)]) * size_t(cols_) + size_t(c)];
     }
     rows_ = rows;
     cols_ = cols;

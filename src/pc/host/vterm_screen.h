@@ -65,8 +65,8 @@ private:
         std::vector<int> rowAt;
         void reset(int rows, int cols, Stored blank);
     };
-    Stored* rowCells(int r) { return &buf_->cells[size_t(buf_->rowAt[size_t(r)] * cols_)]; }
-    const Stored* rowCells(int r) const { return &buf_->cells[size_t(buf_->rowAt[size_t(r)] * cols_)]; }
+    Stored* rowCells(int r) { return &buf_->cells[size_t(buf_->rowAt[size_t(r)]) * size_t(cols_)]; }
+    const Stored* rowCells(int r) const { return &buf_->cells[size_t(buf_->rowAt[size_t(r)]) * size_t(cols_)]; }
     Stored blank() const;  // an erased cell in the current colours
     void eraseRect(VTermRect r);
     void feed(std::string_view bytes);
