@@ -52,6 +52,14 @@ int renameOwnerFile(const std::string& realRoot, const std::string& from, const 
     if (fstatat(b.fd, b.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) return ENOENT;
         if (!S_ISREG(st.st_mode) || !ownerfile::ours(st, false)) return EACCES;
+        // The two names exchanged in one step, then the old file's new name removed: a rename
+        // over a file would make the file system write the moved file out at once (its guard
+        // for files replaced that way), which a swap exchange must not wait for.
+        if (renameat2(a.fd, a.name.c_str(), b.fd, b.name.c_str(), RENAME_EXCHANGE) == 0) {
+            unlinkat(a.fd, a.name.c_str(), 0);
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return errno;
     } else if (errno != ENOENT) {
         return errno;
     }

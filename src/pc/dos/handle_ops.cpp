@@ -99,11 +99,12 @@ Handle openHost(Machine& m, const ResolvedPath& p, int flags, uint8_t mode, Erro
                                                              : dosErrorOf(errno, missing));
     struct stat st;
     // A file being created may carry any mode until it is made owner-only; an existing one
-    // opened as an owner file must already be.
+    // opened as an owner file must already be. An empty file is not truncated: the file
+    // system would take that for a file replaced in place and write it out at its close.
     const bool creating = flags & O_CREAT;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudoFileSystem(fd) ||
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (ownerOnly && !ownerfile::ours(st, !creating)) ||
-        (ownerOnly && truncate && ftruncate(fd, 0) != 0) ||
+        (ownerOnly && truncate && st.st_size > 0 && ftruncate(fd, 0) != 0) ||
         (ownerOnly && (flags & O_ACCMODE) != O_RDONLY && fchmod(fd, ownerfile::kHostMode) != 0) ||
         (ownerOnly && like && !takeModeOf(fd, *like))) {
         close(fd);
