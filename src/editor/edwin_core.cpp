@@ -51,6 +51,7 @@ bool EdwinCore::initCore(pc::ImageHeap& heap, EdShared& shared, int width, int h
     options_ = options | opt::OwnsText;
     tabSize_ = tabSize;
     fileName_.clear();
+    fileHome_.clear();
     defaultExt_ = defaultExtension;
     colours_ = colours;
     postRedraw_ = nullptr;
@@ -82,9 +83,10 @@ void EdwinCore::doneCore() {
     cursorLine_ = topLine_ = lastFound_ = nullptr;
 }
 
-void EdwinCore::setFileName(std::string_view name) {
+void EdwinCore::setFileName(pc::Machine& m, std::string_view name) {
     fileName_ = name;
     for (unsigned i = 0; i < fileName_.len; ++i) fileName_.chars[i] = char(upCase(uint8_t(fileName_.chars[i])));
+    fileHome_ = FileCommands::qualified(*this, m, fileName_);
 }
 
 void EdwinCore::setSearch(std::string_view s, std::string_view r, std::string_view o) {

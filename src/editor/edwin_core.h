@@ -170,7 +170,12 @@ public:
         if (port >= 1 && port <= 3) shared_->printerPort = port;
     }
     std::string_view fileName() const { return fileName_; }
-    void setFileName(std::string_view name);
+    // The text's name, and where it lives: a name without drive or root is fixed to the
+    // current drive and directory of this moment, so the text keeps saving into its own
+    // directory after the current one changed (a shell's cd under the pop-up).
+    void setFileName(pc::Machine& m, std::string_view name);
+    // Where a save under the text's own name writes: the name as fixed when it was set.
+    std::string_view filePath() const { return fileHome_.empty() ? fileName_.view() : fileHome_.view(); }
     bool unixLineEnds() const { return unixLineEnds_; }
     // How the text goes back to its file: line ends and encoding as loaded, or as a new
     // text starts.
@@ -317,6 +322,7 @@ protected:
     int16_t width_ = 78;
     int16_t lastRow_ = 18;
     Counted<79> fileName_;
+    Counted<79> fileHome_;  // fileName_ with drive and directory; empty when it does not fit
     Counted<4> defaultExt_;
     EdLine* lastFound_ = nullptr;
     Counted<30> searchStr_;

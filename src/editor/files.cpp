@@ -78,7 +78,7 @@ bool FileCommands::readLines(EdwinCore& e, pc::Machine& m, TextReader& rd, const
     for (;;) {
         TextReader::Status s = rd.next(raw, cut);
         if (s == TextReader::End) {
-            e.setFileName(name);
+            e.setFileName(m, name);
             e.unixLineEnds_ = rd.lineFeedEnds();
             return true;
         }
@@ -102,7 +102,7 @@ bool FileCommands::readLines(EdwinCore& e, pc::Machine& m, TextReader& rd, const
         }
         e.reportError(m, err::Memory, "Out of memory, keeping partial file");
         e.notWhole_ = name;
-        e.setFileName(name);
+        e.setFileName(m, name);
         e.unixLineEnds_ = rd.lineFeedEnds();
         return true;
     }
@@ -212,7 +212,7 @@ bool FileCommands::load(EdwinCore& e, pc::Machine& m, std::string_view nameIn, b
             std::snprintf(msg, sizeof msg, "%.*s not found", int(name.len), name.chars);
             e.reportError(m, err::NotFound, msg);
         } else {
-            e.setFileName(name);
+            e.setFileName(m, name);
             result = true;
         }
     }
@@ -264,7 +264,7 @@ uint16_t copyFile(pc::Machine& m, pc::Far from, pc::Far to, uint8_t* buf, uint32
 // The backup is a copy, so that the file itself keeps its host entry (mode, owner, case,
 // long name, links) when it is then written in place.
 bool FileCommands::makeBackup(EdwinCore& e, pc::Machine& m, std::string_view name) {
-    if (e.fileName_.empty() || !dosapi::exists(m, dosapi::putName(m, e.dosName_[0], e.fileName_))) return true;
+    if (e.fileName_.empty() || !dosapi::exists(m, dosapi::putName(m, e.dosName_[0], e.filePath()))) return true;
     std::string_view base = baseName(name);
     size_t dot = base.rfind('.');
     size_t keep = name.size() - base.size() + (dot == base.npos ? base.size() : dot);
@@ -334,10 +334,12 @@ bool FileCommands::save(EdwinCore& e, pc::Machine& m, std::string_view nameIn) {
         if (e.AskYesNo(m, 0, ask, false, false) != EdwinCore::Yes) return false;
         e.notWholeAsked_ = true;
     }
-    dosapi::Result a = dosapi::attributes(m, dosapi::putName(m, e.dosName_[0], name));
+    // The text's own name goes where the text came from; any other name is the user's of now.
+    std::string_view path = name.view() == e.fileName_.view() ? e.filePath() : name.view();
+    dosapi::Result a = dosapi::attributes(m, dosapi::putName(m, e.dosName_[0], path));
     uint16_t error = a.ok() && (a.value & dosapi::attr::ReadOnly) ? dosapi::error::AccessDenied : uint16_t(0);
-    if (!error && e.testOption(opt::MakeBackup) && !makeBackup(e, m, name)) return false;
-    if (!error) error = writeText(e, m, name, e.textFormat(), false);
+    if (!error && e.testOption(opt::MakeBackup) && !makeBackup(e, m, path)) return false;
+    if (!error) error = writeText(e, m, path, e.textFormat(), false);
     if (!error) return true;
     char msg[140];
     std::string_view why = dosapi::errorText(error);
@@ -462,6 +464,29 @@ void FileCommands::writeBlock(EdwinCore& e, pc::Machine& m, bool printer) {
     dosapi::close(m, handle);
 }
 
+// A name without drive or root gets the current directory of its drive; one with a root
+// gets its drive. Empty when DOS does not know the drive or the result does not fit.
+Counted<79> FileCommands::qualified(EdwinCore& e, pc::Machine& m, std::string_view name) {
+    Counted<79> out;
+    if (name.empty()) return out;
+    bool hasDrive = name.size() >= 2 && name[1] == ':';
+    uint8_t drive = hasDrive ? uint8_t(upCase(uint8_t(name[0])) - 'A') : dosapi::currentDrive(m);
+    if (drive > 25) return out;
+    std::string_view rest = hasDrive ? name.substr(2) : name;
+    std::string path{char('A' + drive), ':'};
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+        dosapi::Result r = dosapi::currentDirectory(m, uint8_t(drive + 1), dosapi::farOf(m, e.dosName_[1]));
+        if (!r.ok()) return out;
+        std::string_view dir(e.dosName_[1], strnlen(e.dosName_[1], 64));
+        path += '\\';
+        path += dir;
+        if (!dir.empty()) path += '\\';
+    }
+    path += rest;
+    if (path.size() <= 79) out = path;
+    return out;
+}
+
 // --- the file commands -----------------------------------------------------------------
 
 void FileCommands::readNewFile(EdwinCore& e, pc::Machine& m) {
@@ -499,9 +524,10 @@ void FileCommands::saveAs(EdwinCore& e, pc::Machine& m) {
     name = upper(name);
     if (!hasExtension(name)) name.append(".");
     e.ShowMessage(m, "Working...");
-    if (save(e, m, name)) {  // a failed save has told why
+    bool own = name.view() == e.fileName_.view();  // saved where the text came from
+    if (save(e, m, name)) {                        // a failed save has told why
         e.options_ &= ~opt::Modified;
-        e.setFileName(name);
+        if (!own) e.setFileName(m, name);
         e.options_ |= opt::NameChanged;
     }
 }

@@ -22,6 +22,8 @@ struct FileCommands {
     static bool save(EdwinCore& e, pc::Machine& m, std::string_view name);
     static bool print(EdwinCore& e, pc::Machine& m);
     static void readNewFile(EdwinCore& e, pc::Machine& m);
+    // `name` with the drive and directory it names now (EdwinCore::setFileName).
+    static Counted<79> qualified(EdwinCore& e, pc::Machine& m, std::string_view name);
 
 private:
     // An open file line by line (TextReader, text_file.h) into the text.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ed_fixture.h"
+#include "pc/dos/directory_ops.h"
 #include "pc/machine.h"
 
 namespace editor::test {
@@ -336,7 +337,7 @@ TEST_F(FileTest, AFailedSaveSaysWhyAndKeepsModified) {
     std::filesystem::create_directory(host("subdir"));
     Ed& x = ed();
     x.type("text");
-    x.ed->setFileName("D:\\SUBDIR");  // a directory: DOS refuses to create it as a file
+    x.ed->setFileName(x.m, "D:\\SUBDIR");  // a directory: DOS refuses to create it as a file
     x.ed->clearOption(opt::MakeBackup);
     x.run(Save);
     EXPECT_TRUE(x.ed->testOption(opt::Modified));
@@ -352,7 +353,7 @@ TEST_F(FileTest, ReadNewFileWhoseSaveFailsKeepsTheText) {
     put("other.txt", "other\r\n");
     Ed& x = ed();
     x.type("unsaved");
-    x.ed->setFileName("D:\\SUBDIR");
+    x.ed->setFileName(x.m, "D:\\SUBDIR");
     x.ed->clearOption(opt::MakeBackup);
     x.script.answers = {EdwinCore::Yes};
     x.script.fileNames = {"D:\\OTHER.TXT"};
@@ -362,6 +363,42 @@ TEST_F(FileTest, ReadNewFileWhoseSaveFailsKeepsTheText) {
     EXPECT_EQ(x.lines(), (Lines{"unsaved"}));
     EXPECT_EQ(x.ed->fileName(), "D:\\SUBDIR");
     EXPECT_TRUE(x.ed->testOption(opt::Modified));
+}
+
+// The current directory changes under the text (a shell's cd under the pop-up): the text
+// keeps saving to the file it came from, a name typed now means the directory of now.
+TEST_F(FileTest, ATextSavesWhereItCameFromAfterTheDirectoryChanged) {
+    std::filesystem::create_directory(host("a"));
+    std::filesystem::create_directory(host("b"));
+    put("a/notes.txt", "old\r\n");
+    Ed& x = ed();
+    x.ed->clearOption(opt::MakeBackup);
+    pc::dos::selectDrive(x.m, 3);
+    ASSERT_EQ(pc::dos::changeDirectory(x.m, "\\A"), pc::dos::Error::None);
+    ASSERT_TRUE(x.ed->load(x.m, "notes.txt", true));
+    EXPECT_EQ(x.ed->fileName(), "NOTES.TXT");
+    EXPECT_EQ(x.ed->filePath(), "D:\\A\\NOTES.TXT");
+    x.type("new ");
+    ASSERT_EQ(pc::dos::changeDirectory(x.m, "\\B"), pc::dos::Error::None);
+    x.run(Save);
+    EXPECT_EQ(get("a/notes.txt"), "new old\r\n");
+    EXPECT_FALSE(exists("b/notes.txt"));
+    // Save As under the text's own name: still its file.
+    x.type("x");
+    x.script.fileNames = {"NOTES.TXT"};
+    x.run(SaveAs);
+    EXPECT_EQ(get("a/notes.txt"), "new xold\r\n");
+    EXPECT_FALSE(exists("b/notes.txt"));
+    // A new name is taken in the directory of now, and stays there.
+    x.script.fileNames = {"OTHER.TXT"};
+    x.run(SaveAs);
+    EXPECT_EQ(get("b/other.txt"), "new xold\r\n");
+    ASSERT_EQ(pc::dos::changeDirectory(x.m, "\\A"), pc::dos::Error::None);
+    x.type("y");
+    x.run(Save);
+    EXPECT_EQ(get("b/other.txt"), "new xyold\r\n");
+    EXPECT_FALSE(exists("a/other.txt"));
+    EXPECT_TRUE(x.errorCodes().empty());
 }
 
 TEST_F(FileTest, ABinaryFileLoadsWithoutHarm) {

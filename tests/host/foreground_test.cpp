@@ -2,9 +2,12 @@
 
 #include "pc/bios/bios_data.h"
 #include "pc/boot.h"
+#include "pc/dos/directory_ops.h"
+#include "pc/dos/environment.h"
 #include "pc/host/foreground.h"
 #include "pc/host/key_decoder.h"
 #include "pc/host/key_encoder.h"
+#include "pc/host/working_directory.h"
 
 #include <unistd.h>
 #include <chrono>
@@ -190,6 +193,50 @@ TEST_F(MirrorTest, TerminalKeysPassInt09AndInt16OnTheirWayToTheChild) {
         EXPECT_EQ(make->shift & 0x0F, c.shift) << "shift byte as the make code arrived";
         EXPECT_EQ(int16, std::vector<uint16_t>{c.word}) << "one key word read through INT 16h";
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The PC's directory is the working directory of the pty's foreground process: the shell's
+// after a cd, that of a program the shell gave the terminal to while it has it, and again
+// the shell's when it takes the terminal back; a directory changed under the loop (by a
+// pop-up) is put back.
+TEST_F(MirrorTest, ThePcsDirectoryFollowsThePtysForegroundProcess) {
+    char tmpl[] = "/tmp/fg-cwd-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, child = dir + "/shell";
+    std::filesystem::create_directory(dir + "/a");
+    std::filesystem::create_directory(dir + "/b");
+    auto waitFor = [&](const char* name) { return "while [ ! -e " + dir + "/" + name + " ]; do sleep 0.01; done\n"; };
+    std::ofstream(child) << "#!/bin/sh\ncd " << dir << "/a || exit 1\nprintf 'A\\r\\n'\n"
+                         << waitFor("go1")
+                         << "perl -MPOSIX -e '$|=1; $SIG{TTOU}=\"IGNORE\"; setpgid(0,0); tcsetpgrp(0, getpgrp());"
+                            " chdir \""
+                         << dir << "/b\"; print \"B\\r\\n\"; sleep 0.01 until -e \"" << dir
+                         << "/go2\"; tcsetpgrp(0, getppid())'\nprintf 'C\\r\\n'\n"
+                         << waitFor("go3");
+    std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+    const auto inA = dos::dosDirectoryOf(m, dir + "/a"), inB = dos::dosDirectoryOf(m, dir + "/b");
+    ASSERT_TRUE(inA && inB) << "a drive reaches " << dir;
+    Foreground fg(m, child);
+    fg.start();
+    auto runUntil = [&](auto done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            fg.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    auto pcDir = [&] { return dosCurrentDirectory(m); };
+    auto shows = [&](char line) { return std::string(1, line) == glyphs(line - 'A', 0, 1); };
+    ASSERT_TRUE(runUntil([&] { return shows('A') && pcDir() == *inA; })) << pcDir();
+    ASSERT_EQ(dos::changeDirectory(m, "\\"), dos::Error::None);
+    EXPECT_TRUE(runUntil([&] { return pcDir() == *inA; })) << pcDir();
+    std::ofstream(dir + "/go1").put('\n');
+    EXPECT_TRUE(runUntil([&] { return shows('B') && pcDir() == *inB; })) << pcDir();
+    std::ofstream(dir + "/go2").put('\n');
+    EXPECT_TRUE(runUntil([&] { return shows('C') && pcDir() == *inA; })) << pcDir();
+    std::ofstream(dir + "/go3").put('\n');
+    EXPECT_TRUE(runUntil([&] { return !fg.step(); }));
     std::filesystem::remove_all(dir);
 }
 

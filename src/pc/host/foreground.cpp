@@ -16,6 +16,7 @@
 #include "pc/bios/video.h"
 #include "pc/host/frame.h"
 #include "pc/host/key_encoder.h"
+#include "pc/host/working_directory.h"
 
 namespace pc::host {
 
@@ -116,8 +117,20 @@ bool Foreground::step() {
     writeChild();
     readChild();
     bool ended = reap();
+    if (!ended) followDirectory();
     mirror();
     return !ended;
+}
+
+// Each pass: what the shell or the program it runs did (a cd, a program started in another
+// directory) shows in its output first, so the directory is up to date when a key pops
+// something up. A directory no drive reaches leaves the PC's as it is.
+void Foreground::followDirectory() {
+    std::string dir = foregroundDirectory(master_, pid_);
+    if (dir.empty()) return;
+    if (dir == hostDir_ && (dosDir_.empty() || dosCurrentDirectory(m_) == dosDir_)) return;
+    hostDir_ = dir;
+    dosDir_ = enterHostDirectory(m_, dir) ? dosCurrentDirectory(m_) : std::string();
 }
 
 void Foreground::deliverKeys() {

@@ -1,5 +1,7 @@
 // The foreground program: the user's shell in a pseudo-terminal sized to the PC screen, its
-// screen mirrored into video memory, fed the keys it reads through INT 16h. It runs only
+// screen mirrored into video memory, fed the keys it reads through INT 16h. The PC's current
+// drive and directory follow the working directory of the pty's foreground process, so a
+// program popping up over it starts where the user is. It runs only
 // while it is the running program; nothing of it moves while another entry runs.
 #pragma once
 #include <sys/types.h>
@@ -60,6 +62,7 @@ private:
     void writeChild();
     void mirror();
     void followScreenSize();
+    void followDirectory();
     bool reap();
 
     Machine& m_;
@@ -75,6 +78,8 @@ private:
     std::vector<char> readBuf_;  // what one read of the child's output takes
     std::vector<ForegroundService*> services_;
     std::vector<std::pair<std::string, std::string>> childEnv_;
+    std::string hostDir_;  // the foreground process's working directory last seen
+    std::string dosDir_;   // the PC's directory it gave (empty: no drive reaches it)
 };
 
 // The foreground as a DOS program: what DOS starts as its command interpreter.

@@ -15,6 +15,7 @@
 #include "pc/dos/process.h"
 #include "pc/host/pc_reports.h"
 #include "pc/host/programs.h"
+#include "pc/host/working_directory.h"
 #include "pc/power_off.h"
 
 namespace pc::host {
@@ -149,49 +150,6 @@ std::optional<std::string> commandTail(const std::vector<std::string>& args) {
     return tail;
 }
 
-// Scratch paragraphs from DOS for a string passed to an INT 21h function.
-class DosString {
-public:
-    DosString(Machine& m, const std::string& s) : m_(m) {
-        Regs r = ahRegs(0x48);
-        r.b = uint16_t((s.size() + 16) / 16);
-        m.interrupt(0x21, r);
-        if (r.cf()) return;
-        seg_ = r.ax();
-        m.mem().writeString(Far(0, seg_), s);
-    }
-    ~DosString() {
-        if (!seg_) return;
-        Regs r = ahRegs(0x49);
-        r.es = seg_;
-        m_.interrupt(0x21, r);
-    }
-    DosString(const DosString&) = delete;
-    DosString& operator=(const DosString&) = delete;
-    bool ok() const { return seg_ != 0; }
-    uint16_t seg() const { return seg_; }
-
-private:
-    Machine& m_;
-    uint16_t seg_ = 0;
-};
-
-// Makes the requester's working directory the PC's current drive and directory, when a
-// drive reaches it.
-void enterDirectory(Machine& m, const std::string& hostCwd) {
-    auto dir = dos::dosDirectoryOf(m, hostCwd);
-    if (!dir || dir->size() < 2 || (*dir)[1] != ':') return;
-    Regs r = ahRegs(0x0E);
-    r.d = uint16_t(std::toupper(uint8_t((*dir)[0])) - 'A');
-    m.interrupt(0x21, r);
-    DosString path(m, *dir);
-    if (!path.ok()) return;
-    r = ahRegs(0x3B);
-    r.ds = path.seg();
-    r.d = 0;
-    m.interrupt(0x21, r);
-}
-
 std::string dosErrorText(dos::Error e) {
     switch (e) {
     case dos::Error::FileNotFound: return "file not found";
@@ -222,7 +180,7 @@ void runProgram(Machine& m, SessionPeer& peer) {
     if (!path) return peer.fail("no drive of the PC reaches " + req.program);
     auto tail = commandTail(req.args);
     if (!tail) return peer.fail("the command line is longer than DOS allows (126 characters)");
-    enterDirectory(m, req.cwd);
+    enterHostDirectory(m, req.cwd);  // the requester's working directory, when a drive reaches it
     runDosProgram(m, peer, *path, *tail);
 }
 }  // namespace
@@ -235,7 +193,7 @@ int listingOf(Machine& m, const SessionRequest& r, std::string& out, std::string
             error = "a directory listing takes one path";
             return 1;
         }
-        enterDirectory(m, r.cwd);
+        enterHostDirectory(m, r.cwd);
         auto text = directoryReport(m, r.args.empty() ? std::string() : r.args[0], error);
         if (!text) return 1;
         out = *text;
