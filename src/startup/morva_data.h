@@ -36,6 +36,10 @@ struct MorvaData {
     uint8_t font8x8WasActive = 0;
     toolkit::SavedCursor savedCursor{};  // position, shape and page under the 8x8 font
     uint8_t savedEmulationBit = 0;
+    // The screen the windows were made for (start-up's, unless that had the 8x8 font: 80x25),
+    // and the size of a screen the pop-up made that size (0: none; savedCursor holds its cursor).
+    uint8_t layoutColumns = 80, layoutRows = 25;
+    uint8_t resizedColumns = 0, resizedRows = 0;
     // Run once: the power-off notice's hook while the editor runs, and its handler's entry.
     pc::VectorHook powerOffHook;
     uint8_t powerOffEntry[sizeof(pc::EntryBytes)] = {};

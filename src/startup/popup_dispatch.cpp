@@ -86,15 +86,25 @@ struct ScreenTaken {
 // screen cannot show the editor, and nothing was changed.
 bool takeScreen(pc::Machine& m, MorvaData& d, ScreenTaken& t) {
     toolkit::refreshScreen(m);
-    if (!toolkit::isTextMode(toolkit::videoMode(m)) || toolkit::screenWidth(m) != 80) return false;
-    d.font8x8WasActive = toolkit::font8x8(m);
+    if (!toolkit::isTextMode(toolkit::videoMode(m))) return false;
+    const int width = toolkit::screenWidth(m), height = toolkit::screenHeight(m);
+    d.font8x8WasActive = toolkit::font8x8(m) && width == 80;
+    d.resizedColumns = d.resizedRows = 0;
     if (d.font8x8WasActive) {
         // Switching the font off is a mode set, which loses the cursor of every page.
         d.savedCursor = toolkit::saveCursor(m);
         d.savedEmulationBit = pc::bda(m).egaControl & 0x01;
         toolkit::setFont8x8(m, false);
-    } else if (toolkit::screenHeight(m) != 25) {
-        return false;
+    } else if (width != d.layoutColumns || height != d.layoutRows) {
+        // A text screen of another of the PC's sizes (the terminal's) becomes, for the pop-up,
+        // the size the windows were made for, keeping its cells; leaving gives its size back.
+        // A smaller one cannot hold them, nor can a screen the BIOS cannot size: a bell.
+        if (width < d.layoutColumns || height < d.layoutRows) return false;
+        toolkit::SavedCursor cursor = toolkit::saveCursor(m);
+        if (!toolkit::setTextSize(m, d.layoutColumns, d.layoutRows)) return false;
+        d.savedCursor = cursor;
+        d.resizedColumns = uint8_t(width);
+        d.resizedRows = uint8_t(height);
     }
     t.mouse = d.mouseInUse && d.mouseStateSize;
     if (t.mouse) setUpMouse(m, d);
@@ -111,6 +121,10 @@ void giveBack(pc::Machine& m, MorvaData& d, const ScreenTaken& t) {
         uint8_t& ega = pc::bda(m).egaControl;
         ega = uint8_t((ega & ~0x01) | d.savedEmulationBit);
         toolkit::restoreCursor(m, d.savedCursor);  // after the bit: it decides the shape shown
+    } else if (d.resizedColumns) {
+        toolkit::setTextSize(m, d.resizedColumns, d.resizedRows);
+        toolkit::restoreCursor(m, d.savedCursor);
+        d.resizedColumns = d.resizedRows = 0;
     }
     if (t.mouse) giveMouseBack(m, d);
 }

@@ -67,6 +67,10 @@ bool createSaveWin(pc::Machine& m, MorvaData& d, shell::Shell& sh) {
     toolkit::refreshScreen(m);
     w->create(m, toolkit::Rect{1, 1, toolkit::screenHeight(m), toolkit::screenWidth(m)}, toolkit::defaultColorSet(),
               toolkit::toolkitData(m).defaultWindowOptions, nullptr);
+    if (!toolkit::font8x8(m)) {
+        d.layoutColumns = uint8_t(toolkit::screenWidth(m));
+        d.layoutRows = uint8_t(toolkit::screenHeight(m));
+    }
     d.saveWin = w;
     sh.saveWin = w;
     return true;

@@ -89,6 +89,16 @@ void setFont8x8(pc::Machine& m, bool on) {
     refreshScreen(m);
 }
 
+bool setTextSize(pc::Machine& m, int columns, int rows) {
+    if (columns < 1 || columns > 255 || rows < 1 || rows > 255) return false;
+    pc::Regs r = pc::ahRegs(0xE0, 0x01);
+    r.c = uint16_t(rows << 8 | columns);
+    r.setCf(true);  // a BIOS without the service leaves it set
+    m.interrupt(0x10, r);
+    refreshScreen(m);
+    return !r.cf() && r.al() == 0xE0;
+}
+
 void setVideoMode(pc::Machine& m, uint8_t mode) {
     pc::Regs r = pc::ahRegs(0x00, mode);
     m.interrupt(0x10, r);

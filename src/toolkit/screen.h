@@ -23,6 +23,9 @@ bool isTextMode(uint8_t mode);
 bool font8x8(pc::Machine& m);
 // Switches the 8x8 font on (INT 10h 1112h) or off (mode reset, keeping video memory).
 void setFont8x8(pc::Machine& m, bool on);
+// Makes the text screen `columns` x `rows`, keeping video memory (the PC's text-size service,
+// INT 10h AH=E0h) and refreshes the screen data; false when the BIOS cannot.
+bool setTextSize(pc::Machine& m, int columns, int rows);
 // Sets a video mode through the BIOS and refreshes the screen data.
 void setVideoMode(pc::Machine& m, uint8_t mode);
 

@@ -117,11 +117,12 @@ TEST_F(VpcE2e, KeysShowsWhatThePcReceives) {
     expectTerminalGivenBack(*t);
 }
 
+// The session's screen takes the terminal's size from 80x24 up: below that, the notice.
 TEST_F(VpcE2e, ResizingBelowThePcScreenShowsANoticeAndBackShowsTheScreen) {
     auto t = start();
     ASSERT_TRUE(t->waitFor("pc$")) << t->screen();
     t->tmux("resize-window -t t -x 60 -y 20");
-    ASSERT_TRUE(t->waitFor("needs 80x25")) << t->screen();
+    ASSERT_TRUE(t->waitFor("needs 80x24")) << t->screen();
     t->type("echo still-$((1+1))");
     t->keys("Enter");
     t->tmux("resize-window -t t -x 100 -y 30");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/bios/bios_data.h"
+#include "pc/bios/video.h"
 #include "pc/boot.h"
 #include "pc/dos/directory_ops.h"
 #include "pc/dos/environment.h"
@@ -236,6 +237,45 @@ TEST_F(MirrorTest, ThePcsDirectoryFollowsThePtysForegroundProcess) {
     std::ofstream(dir + "/go2").put('\n');
     EXPECT_TRUE(runUntil([&] { return shows('C') && pcDir() == *inA; })) << pcDir();
     std::ofstream(dir + "/go3").put('\n');
+    EXPECT_TRUE(runUntil([&] { return !fg.step(); }));
+    std::filesystem::remove_all(dir);
+}
+
+// The shell's pty has the display's size (the terminal's, as the host told the BIOS), and
+// follows it when it changes; the PC's screen is that size too.
+TEST_F(MirrorTest, TheShellsPtyHasTheDisplaysSizeAndFollowsIt) {
+    char tmpl[] = "/tmp/fg-size-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, child = dir + "/shell";
+    std::ofstream(child) << "#!/bin/sh\nstty size\nwhile [ ! -e " << dir << "/go ]; do sleep 0.01; done\nstty size\n"
+                         << "while [ ! -e " << dir << "/end ]; do sleep 0.01; done\n";
+    std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+    auto line = [&](int row) {
+        const int cols = bda(m).columns;
+        std::string s;
+        for (int c = 0; c < 8; ++c) s += char(m.mem().read8(Far(uint16_t((row * cols + c) * 2), 0xB800)));
+        return s;
+    };
+    bios::setDisplaySize(m, bios::TextSize{120, 40});
+    Foreground fg(m, child);
+    fg.start();
+    auto runUntil = [&](auto done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            fg.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    EXPECT_TRUE(runUntil([&] { return line(0) == "40 120  "; })) << line(0);
+    EXPECT_EQ(bda(m).columns, 120);
+    EXPECT_EQ(bda(m).rowsMinus1, 39);
+    bios::setDisplaySize(m, bios::TextSize{200, 50});
+    fg.step();
+    EXPECT_EQ(bda(m).columns, 200);
+    EXPECT_EQ(bda(m).rowsMinus1, 49);
+    std::ofstream(dir + "/go").put('\n');
+    EXPECT_TRUE(runUntil([&] { return line(1) == "50 200  "; })) << line(1);
+    std::ofstream(dir + "/end").put('\n');
     EXPECT_TRUE(runUntil([&] { return !fg.step(); }));
     std::filesystem::remove_all(dir);
 }

@@ -160,6 +160,14 @@ TEST_F(RendererTest, SmallTerminalGetsANoticeAndLargerOneTheScreenAtTopLeft) {
     out.clear();
     r.render(f, 20, 60, out);
     EXPECT_EQ(out, "") << "the notice is not rewritten while nothing changes";
+    // The PC screen changes size under the notice (the session follows the terminal): the
+    // notice names the new size.
+    Frame smaller = f;
+    smaller.rows = 24;
+    smaller.cells.resize(size_t(24 * 80));
+    out.clear();
+    r.render(smaller, 20, 60, out);
+    EXPECT_NE(out.find("80x24"), std::string::npos) << out;
 
     VtermScreen big(30, 100);
     out.clear();

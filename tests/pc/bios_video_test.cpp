@@ -67,6 +67,72 @@ TEST_F(VideoTest, EightByEightFontGivesFiftyRowsOnVgaAndBiosDataFollows) {
     EXPECT_EQ(uint16_t(d().charHeight), 16);
 }
 
+// The text-size service: the display's size as the host gave it, the screen made any
+// supported size with the BIOS data, INT 10h 0Fh and video memory following; sizes outside
+// the limits are refused and change nothing; a mode set gives the mode's own 80x25.
+TEST_F(VideoTest, TheTextScreenTakesTheDisplaysSizeThroughTheTextSizeService) {
+    struct Near {
+        bios::TextSize want, got;
+    } near[] = {
+        {{80, 25}, {80, 25}}, {{80, 24}, {80, 24}},   {{120, 40}, {120, 40}},   {{240, 100}, {240, 100}},
+        {{60, 20}, {80, 24}}, {{300, 60}, {255, 60}}, {{255, 200}, {255, 128}}, {{200, 255}, {200, 163}},
+    };
+    for (const Near& n : near) {
+        SCOPED_TRACE(std::to_string(n.want.columns) + "x" + std::to_string(n.want.rows));
+        EXPECT_EQ(bios::supportedTextSize(n.want), n.got);
+        bios::setDisplaySize(m, n.want);
+        Regs r = call(0x10, 0xE000);
+        EXPECT_EQ(r.al(), 0xE0);
+        EXPECT_EQ(r.cl(), n.got.columns);
+        EXPECT_EQ(r.ch(), n.got.rows);
+        EXPECT_EQ(r.dx(), 0x1950) << "the screen itself stays 80x25 until a program asks";
+    }
+    for (bios::TextSize s : {bios::TextSize{80, 24}, bios::TextSize{132, 50}, bios::TextSize{240, 100},
+                             bios::TextSize{255, 128}, bios::TextSize{80, 25}}) {
+        SCOPED_TRACE(std::to_string(s.columns) + "x" + std::to_string(s.rows));
+        setCursor(23, 79);
+        Regs r = call(0x10, 0xE001, 0, uint16_t(s.rows << 8 | s.columns));
+        ASSERT_FALSE(r.cf());
+        EXPECT_EQ(r.al(), 0xE0);
+        EXPECT_EQ(d().columns, s.columns);
+        EXPECT_EQ(d().rowsMinus1 + 1, s.rows);
+        EXPECT_GE(d().pageSize, s.columns * s.rows * 2);
+        EXPECT_EQ(call(0x10, 0x0F00).ax(), uint16_t(s.columns << 8 | 3));
+        EXPECT_EQ(call(0x10, 0xE000).dx(), uint16_t(s.rows << 8 | s.columns));
+        // The last cell: written through the BIOS, where the display reads it (past BFFFFh
+        // for a screen of more than 32 KB).
+        setCursor(s.rows - 1, s.columns - 1);
+        call(0x10, 0x0A5A, 0, 1);
+        EXPECT_EQ(*m.mem().ptr(0xB8000 + uint32_t((s.rows * s.columns - 1) * 2)), 'Z');
+        EXPECT_EQ(readCell(m, Row(s.rows - 1), Col(s.columns - 1)).ch, 'Z');
+        EXPECT_EQ(bios::cursorView(m).row.value, s.rows - 1);
+    }
+    struct Refused {
+        const char* what;
+        uint16_t cx;
+    } refused[] = {
+        {"79 columns", 0x194F},
+        {"23 rows", 0x1750},
+        {"more cells than 64 KB hold", uint16_t(200 << 8 | 200)},
+        {"no columns", 0x1900},
+    };
+    call(0x10, 0xE001, 0, 0x2878);
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        Regs r = call(0x10, 0xE001, 0, c.cx);
+        EXPECT_TRUE(r.cf());
+        EXPECT_EQ(d().columns, 120);
+        EXPECT_EQ(d().rowsMinus1, 39);
+    }
+    call(0x10, 0x1112);
+    EXPECT_EQ(bios::screenRows(m), 80) << "the 8x8 font doubles the rows";
+    EXPECT_TRUE(call(0x10, 0xE001, 0, 0x1950).cf()) << "not with the 8x8 font";
+    call(0x10, 0x0003);
+    EXPECT_EQ(call(0x10, 0xE000).dx(), 0x1950) << "a mode set gives 80x25";
+    call(0x10, 0x0007);
+    EXPECT_TRUE(call(0x10, 0xE001, 0, 0x2878).cf()) << "not in monochrome";
+}
+
 TEST_F(VideoTest, RowSettingsAndAdaptersGiveTheirScreens) {
     struct Case {
         VideoAdapter adapter;

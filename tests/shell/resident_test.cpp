@@ -183,6 +183,18 @@ TEST_F(ResidentTest, ScreensTheEditorCannotUseGiveOnlyABell) {
         std::function<void(pc::Machine&)> arrange;
     };
     const Case cases[] = {
+        {"80x24, smaller than the screen the windows were made for",
+         [](pc::Machine& mm) {
+             pc::Regs r = pc::ahRegs(0xE0, 0x01);
+             r.c = 0x1850;
+             mm.interrupt(0x10, r);
+         }},
+        {"28 rows of the 14-line font",
+         [](pc::Machine& mm) {
+             pc::Regs r;
+             r.a = 0x1111;
+             mm.interrupt(0x10, r);
+         }},
         {"40 columns",
          [](pc::Machine& mm) {
              pc::Regs r;
@@ -336,6 +348,17 @@ TEST_F(ResidentTest, LeavingGivesBackTheCursorOfEveryKindOfScreen) {
              video(mm, 0x0200, 0, 0, 0x2A4E);
              video(mm, 0x0100, 0, 0x0507);
          }},
+        {"the terminal's 120x40",
+         [](pc::Machine& mm) {
+             video(mm, 0xE001, 0, 0x2878);
+             video(mm, 0x0200, 0, 0, 0x2664);
+         }},
+        {"240x100, past BFFFFh",
+         [](pc::Machine& mm) {
+             video(mm, 0xE001, 0, 0x64F0);
+             video(mm, 0x0200, 0, 0, 0x63EF);
+             video(mm, 0x0100, 0, 0x0007);
+         }},
         {"50 rows",
          [&](pc::Machine& mm) {
              rows8x8(mm, 0x1202);
@@ -359,6 +382,36 @@ TEST_F(ResidentTest, LeavingGivesBackTheCursorOfEveryKindOfScreen) {
         EXPECT_TRUE(intact);
         EXPECT_EQ(after, before) << "before: " << describe(before) << "\nafter:  " << describe(after);
         video(m, 0x0003);  // the next case starts from the PC's own screen
+    }
+}
+
+// A text screen of another size (the terminal's) is the windows' 80x25 while the editor is
+// up, and comes back with its size and every cell.
+TEST_F(ResidentTest, ATerminalSizedScreenComesBackWhole) {
+    goResident();
+    for (pc::bios::TextSize s : {pc::bios::TextSize{132, 50}, pc::bios::TextSize{240, 100}}) {
+        SCOPED_TRACE(std::to_string(s.columns) + "x" + std::to_string(s.rows));
+        const uint32_t bytes = uint32_t(s.columns * s.rows * 2);
+        std::vector<uint8_t> before(bytes), after(bytes);
+        press(kAltTab);
+        then([&] {
+            EXPECT_EQ(rows(), 25);
+            EXPECT_EQ(pc::bda(m).columns, 80);
+            EXPECT_NE(text(2).find("File  Block"), std::string::npos) << text(2);
+        });
+        press(keys::alt('X'));
+        press(keys::Esc);
+        foreground([&](pc::Machine& mm) {
+            video(mm, 0xE001, 0, uint16_t(s.rows << 8 | s.columns));
+            for (uint32_t i = 0; i < bytes; ++i) *mm.mem().ptr(0xB8000 + i) = uint8_t(i * 13 + (i >> 9));
+            mm.mem().copyOut(0xB8000, before.data(), bytes);
+        });
+        EXPECT_TRUE(intact);
+        EXPECT_EQ(pc::bda(m).columns, s.columns);
+        EXPECT_EQ(rows(), s.rows);
+        m.mem().copyOut(0xB8000, after.data(), bytes);
+        EXPECT_TRUE(before == after) << "every cell of the screen as it was";
+        video(m, 0x0003);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "pc/bios/video.h"
 #include "pc/machine.h"
 #include "pc/settings.h"
 
@@ -42,6 +43,7 @@ struct VideoHardware {
     bool blink = true;                  // attribute bit 7 blinks (false: bright background)
     bool retrace = false;               // last state read from the input status port
     bool screenTaken = false;           // a program has called a drawing INT 10h function
+    TextSize display;                   // the display's text size (supportedTextSize)
 };
 
 // The BIOS as a machine component: the hardware state above and the knobs tests turn.

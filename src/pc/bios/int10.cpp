@@ -11,7 +11,8 @@ namespace pc::bios {
 
 namespace {
 // Font tables in the video ROM (contents are not drawn; programs only ask where they are).
-constexpr uint16_t kVideoRomSeg = 0xC000;
+// The ROM lies at D000h: C0000h-C7FFFh belongs to the cells of large text screens.
+constexpr uint16_t kVideoRomSeg = 0xD000;
 constexpr Far kFont8x14{0x1000, kVideoRomSeg};
 constexpr Far kFont8x8{0x1E00, kVideoRomSeg};
 constexpr Far kFont8x8Top{0x2200, kVideoRomSeg};
@@ -145,6 +146,21 @@ void writeCombinationFn(Machine& m, Regs& r) {
     if (videoHw(m).adapter == VideoAdapter::Vga) r.a.setL(0x1A);
 }
 
+// --- AH = E0h: text screen size (by AL), this PC's own -----------------------------------
+// 00h: AL = E0h, CL/CH the display's columns and rows, DL/DH the screen's. 01h: the screen
+// becomes CL columns by CH rows (setTextSize), AL = E0h; CF set when it cannot.
+void textSizeFn(Machine& m, Regs& r) {
+    TextSize shown = displaySize(m);
+    r.c = uint16_t(shown.rows << 8 | shown.columns);
+    r.d = uint16_t((screenRows(m) & 0xFF) << 8 | (screenColumns(m) & 0xFF));
+    r.a.setL(0xE0);
+}
+void setTextSizeFn(Machine& m, Regs& r) {
+    bool done = setTextSize(m, TextSize{r.cl(), r.ch()});
+    if (done) r.a.setL(0xE0);
+    r.setCf(!done);
+}
+
 constexpr bool RO = true;
 // Writing at the cursor is how console programs colour their text before teletype moves on:
 // like teletype it leaves the host showing plain lines.
@@ -203,6 +219,13 @@ constexpr ServiceTable kAlternate = [] {
     return t;
 }();
 
+constexpr ServiceTable kTextSize = [] {
+    ServiceTable t;
+    t.set(0x00, textSizeFn, RO);
+    t.set(0x01, setTextSizeFn);
+    return t;
+}();
+
 constexpr ServiceTable kCombination = [] {
     ServiceTable t;
     t.set(0x00, readCombinationFn, RO);
@@ -218,6 +241,7 @@ std::pair<const ServiceTable*, uint8_t> route(Machine& m, const Regs& r) {
     case 0x11: return {ega ? &kFont : nullptr, r.al()};
     case 0x12: return {ega ? &kAlternate : nullptr, r.bl()};
     case 0x1A: return {&kCombination, r.al()};
+    case 0xE0: return {&kTextSize, r.al()};
     default: return {&kMain, r.ah()};
     }
 }

@@ -32,6 +32,28 @@ void writeCell(Machine& m, Row r, Col c, Cell cell, int page = -1);
 // Attribute bit 7: blink (true) or bright background (false).
 bool blinkEnabled(Machine& m);
 
+// Text screen sizes beyond the modes' own: a VGA's 80-column colour text screen (modes 2
+// and 3) can be made any size from 80x24 up to 255 columns by 255 rows of at most 32640
+// cells. Its cells start at B800:0000 whatever the size; a screen of more than 16384 cells
+// goes on past BFFFFh, so one segment reaches all of it (this PC's video memory spans
+// B8000h-C7FFFh, its video ROM tables lie above that). A mode set gives the mode's own size.
+struct TextSize {
+    int columns = 80, rows = 25;
+    constexpr bool operator==(const TextSize&) const = default;
+};
+constexpr int kMinTextColumns = 80, kMinTextRows = 24;
+constexpr int kMaxTextColumns = 255, kMaxTextRows = 255, kMaxTextCells = 32640;
+// The size the PC shows for a display of `want`: at least the smallest, columns and then rows
+// cut to the limits.
+TextSize supportedTextSize(TextSize want);
+// The size of the display the PC's screen is shown on (the host terminal; 80x25 until the
+// host says), as the text-size service (INT 10h AH=E0h) reports it; stored, nothing redrawn.
+void setDisplaySize(Machine& m, TextSize s);
+TextSize displaySize(Machine& m);
+// Makes the current text screen `s`, keeping video memory and page 0 active; false when the
+// screen is no 80-column colour text mode with the 16-line VGA font or `s` is not supported.
+bool setTextSize(Machine& m, TextSize s);
+
 // The hardware cursor as the display shows it, from the CRTC registers (so programs that
 // program the CRTC themselves are shown right). Lines are scan lines of the character cell.
 struct CursorView {

@@ -57,12 +57,13 @@ Raster rasterFor(const VideoHardware& hw, const ModeInfo& mi) {
 
 uint16_t textPageBytes(int columns, int rows) { return uint16_t((columns * rows * 2 + 0xFF) & ~0xFF); }
 
-// Text memory the adapter has at its segment.
-int textWindowBytes(VideoAdapter a) {
+// Text memory the adapter has at its segment: a text screen of more than 32 KB has the whole
+// 64 KB of segment B800h (setTextSize).
+int textWindowBytes(VideoAdapter a, int pageBytes = 0) {
     switch (a) {
     case VideoAdapter::Mda: return 0x1000;
     case VideoAdapter::Cga: return 0x4000;
-    default: return 0x8000;
+    default: return pageBytes > 0x8000 ? 0x10000 : 0x8000;
     }
 }
 
@@ -143,12 +144,44 @@ bool loadFontRecalc(Machine& m, int height) {
     VideoHardware& hw = videoHw(m);
     if (!isEgaOrVga(m) || !inTextMode(m) || height < 1 || height > 32) return false;
     int rows = hw.scanLines / height;
-    if (rows < 1) return false;
+    if (rows < 1 || rows > kMaxTextRows || rows * screenColumns(m) > kMaxTextCells) return false;
     BiosData& d = bda(m);
     d.rowsMinus1 = uint8_t(rows - 1);
     d.charHeight = uint16_t(height);
     d.pageSize = textPageBytes(d.columns, rows);
     programCursorShape(m);
+    return true;
+}
+
+TextSize supportedTextSize(TextSize want) {
+    TextSize s;
+    s.columns = std::clamp(want.columns, kMinTextColumns, kMaxTextColumns);
+    s.rows = std::clamp(want.rows, kMinTextRows, std::min(kMaxTextRows, kMaxTextCells / s.columns));
+    return s;
+}
+
+void setDisplaySize(Machine& m, TextSize s) { videoHw(m).display = supportedTextSize(s); }
+
+TextSize displaySize(Machine& m) { return videoHw(m).display; }
+
+bool setTextSize(Machine& m, TextSize s) {
+    VideoHardware& hw = videoHw(m);
+    BiosData& d = bda(m);
+    uint8_t mode = d.videoMode & 0x7F;
+    if (hw.adapter != VideoAdapter::Vga || (mode != 2 && mode != 3) || d.charHeight != 16) return false;
+    if (supportedTextSize(s) != s) return false;
+    d.columns = uint16_t(s.columns);
+    d.rowsMinus1 = uint8_t(s.rows - 1);
+    d.pageSize = textPageBytes(s.columns, s.rows);
+    d.pageOffset = 0;
+    d.activePage = 0;
+    for (uint16_t& pos : d.cursorPos) {
+        int row = std::min(pos >> 8, s.rows - 1), col = std::min(pos & 0xFF, s.columns - 1);
+        pos = uint16_t(row << 8 | col);
+    }
+    hw.scanLines = s.rows * 16;
+    setCrtcWord(hw, 0x0C, 0);
+    programCursorPosition(m);
     return true;
 }
 
@@ -187,7 +220,7 @@ void programCursorPosition(Machine& m) {
 int pageCount(Machine& m) {
     const BiosData& d = bda(m);
     if (!inTextMode(m) || d.pageSize == 0) return 1;
-    int n = textWindowBytes(videoHw(m).adapter) / d.pageSize;
+    int n = textWindowBytes(videoHw(m).adapter, d.pageSize) / d.pageSize;
     return std::clamp(n, 1, 8);
 }
 

@@ -34,6 +34,7 @@ std::string baseName(const std::string& path) {
 }  // namespace
 
 Foreground::Foreground(Machine& m, std::string shell) : m_(m), shell_(std::move(shell)) {
+    adoptDisplaySize();
     screenSize(m_, rows_, cols_);
     vt_ = std::make_unique<VtermScreen>(rows_, cols_);
 }
@@ -193,7 +194,20 @@ bool Foreground::reap() {
     return true;
 }
 
+// The session's screen has the display's size (the terminal's, as the host told the BIOS):
+// asked for through the text-size service as a DOS program would. A screen the service
+// cannot size (another mode, the 8x8 font) stays as it is.
+void Foreground::adoptDisplaySize() {
+    Regs r = ahRegs(0xE0, 0x00);
+    m_.interrupt(0x10, r);
+    if (r.al() != 0xE0 || r.c == r.d) return;
+    Regs set = ahRegs(0xE0, 0x01);
+    set.c = r.c;
+    m_.interrupt(0x10, set);
+}
+
 void Foreground::followScreenSize() {
+    adoptDisplaySize();
     int rows, cols;
     screenSize(m_, rows, cols);
     if (rows == rows_ && cols == cols_) return;

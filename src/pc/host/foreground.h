@@ -1,4 +1,5 @@
-// The foreground program: the user's shell in a pseudo-terminal sized to the PC screen, its
+// The foreground program: the user's shell in a pseudo-terminal sized to the PC screen (made
+// the display's size, following every resize), its
 // screen mirrored into video memory, fed the keys it reads through INT 16h. The PC's current
 // drive and directory follow the working directory of the pty's foreground process, so a
 // program popping up over it starts where the user is. It runs only
@@ -61,6 +62,7 @@ private:
     bool readChild();
     void writeChild();
     void mirror();
+    void adoptDisplaySize();
     void followScreenSize();
     void followDirectory();
     bool reap();

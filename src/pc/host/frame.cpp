@@ -29,9 +29,10 @@ void captureFrame(Machine& m, Frame& f) {
     uint8_t mode = d.videoMode & 0x7F;
     f.text = isTextMode(mode);
     f.mono = mode == 7;
-    f.cols = std::clamp<int>(d.columns ? d.columns : 80, 1, 132);
+    f.cols = std::clamp<int>(d.columns ? d.columns : 80, 1, bios::kMaxTextColumns);
     // CGA and MDA BIOSes leave the row count at 0: 25 rows.
-    f.rows = d.rowsMinus1 ? std::clamp<int>(d.rowsMinus1 + 1, 1, 60) : 25;
+    f.rows = d.rowsMinus1 ? d.rowsMinus1 + 1 : 25;
+    if (f.rows * f.cols > bios::kMaxTextCells) f.rows = bios::kMaxTextCells / f.cols;
     f.blink = (d.modeSelect & 0x20) != 0;
     f.cells.resize(size_t(f.rows) * size_t(f.cols));
 
@@ -40,15 +41,17 @@ void captureFrame(Machine& m, Frame& f) {
         f.cursorVisible = false;
         return;
     }
-    uint32_t start = videoPageAddress(m).linear();
+    // Video memory wraps within its window at the segment (32 KB, 64 KB for a screen larger
+    // than that) as the adapter's address counter does.
+    const Far page = videoPageAddress(m);
+    const uint32_t base = uint32_t(page.seg) << 4, bytes = uint32_t(f.cells.size() * 2);
+    const uint32_t mask = bytes > 0x8000 ? 0xFFFFu : 0x7FFFu;
     static_assert(sizeof(Cell) == 2, "a cell is the character and attribute bytes");
-    if ((start & 0x7FFF) + f.cells.size() * 2 <= 0x8000) {
-        std::memcpy(f.cells.data(), m.mem().ptr(start), f.cells.size() * 2);
+    if ((page.off & mask) + bytes <= mask + 1) {
+        std::memcpy(f.cells.data(), m.mem().ptr(base + (page.off & mask)), bytes);
     } else
         for (size_t i = 0; i < f.cells.size(); ++i) {
-            // Video memory wraps within its 32 KB window as the adapter's address counter does.
-            uint32_t lin = (start & ~0x7FFFu) | ((start + uint32_t(i) * 2) & 0x7FFF);
-            const uint8_t* src = m.mem().ptr(lin);
+            const uint8_t* src = m.mem().ptr(base + ((page.off + uint32_t(i) * 2) & mask));
             f.cells[i] = Cell{src[0], src[1]};
         }
 

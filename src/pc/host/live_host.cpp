@@ -1,5 +1,8 @@
 #include "pc/host/live_host.h"
 
+#include "pc/bios/bios.h"
+#include "pc/bios/video.h"
+
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
@@ -265,11 +268,17 @@ void LiveHost::endIfToldDuringNotice(Machine& m) {
     endPc(m, sig, toldWhy_);
 }
 
+void LiveHost::tellDisplaySize(Machine& m) {
+    if (termRows_ > 0 && termCols_ > 0 && m.find<bios::Bios>())
+        bios::setDisplaySize(m, bios::TextSize{termCols_, termRows_});
+}
+
 void LiveHost::handleSignals(Machine& m) {
     for (int sig : term_.takeSignals()) {
         switch (sig) {
         case SIGWINCH:
             term_.size(termRows_, termCols_);
+            tellDisplaySize(m);
             invalidateScreen();
             if (screen_) render(m);
             break;
@@ -283,6 +292,7 @@ void LiveHost::handleSignals(Machine& m) {
                 term_.enterScreen();
                 invalidateScreen();
                 term_.size(termRows_, termCols_);
+                tellDisplaySize(m);
                 render(m);
             }
             break;

@@ -31,6 +31,9 @@ public:
     bool showingScreen() const { return screen_; }
     // The PC escape key (0: none), see pc_escape.h.
     void setEscapeKey(uint8_t escape) { escape_.setKey(escape); }
+    // Tells the PC's BIOS the terminal's size as its display's (bios::setDisplaySize); done
+    // again on every resize.
+    void tellDisplaySize(Machine& m);
     // Draws the current screen now (also called by idle()).
     void render(Machine& m);
     // Writes pending console text.

@@ -23,6 +23,7 @@ LivePc::LivePc(const Settings& s)
     m_.setHost(&host_);
     host_.setEscapeKey(s.escapeKey);
     boot(m_, s);
+    host_.tellDisplaySize(m_);
     registerHostPrograms(m_, s);
     m_.setLiveClock(true);
     term_.enterRaw();

@@ -241,7 +241,9 @@ void Renderer::placeCursor(const Frame& f, std::string& out) {
 }
 
 void Renderer::writeNotice(const Frame& f, int termRows, int termCols, std::string& out) {
-    if (notice_ && noticeRows_ == termRows && noticeCols_ == termCols) return;
+    if (notice_ && noticeRows_ == termRows && noticeCols_ == termCols && noticeFrameRows_ == f.rows &&
+        noticeFrameCols_ == f.cols)
+        return;
     std::string text = "vpc: this terminal is " + std::to_string(termCols) + "x" + std::to_string(termRows) +
                        "; the PC screen needs " + std::to_string(f.cols) + "x" + std::to_string(f.rows) +
                        ". Enlarge the window to see it (the PC keeps running).";
@@ -270,6 +272,8 @@ void Renderer::writeNotice(const Frame& f, int termRows, int termCols, std::stri
     curRow_ = curCol_ = -1;
     noticeRows_ = termRows;
     noticeCols_ = termCols;
+    noticeFrameRows_ = f.rows;
+    noticeFrameCols_ = f.cols;
 }
 
 }  // namespace pc::host

@@ -49,8 +49,9 @@ private:
     int rows_ = 0, cols_ = 0;
     bool valid_ = false;
     bool notice_ = false;
-    int noticeRows_ = 0, noticeCols_ = 0;  // terminal size the notice was written for
-    int curRow_ = -1, curCol_ = -1;        // terminal cursor, -1 = not known
+    int noticeRows_ = 0, noticeCols_ = 0;            // terminal size the notice was written for
+    int noticeFrameRows_ = 0, noticeFrameCols_ = 0;  // and the PC screen size it names
+    int curRow_ = -1, curCol_ = -1;                  // terminal cursor, -1 = not known
     TermStyle sgr_;
     bool sgrKnown_ = false;
     int cursorShown_ = -1;  // -1 unknown, 0 hidden, 1 shown

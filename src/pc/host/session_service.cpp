@@ -105,11 +105,15 @@ public:
     }
     ~ScreenKeeper() {
         const BiosData& d = bda(m_);
-        uint8_t mode = bios_[0], rows = ega_[0];
-        if (d.videoMode != mode || d.rowsMinus1 != rows) {
+        uint8_t mode = bios_[0], columns = bios_[1], rows = ega_[0], charHeight = ega_[1];
+        if (d.videoMode != mode || d.rowsMinus1 != rows || d.columns != columns) {
             Regs r = ahRegs(0x00, mode);
             m_.interrupt(0x10, r);
-            if (rows + 1 != 25) {
+            if (charHeight == 16 && (columns != 80 || rows + 1 != 25)) {
+                r = ahRegs(0xE0, 0x01);  // the text-size service gives the session's size back
+                r.c = uint16_t((rows + 1) << 8 | columns);
+                m_.interrupt(0x10, r);
+            } else if (rows + 1 != 25) {
                 r = ahRegs(0x11, 0x12);  // the 8x8 font gives 43 or 50 rows
                 m_.interrupt(0x10, r);
             }
@@ -130,7 +134,7 @@ public:
     ScreenKeeper& operator=(const ScreenKeeper&) = delete;
 
 private:
-    static constexpr uint32_t kVideo = 0xB0000, kVideoBytes = 0x10000;
+    static constexpr uint32_t kVideo = 0xB0000, kVideoBytes = 0x18000;  // up to the end of B800h
     static constexpr uint32_t kBiosVideo = 0x449, kBiosEga = 0x484;
     Machine& m_;
     std::unique_ptr<uint8_t[]> video_ = std::make_unique<uint8_t[]>(kVideoBytes);
