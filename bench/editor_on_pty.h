@@ -90,6 +90,9 @@ public:
         }
     }
     void send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+    void signal(int sig) {
+        if (pid_ > 0) kill(pid_, sig);
+    }
 
     // The screen row (0-based) as text; the emulator's cells read back as CP437 bytes.
     std::string row(int r) const {

@@ -147,6 +147,86 @@ TEST_F(RendererTest, BlankRunsAreErasedInTheirColoursWhereThatIsShorter) {
     }
 }
 
+// A terminal that repeats characters (REP) gets a run of one glyph once and a count; the
+// screen is the same either way.
+TEST_F(RendererTest, RunsOfOneGlyphAreRepeatedWhereTheTerminalRepeatsThem) {
+    for (int c = 0; c < 80; ++c) put(m, 3, c, c == 0 ? 0xDA : c == 79 ? 0xBF : 0xC4, 0x1B);  // a box's top
+    for (int c = 10; c < 14; ++c) put(m, 6, c, 'x', 0x07);                                   // too short to pay
+    size_t plain = 0;
+    for (bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeating" : "not repeating");
+        HeadlessTerminal term;
+        term.renderer().setRepeat(repeat);
+        size_t bytes = term.show(m);
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) ASSERT_EQ(term.cell(r, c), captureFrame(m).at(r, c)) << r << "," << c;
+        bool repeated = term.lastOutput().find("\xe2\x94\x80\x1b[77b") != std::string::npos;
+        EXPECT_EQ(repeated, repeat) << term.lastOutput();
+        EXPECT_NE(term.lastOutput().find("xxxx"), std::string::npos) << "four letters cost less than a repeat";
+        if (!repeat) plain = bytes;
+        else EXPECT_LT(bytes + 200, plain);
+        // A changed run in the middle of a row is repeated where it changed.
+        for (int c = 20; c < 60; ++c) put(m, 3, c, 0xCD, 0x1B);
+        term.show(m);
+        EXPECT_EQ(term.lastOutput().find("\x1b[39b") != std::string::npos, repeat) << term.lastOutput();
+        for (int c = 0; c < 80; ++c) ASSERT_EQ(term.cell(3, c), captureFrame(m).at(3, c)) << c;
+        for (int c = 20; c < 60; ++c) put(m, 3, c, 0xC4, 0x1B);
+    }
+}
+
+// A screen drawn afresh is erased in its commonest blank colours (the erase fills with the
+// current background) rather than erased row by row; a frame that changes most cells is drawn
+// afresh when that is shorter than the changes.
+TEST_F(RendererTest, AFreshScreenIsErasedInItsCommonestBlankColours) {
+    auto paintAll = [&](uint8_t attr) {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) put(m, r, c, ' ', attr);
+        for (int c = 0; c < 5; ++c) put(m, 0, c, 'T', 0x70);
+        put(m, 12, 40, 'x', 0x4F);
+    };
+    auto same = [&](HeadlessTerminal& term) {
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) ASSERT_EQ(term.cell(r, c), captureFrame(m).at(r, c)) << r << "," << c;
+    };
+    paintAll(0x1E);
+    HeadlessTerminal term;
+    size_t first = term.show(m);
+    same(term);
+    EXPECT_EQ(term.lastOutput().rfind("\x1b[0;93;44m\x1b[H\x1b[2J", 0), 0u) << term.lastOutput();
+    EXPECT_EQ(term.lastOutput().find("\x1b[K"), std::string::npos) << "nothing erased twice";
+    EXPECT_LT(first, 80u);
+
+    paintAll(0x2F);  // every blank cell changes colour
+    size_t second = term.show(m);
+    same(term);
+    EXPECT_NE(term.lastOutput().find("\x1b[H\x1b[2J"), std::string::npos) << term.lastOutput();
+    EXPECT_LT(second, 80u);
+
+    put(m, 20, 20, 'y', 0x2F);
+    term.show(m);
+    same(term);
+    EXPECT_EQ(term.lastOutput().find("\x1b[2J"), std::string::npos) << "a small change is drawn alone";
+}
+
+// Lone letters in other colours amid a run (a menu's hot letters) are written in the run's
+// colours first and in their own at the end: one colour switch for all of them.
+TEST_F(RendererTest, LoneCellsInOtherColoursAreDrawnInTheirOwnAtTheEnd) {
+    const std::string menu = "  File  Block  Search  Mark";
+    for (size_t c = 0; c < menu.size(); ++c) {
+        bool hot = c > 0 && menu[c - 1] == ' ' && menu[c] != ' ';
+        put(m, 1, int(c), uint8_t(menu[c]), hot ? 0x1F : 0x1E);
+    }
+    for (int c = int(menu.size()); c < 80; ++c) put(m, 1, c, ' ', 0x1E);
+    HeadlessTerminal term;
+    term.show(m);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) ASSERT_EQ(term.cell(r, c), captureFrame(m).at(r, c)) << r << "," << c;
+    const std::string& out = term.lastOutput();
+    size_t white = 0;
+    for (size_t at = out.find("97"); at != std::string::npos; at = out.find("97", at + 1)) ++white;
+    EXPECT_EQ(white, 1u) << out;
+}
+
 TEST_F(RendererTest, SmallTerminalGetsANoticeAndLargerOneTheScreenAtTopLeft) {
     put(m, 0, 0, 'A', 0x07);
     put(m, 24, 79, 'Z', 0x07);

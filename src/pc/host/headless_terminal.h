@@ -10,7 +10,8 @@ namespace pc::host {
 
 class HeadlessTerminal {
 public:
-    explicit HeadlessTerminal(int rows = 25, int cols = 80) : screen_(rows, cols) {}
+    // Auto-wrap off, as the live host's terminal has it while it shows the PC screen.
+    explicit HeadlessTerminal(int rows = 25, int cols = 80) : screen_(rows, cols) { screen_.write("\x1b[?7l"); }
 
     // Renders the machine's current screen and feeds the bytes in; returns their count.
     size_t show(Machine& m);

@@ -55,7 +55,18 @@ int biosBufferFree(Machine& m) {
 }
 }  // namespace
 
-LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) { term_.size(termRows_, termCols_); }
+namespace {
+// Terminal types whose terminfo entries offer REP (CSI n b), as ncurses describes them.
+bool repeatsCharacters(const char* termType) {
+    std::string_view t = termType ? termType : "";
+    return t == "xterm" || t == "xterm-256color";
+}
+}  // namespace
+
+LiveHost::LiveHost(Terminal& t, const char* termType) : term_(t), keys_(termType) {
+    term_.size(termRows_, termCols_);
+    renderer_.setRepeat(repeatsCharacters(termType));
+}
 
 void LiveHost::out(std::string_view bytes) {
     if (bytes.empty() || left_) return;
@@ -87,6 +98,7 @@ void LiveHost::screenTaken(Machine& m) {
     if (screen_ || left_ || !term_.outputIsTty()) return;
     flush();
     term_.enterScreen();
+    renderer_.setLineFeedReturns(term_.lineFeedReturns());
     screen_ = true;
     invalidateScreen();
     render(m);

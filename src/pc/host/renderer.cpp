@@ -1,6 +1,7 @@
 #include "pc/host/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "pc/host/cp437.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
 uint32_t pack(uint8_t ch, const TermStyle& s) {
+    if (ch == 0) ch = ' ';  // both show a blank
     return uint32_t(ch) | uint32_t(s.fg) << 8 | uint32_t(s.bg) << 12 | uint32_t(s.blink) << 16 |
            uint32_t(s.underline) << 17;
 }
@@ -18,6 +20,8 @@ uint32_t pack(uint8_t ch, const TermStyle& s) {
 TermStyle unpackStyle(uint32_t v) {
     return TermStyle{uint8_t((v >> 8) & 15), uint8_t((v >> 12) & 15), bool(v & (1u << 16)), bool(v & (1u << 17))};
 }
+
+int digitsOf(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 void appendNumber(std::string& out, int n) {
     char buf[12];
@@ -90,19 +94,79 @@ void Renderer::render(const Frame& f, int termRows, int termCols, std::string& o
     }
     if (notice_) invalidate();
     if (!valid_ || rows_ != f.rows || cols_ != f.cols) {
-        rows_ = f.rows;
-        cols_ = f.cols;
-        shadow_.assign(size_t(rows_) * size_t(cols_), kUnknown);
-        lastCells_.assign(size_t(rows_) * size_t(cols_), Cell{0, 0});
-        // Clear with the terminal's default colours so the area beyond the PC screen is blank.
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        sgr_ = TermStyle{};
-        sgrKnown_ = false;
-        curRow_ = curCol_ = 0;
-        valid_ = true;
+        clearScreen(f, termRows, termCols, out);
+    } else if (2 * changedCells(f) > rows_ * cols_) {
+        // Most of the screen changes: drawn afresh on a cleared screen it may cost less.
+        Renderer fresh = *this;
+        std::string freshOut;
+        fresh.clearScreen(f, termRows, termCols, freshOut);
+        fresh.paint(f, termCols, freshOut);
+        fresh.placeCursor(f, freshOut);
+        size_t mark = out.size();
+        paint(f, termCols, out);
+        placeCursor(f, out);
+        if (freshOut.size() < out.size() - mark) {
+            out.resize(mark);
+            out += freshOut;
+            *this = std::move(fresh);
+        }
+        return;
     }
     paint(f, termCols, out);
     placeCursor(f, out);
+}
+
+int Renderer::changedCells(const Frame& f) const {
+    int n = 0;
+    for (size_t i = 0; i < f.cells.size(); ++i) n += f.cells[i] != lastCells_[i] || shadow_[i] == kUnknown;
+    return n;
+}
+
+void Renderer::clearScreen(const Frame& f, int termRows, int termCols, std::string& out) {
+    rows_ = f.rows;
+    cols_ = f.cols;
+    lastMono_ = f.mono;
+    lastBlink_ = f.blink;
+    size_t cells = size_t(rows_) * size_t(cols_);
+    // The erase fills with the current background. A terminal larger than the frame is erased
+    // in its default colours, so the area beyond the PC screen is blank.
+    std::optional<TermStyle> fill;
+    if (termRows == f.rows && termCols == f.cols) fill = commonBlank(f);
+    sgrKnown_ = false;
+    if (fill) setStyle(*fill, out);
+    else out += "\x1b[0m";
+    out += "\x1b[H\x1b[2J";
+    curRow_ = curCol_ = 0;
+    valid_ = true;
+    if (!fill) {
+        sgr_ = TermStyle{};
+        sgrKnown_ = false;
+        shadow_.assign(cells, kUnknown);
+        lastCells_.assign(cells, Cell{0, 0});
+        return;
+    }
+    uint32_t blank = pack(' ', *fill);
+    shadow_.assign(cells, blank);
+    lastCells_.resize(cells);
+    for (size_t i = 0; i < cells; ++i) {
+        Cell c = f.cells[i];
+        bool shown = pack(c.ch, styleOf(c.attr, f.mono, f.blink)) == blank;
+        lastCells_[i] = shown ? c : Cell{c.ch, uint8_t(c.attr ^ 0xFF)};  // a cell to draw
+    }
+}
+
+std::optional<TermStyle> Renderer::commonBlank(const Frame& f) {
+    // Counted by packed style (fg, bg, blink, underline: 10 bits); underlined blanks are not
+    // what an erase leaves.
+    std::array<int, 1024> count{};
+    for (const Cell& c : f.cells) {
+        if (c.ch != ' ' && c.ch != 0) continue;
+        TermStyle s = styleOf(c.attr, f.mono, f.blink);
+        if (!s.underline) ++count[pack(' ', s) >> 8 & 1023];
+    }
+    auto best = std::max_element(count.begin(), count.end());
+    if (*best == 0) return std::nullopt;
+    return unpackStyle(uint32_t(best - count.begin()) << 8);
 }
 
 void Renderer::paint(const Frame& f, int termCols, std::string& out) {
@@ -130,6 +194,15 @@ void Renderer::paint(const Frame& f, int termCols, std::string& out) {
                 if (same)
                     for (int g = curCol_; g < c; ++g) putGlyph(uint8_t(shadowRow[g]), termCols, out);
             }
+            if (lone(f, r, c, s)) {
+                // Written in the colours at hand for now, and again in its own later: cheaper
+                // than switching colours there and back.
+                moveTo(r, c, out);
+                putGlyph(row[c].ch, termCols, out);
+                shadow_[size_t(r) * size_t(cols_) + size_t(c)] = pack(row[c].ch, sgr_);
+                deferred_.push_back(r * cols_ + c);
+                continue;
+            }
             moveTo(r, c, out);
             setStyle(s, out);
             if (int n = blankRun(f, r, c, s); n > 0 && eraseRun(c, n, termCols, out)) {
@@ -142,8 +215,51 @@ void Renderer::paint(const Frame& f, int termCols, std::string& out) {
             }
             putGlyph(row[c].ch, termCols, out);
             shadow_[size_t(r) * size_t(cols_) + size_t(c)] = want;
+            if (int n = repeat_ ? sameRun(f, r, c, want) - 1 : 0; n > 0) {
+                int len = glyphs().len[uint8_t(want)];
+                if (3 + digitsOf(n) < n * len) {  // CSI n b against the glyphs
+                    out += "\x1b[";
+                    appendNumber(out, n);
+                    out += 'b';
+                    advance(n, termCols);
+                    for (int k = c + 1; k <= c + n; ++k) {
+                        last[k] = row[k];
+                        shadow_[size_t(r) * size_t(cols_) + size_t(k)] = want;
+                    }
+                    c += n;
+                }
+            }
         }
     }
+    // The cells written in borrowed colours, in their own, one colour at a time.
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [&](int a, int b) { return f.cells[size_t(a)].attr < f.cells[size_t(b)].attr; });
+    for (int i : deferred_) {
+        int r = i / cols_, c = i % cols_;
+        TermStyle s = styleOf(f.cells[size_t(i)].attr, f.mono, f.blink);
+        moveTo(r, c, out);
+        setStyle(s, out);
+        putGlyph(f.cells[size_t(i)].ch, termCols, out);
+        shadow_[size_t(i)] = pack(f.cells[size_t(i)].ch, s);
+    }
+    deferred_.clear();
+}
+
+bool Renderer::lone(const Frame& f, int r, int c, const TermStyle& s) const {
+    // One printable cell in other colours, the next cell drawn in the colours at hand: its
+    // colours can wait.
+    if (!sgrKnown_ || s == sgr_ || c + 2 >= cols_) return false;
+    uint8_t ch = f.at(r, c).ch;
+    if (ch == ' ' || ch == 0 || glyphs().len[ch] != 1 || s.underline != sgr_.underline) return false;
+    const Cell& next = f.at(r, c + 1);
+    return styleOf(next.attr, f.mono, f.blink) == sgr_ && next.ch != ' ' && next.ch != 0 &&
+           shadow_[size_t(r) * size_t(cols_) + size_t(c) + 1] != pack(next.ch, sgr_);
+}
+
+int Renderer::sameRun(const Frame& f, int r, int c, uint32_t want) const {
+    int e = c + 1;
+    while (e < cols_ && pack(f.at(r, e).ch, styleOf(f.at(r, e).attr, f.mono, f.blink)) == want) ++e;
+    return e - c;
 }
 
 int Renderer::blankRun(const Frame& f, int r, int c, const TermStyle& s) const {
@@ -175,7 +291,12 @@ bool Renderer::eraseRun(int c, int n, int termCols, std::string& out) {
 void Renderer::putGlyph(uint8_t ch, int termCols, std::string& out) {
     const GlyphTable& g = glyphs();
     out.append(g.bytes[ch], g.len[ch]);
-    ++curCol_;
+    advance(1, termCols);
+}
+
+void Renderer::advance(int n, int termCols) {
+    if (curCol_ < 0) return;
+    curCol_ += n;
     // At the right margin the terminal holds the cursor in the last column (auto-wrap off).
     if (termCols <= 0 ? curCol_ >= cols_ : curCol_ >= termCols) curCol_ = -1;
 }
@@ -188,6 +309,12 @@ void Renderer::moveTo(int row, int col, std::string& out) {
         out += 'C';
     } else if (curRow_ == row && col == 0) {
         out += '\r';
+    } else if (curRow_ == row && col > 0) {
+        out += "\x1b[";  // along the row, backwards or from an unknown column
+        appendNumber(out, col + 1);
+        out += 'G';
+    } else if (curRow_ >= 0 && row == curRow_ + 1 && col == 0) {
+        out += lineFeedReturns_ ? "\n" : "\r\n";  // the row below exists: a line feed never scrolls
     } else {
         out += "\x1b[";
         if (row > 0 || col > 0) appendNumber(out, row + 1);

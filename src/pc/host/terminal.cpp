@@ -247,6 +247,12 @@ void Terminal::restore() {
     g_restore.raw = 0;
 }
 
+bool Terminal::lineFeedReturns() const {
+    termios t{};
+    if (!outTty_ || tcgetattr(out_, &t) != 0) return false;
+    return (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+}
+
 bool Terminal::size(int& rows, int& cols) const {
     winsize ws{};
     if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;

@@ -51,6 +51,8 @@ public:
     void restore();
 
     bool size(int& rows, int& cols) const;
+    // The output's line discipline turns a line feed into CR LF (OPOST and ONLCR).
+    bool lineFeedReturns() const;
     // Writes everything, retrying on EINTR/EAGAIN; false if the terminal is gone.
     bool write(std::string_view bytes);
 
