@@ -5,10 +5,20 @@
 # once. When the programs are built and nothing they are built from has changed since, it
 # starts MORVA at once, without the package and build checks.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# The repository root, without starting a process for it.
+case $0 in */*) cd "${0%/*}/.." ;; *) cd .. ;; esac
 stamp=build/.run-stamp
-if [ -x build/bin/morva ] && [ -f "$stamp" ] &&
-   [ -z "$(find CMakeLists.txt apps src help scripts -newer "$stamp" -print -quit 2>/dev/null)" ]; then
+# Whether a file the programs are built from is newer than the stamp (bash alone: no process
+# is started for the check).
+changed() {
+  local f
+  shopt -s globstar nullglob
+  for f in CMakeLists.txt apps/** src/** help/** scripts/**; do
+    [[ $f -nt $stamp ]] && return 0
+  done
+  return 1
+}
+if [ -x build/bin/morva ] && [ -f "$stamp" ] && ! changed; then
   exec build/bin/morva "$@"
 fi
 ./scripts/setup.sh
