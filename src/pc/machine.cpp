@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "pc/cpu/cpu.h"
 #include "pc/data_segment.h"
 #include "pc/power_off.h"
 
@@ -42,6 +43,13 @@ void ScriptHost::ticks(int n) {
 }
 void ScriptHost::call(Step s) { steps_.push_back(std::move(s)); }
 
+void ScriptHost::takeInput(Machine& m) {
+    if (m.somethingPending() || steps_.empty()) return;
+    Step s = std::move(steps_.front());
+    steps_.pop_front();
+    s(m);
+}
+
 void ScriptHost::idle(Machine& m, std::span<const int>) {
     if (m.somethingPending() && m.interruptsEnabled()) return;
     if (steps_.empty()) throw ScriptExhausted();
@@ -69,6 +77,11 @@ Machine::~Machine() {
     while (!components_.empty()) components_.pop_back();
 }
 
+Cpu& Machine::cpu() {
+    if (!cpu_) cpu_ = std::make_unique<Cpu>(*this);
+    return *cpu_;
+}
+
 void Machine::writeEntry(Far at, CodeRef handler, Segment ds) {
     if (!code_.find(handler)) throw std::logic_error("an entry for a handler nobody registered");
     mem_.at<EntryBytes>(at) = EntryBytes::make(handler, ds);
@@ -85,7 +98,7 @@ void Machine::callFar(Far target, Regs& r) {
     if (bytes[0] == kIretByte) return;
     const EntryBytes& e = mem_.at<EntryBytes>(target);
     const Handler* fn = e.valid() ? code_.find(e.code()) : nullptr;
-    if (!fn) throw MachineStopped(target, bytes);
+    if (!fn) return cpu().call(target, r);
     // Read before running: the handler may overwrite its own bytes. Registered handlers
     // never move, so `fn` stays valid.
     DataSegmentScope ds(*this, Segment(e.ds));

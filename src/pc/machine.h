@@ -23,6 +23,8 @@
 
 namespace pc {
 
+class Cpu;
+
 // Thrown through everything when a headless machine waits for input its script does not have.
 struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("headless machine waited with an empty script") {}
@@ -46,6 +48,9 @@ public:
     // Called when the running program has nothing to do. May block until host input, one of
     // `fds` becomes readable, or the next timer tick; injects whatever arrived into `m`.
     virtual void idle(Machine& m, std::span<const int> fds) = 0;
+    // Called between batches of real code's instructions: takes in what arrived without
+    // waiting, so a program that never waits still gets its keys.
+    virtual void takeInput(Machine&) {}
     // A character written by BIOS teletype output (shown as plain lines until a program
     // takes the screen).
     virtual void teletype(Machine&, uint8_t) {}
@@ -84,6 +89,8 @@ public:
     size_t size() const { return steps_.size(); }
     void clear() { steps_.clear(); }
     void idle(Machine& m, std::span<const int> fds) override;
+    // Plays the next step while nothing is pending, as a busy program polls between steps.
+    void takeInput(Machine& m) override;
     void beep(Machine&) override { ++beeps; }
     int beeps = 0;
 
@@ -127,9 +134,13 @@ public:
     // restored on return as IRET does).
     void interrupt(uint8_t n, Regs& r);
     // PUSHF; CALL FAR: how a hook chains to the vector it saved. At the target an entry runs
-    // with its data segment and an IRET byte returns at once; any other bytes stop the PC
-    // (MachineStopped naming the address).
+    // with its data segment and an IRET byte returns at once; any other bytes run on the CPU
+    // as real code until they return (bytes that are no code stop the PC: MachineStopped
+    // naming the address).
     void callFar(Far target, Regs& r);
+    // The processor real code runs on, made when it is first needed (cpu/cpu.h).
+    Cpu& cpu();
+    bool hasCpu() const { return cpu_ != nullptr; }
     Far vector(uint8_t n) const { return mem_.readFar(Far(uint16_t(n * 4), 0)); }
     void setVector(uint8_t n, Far v) { mem_.writeFar(Far(uint16_t(n * 4), 0), v); }
 
@@ -257,6 +268,7 @@ private:
 
     Memory mem_;
     CodeRegistry code_;
+    std::unique_ptr<Cpu> cpu_;
     std::map<uint16_t, std::pair<PortIn, PortOut>> ports_;
     struct Component {
         const std::type_info* type;

@@ -142,7 +142,7 @@ TEST_F(PtyTest, APcStoppedByScribbledCodeGivesTheTerminalBack) {
         readAll(master);
         Far at(0x0000, 0x3000);
         m.addEntry("test", at, [](Machine&, Regs&) {});
-        m.mem().fill(at.linear(), 0x90, 16);
+        m.mem().fill(at.linear(), 0xFF, 16);
         m.setVector(0x60, at);
         Regs r;
         m.interrupt(0x60, r);

@@ -119,7 +119,7 @@ TEST_F(InstanceTest, AnEntryInTheRegionTravelsWithItAndScribbledCodeStopsThePc) 
         uint32_t end = (uint32_t(ctx.psp.value) + dos::arenaHeader(mm, ctx.psp).size) << 4;
         std::vector<uint8_t> saved(end - begin);
         mm.mem().copyOut(begin, saved.data(), saved.size());
-        mm.mem().fill(begin, 0xCC, saved.size());
+        mm.mem().fill(begin, 0xFF, saved.size());
         Regs r;
         char where[16];
         std::snprintf(where, sizeof where, "%04X:%04X", handler.seg, handler.off);

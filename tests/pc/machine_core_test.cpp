@@ -57,7 +57,7 @@ TEST(MachineCore, ControlReachingBytesRunsAnEntryReturnsAtAnIretOrStops) {
         {"scribbled code",
          [](Machine& m, Far at) {
              m.addEntry("test", at, [](Machine&, Regs& r) { r.a = 0x5678; });
-             m.mem().fill(at.linear(), 0xCC, sizeof(EntryBytes));
+             m.mem().fill(at.linear(), 0xFF, sizeof(EntryBytes));
          },
          true, 0},
         {"an entry with one byte changed",

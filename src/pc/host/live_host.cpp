@@ -32,6 +32,8 @@ constexpr size_t kMaxQueued = 4096;
 // frames in a row, each within kFrameInterval of the one before).
 constexpr auto kBurstRenderInterval = std::chrono::milliseconds(50);
 constexpr auto kFrameInterval = std::chrono::milliseconds(10);
+// How often a busy real program's PC looks at the terminal.
+constexpr auto kLookInterval = std::chrono::milliseconds(5);
 constexpr int kFloodFrames = 3;
 constexpr size_t kFloodFrameBytes = 1024;
 
@@ -137,8 +139,18 @@ void LiveHost::leaveTerminal(Machine&) {
     buf_.clear();
 }
 
-void LiveHost::idle(Machine& m, std::span<const int> fds) {
+void LiveHost::idle(Machine& m, std::span<const int> fds) { serve(m, fds, true); }
+
+void LiveHost::takeInput(Machine& m) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ < kLookInterval) return;
+    lastLook_ = now;
+    serve(m, {}, false);
+}
+
+void LiveHost::serve(Machine& m, std::span<const int> fds, bool wait) {
     if (left_) {
+        if (!wait) return;
         int timeout = m.msUntilNextTick();
         poll(nullptr, 0, timeout < 0 ? 55 : timeout);
         return;
@@ -179,7 +191,7 @@ void LiveHost::idle(Machine& m, std::span<const int> fds) {
     if (!queued_.empty()) timeout = timeout < 0 ? 50 : std::min(timeout, 50);  // buffer full: retry
     if (escWaiting_) timeout = until(timeout, escDeadline_);
     if (frameDue_) timeout = until(timeout, lastRender_ + kFrameInterval + std::chrono::milliseconds(1));
-    int n = poll(p.data(), nfds_t(p.size()), timeout);
+    int n = poll(p.data(), nfds_t(p.size()), wait ? timeout : 0);
     if (n < 0 && errno != EINTR) return;
     if (frameDue_ && std::chrono::steady_clock::now() - lastRender_ >= kFrameInterval) render(m);
 

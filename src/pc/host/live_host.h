@@ -20,6 +20,9 @@ public:
     LiveHost(Terminal& t, const char* termType);
 
     void idle(Machine& m, std::span<const int> fds) override;
+    // While real code runs: a look at the terminal and signals without waiting, at most every
+    // few milliseconds, drawing the screen as idle() does.
+    void takeInput(Machine& m) override;
     // Before a program takes the screen, teletype output goes out as plain console text.
     void teletype(Machine& m, uint8_t ch) override;
     void screenTaken(Machine& m) override;
@@ -42,6 +45,8 @@ public:
     uint64_t bytesWritten() const { return written_; }
 
 private:
+    // idle() and takeInput(): serves the terminal, waiting for an event when `wait`.
+    void serve(Machine& m, std::span<const int> fds, bool wait);
     void readInput(Machine& m, bool force);
     void inject(Machine& m, const HostInput& in);
     // Hands queued input to the PC as fast as its keyboard buffer takes it; true if any.
@@ -80,8 +85,9 @@ private:
     std::chrono::steady_clock::time_point heldSince_{};
     bool held_ = false;
     std::chrono::steady_clock::time_point lastRender_{};
-    bool frameDue_ = false;  // a frame was held back and is drawn when its interval is up
-    int rapidFrames_ = 0;    // frames drawn in a row, each soon after the one before
+    std::chrono::steady_clock::time_point lastLook_{};  // takeInput's last look
+    bool frameDue_ = false;                             // a frame was held back and is drawn when its interval is up
+    int rapidFrames_ = 0;                               // frames drawn in a row, each soon after the one before
     uint64_t written_ = 0;
 };
 
