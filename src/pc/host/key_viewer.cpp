@@ -43,11 +43,13 @@ void onKeyboard(Machine& m, Regs& r) {
     uint8_t b = m.in(0x60);
     KeyRecord& cur = d.current;
     if (cur.count < sizeof cur.bytes) cur.bytes[cur.count++] = b;
-    uint16_t tailBefore = bda(m).kbdTail;
+    uint16_t headBefore = bda(m).kbdHead, tailBefore = bda(m).kbdTail;
     d.int09.chain(m, r);
     if (b < 0x80 && !isShiftMake(b))  // not a prefix (E0h), a break or a shift
         cur.shift = bda(m).kbdFlags1;
-    if (bda(m).kbdTail != tailBefore) {  // the BIOS stored a key word for these bytes
+    // The BIOS stored a key word for these bytes. Ctrl+Break empties the buffer before storing
+    // its word, which can leave the tail where it was: the head moved then.
+    if (bda(m).kbdTail != tailBefore || bda(m).kbdHead != headBefore) {
         uint8_t next = uint8_t((d.tail + 1) % 16);
         if (next != d.head) {
             d.ring[d.tail] = cur;
