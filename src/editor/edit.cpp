@@ -34,7 +34,9 @@ void EditCommands::typeChar(EdwinCore& e, pc::Machine& m, uint8_t ch) {
     if (inserted) e.shiftAnchors(e.cursorLine_, x, 1);
     e.moveRight(1);
     e.modified();
-    if (e.testOption(opt::WordWrap) && ch != ' ' && e.col() > e.rightMargin_ + 1) FormatCommands::wrapLine(e, m);
+    // A pasted character is the copied text itself: no wrap is added to it.
+    if (e.testOption(opt::WordWrap) && ch != ' ' && e.col() > e.rightMargin_ + 1 && !e.keyPasted(m))
+        FormatCommands::wrapLine(e, m);
     e.warnIfLow(m);
 }
 
@@ -46,7 +48,8 @@ void EditCommands::splitLine(EdwinCore& e, pc::Machine& m, bool moveCursor) {
     int x = moveCursor ? e.col() : len + 1;
     std::string_view head = text.substr(0, size_t(std::min(x - 1, len)));
     std::string_view tail = x <= len ? text.substr(size_t(x - 1)) : std::string_view();
-    unsigned d = e.testOption(opt::AutoIndent) ? leadingSpaces(head) : 0;
+    // A pasted line end brings its next line's own indent: none is added.
+    unsigned d = e.testOption(opt::AutoIndent) && !e.keyPasted(m) ? leadingSpaces(head) : 0;
     d = std::min<unsigned>(d, kMaxLine - unsigned(tail.size()));
     Counted<255> fresh;
     if (!tail.empty()) {

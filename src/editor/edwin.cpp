@@ -93,6 +93,7 @@ uint8_t Edwin::readCommand(pc::Machine& m, uint8_t& ch) {
 }
 
 uint16_t Edwin::readRawKey(pc::Machine& m) { return toolkit::readKey(m); }
+bool Edwin::keyPasted(pc::Machine& m) { return toolkit::keyPasted(m); }
 
 void Edwin::waitForKey(pc::Machine& m) {
     while (!keyWaiting(m)) m.idleForInput();

@@ -34,6 +34,7 @@ protected:
     bool keyWaiting(pc::Machine& m) override;
     uint8_t readCommand(pc::Machine& m, uint8_t& ch) override;
     uint16_t readRawKey(pc::Machine& m) override;
+    bool keyPasted(pc::Machine& m) override;
     void waitForKey(pc::Machine& m) override;
     void placeCursor(pc::Machine& m, int row, int col, bool insertShape) override;
     void setBlockCursor(pc::Machine& m) override;

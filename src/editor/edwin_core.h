@@ -245,6 +245,8 @@ protected:
         return cmd::Quit;
     }
     virtual uint16_t readRawKey(pc::Machine&) { return 0; }
+    // The key just read came from a paste on the host (the window asks the keyboard BIOS).
+    virtual bool keyPasted(pc::Machine&) { return false; }
     virtual void waitForKey(pc::Machine&) {}
     virtual void reportError(pc::Machine&, uint16_t /*code*/, std::string_view /*msg*/) {}
     virtual void placeCursor(pc::Machine&, int /*row*/, int /*col*/, bool /*insertShape*/) {}

@@ -176,6 +176,11 @@ public:
         if (refusedPasted_ < 0xFFFF) ++refusedPasted_;
     }
     uint16_t takeRefusedPasted() { return std::exchange(refusedPasted_, uint16_t(0)); }
+    // A paste on the host is coming in: keys the keyboard BIOS stores meanwhile are marked as
+    // pasted (INT 16h AH=E2h tells it of the key last read). The host sets it once the keys
+    // before the paste are stored and clears it once the paste's own are.
+    void setPasting(bool on) { pasting_ = on; }
+    bool pasting() const { return pasting_; }
 
     // --- mouse hardware -----------------------------------------------------------------
     using MouseSink = std::function<void(Machine&, const MouseEvent&)>;
@@ -287,6 +292,7 @@ private:
     uint8_t port61_ = 0;
     int kbdAcks_ = 0;
     uint16_t refusedPasted_ = 0;
+    bool pasting_ = false;
     std::deque<uint8_t> kbdQueue_;
     std::deque<MouseEvent> mouseQueue_;
     MouseSink mouseSink_;

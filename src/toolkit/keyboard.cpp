@@ -34,6 +34,13 @@ bool keyWaiting(pc::Machine& m) { return peekKey(m, nullptr); }
 
 uint8_t shiftState(pc::Machine& m) { return pc::bda(m).kbdFlags1; }
 
+bool keyPasted(pc::Machine& m) {
+    pc::Regs r = pc::ahRegs(0xE2);
+    r.setCf(true);  // a BIOS without the service leaves it set
+    m.interrupt(0x16, r);
+    return !r.cf() && r.ax() == 1;
+}
+
 uint16_t refusedPaste(pc::Machine& m) {
     pc::Regs r = pc::ahRegs(0xE1);
     r.setCf(true);  // a BIOS without the service leaves it set

@@ -24,5 +24,8 @@ uint8_t shiftState(pc::Machine& m);
 // Characters of a host paste that the PC could not type since the last call, once the whole
 // paste is in (INT 16h AH=E1h); 0 before, and from a BIOS without the service.
 uint16_t refusedPaste(pc::Machine& m);
+// The key readKey last returned came from a paste on the host (INT 16h AH=E2h); false from a
+// BIOS without the service.
+bool keyPasted(pc::Machine& m);
 
 }  // namespace toolkit

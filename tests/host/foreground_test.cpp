@@ -280,6 +280,51 @@ TEST_F(MirrorTest, TheShellsPtyHasTheDisplaysSizeAndFollowsIt) {
     std::filesystem::remove_all(dir);
 }
 
+// Keys the BIOS marks as pasted reach a program that turned bracketed paste on between the
+// paste markers, as a terminal gives a paste; a program that did not gets them as typed.
+TEST_F(MirrorTest, PastedKeysReachTheChildBracketedWhenItAskedForIt) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        std::string seen;
+    } cases[] = {
+        {"bracketed paste on", "\\033[?2004h", "t^[[200~p^M^[[201~t"},
+        {"bracketed paste off", "", "tp^Mt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint16_t i = 0; i < 80 * 25; ++i) m.mem().write16(Far(uint16_t(i * 2), 0xB800), 0x0720);
+        char tmpl[] = "/tmp/fg-paste-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl, child = dir + "/shell";
+        std::ofstream(child) << "#!/bin/sh\nstty raw -echo\nprintf '" << c.mode << "ready\\r\\n'\nexec cat -v\n";
+        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+        Foreground fg(m, child);
+        fg.start();
+        auto runUntil = [&](auto done) {
+            for (int i = 0; i < 400 && !done(); ++i) {
+                fg.step();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return done();
+        };
+        ASSERT_TRUE(runUntil([&] { return glyphs(0, 0, 5) == "ready"; })) << glyphs(0, 0, 80);
+        auto key = [&](uint8_t make) {
+            m.pressKey(KeyPress{make, false, 0});
+            while (m.keyboardBusy()) m.poll();
+        };
+        key(0x14);  // t
+        m.setPasting(true);
+        key(0x19);  // p
+        key(0x1C);  // Enter
+        m.setPasting(false);
+        key(0x14);
+        const std::string& want = c.seen;
+        EXPECT_TRUE(runUntil([&] { return glyphs(1, 0, int(want.size())) == want; })) << glyphs(1, 0, 40);
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(KeyEncoder, BiosKeyWordsReachTheChildAsTerminalBytes) {
     struct Case {
         uint16_t word;

@@ -126,6 +126,48 @@ TEST_F(PtyTest, CharactersThePcLacksBeepAndAPasteOfThemIsCounted) {
     }
 }
 
+// The terminal's bracketed-paste markers are taken out of the input, also when a read cuts
+// one, and the keys between them reach the BIOS marked as pasted.
+TEST_F(PtyTest, BracketedPasteMarkersMarkThePastesKeys) {
+    Terminal t(slave, slave);
+    LiveHost h(t, "xterm-256color");
+    t.enterRaw();
+    Machine m;
+    m.setHost(&h);
+    std::string error;
+    boot(m, *Settings::fromEnvironment(error, [](const char*) -> const char* { return nullptr; }));
+    auto send = [&](std::string_view bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        h.idle(m, {});  // reads it
+        for (int i = 0; i < 200 && (h.inputWaiting() || m.keyboardBusy()); ++i) {
+            m.poll();
+            if (h.inputWaiting()) h.idle(m, {});  // input queued: back within 50 ms
+        }
+    };
+    send("a\x1b[200~x\r");
+    send("y\x1b[20");
+    send("1~c");
+    EXPECT_FALSE(m.pasting());
+    std::string keys, pasted;
+    auto waiting = [&] {
+        Regs r = ahRegs(0x11);
+        r.setZf(true);
+        m.interrupt(0x16, r);
+        return !r.zf();
+    };
+    while (waiting()) {
+        Regs r = ahRegs(0x10);
+        m.interrupt(0x16, r);
+        keys += char(r.al());
+        r = ahRegs(0xE2);
+        m.interrupt(0x16, r);
+        pasted += r.ax() ? 'p' : 't';
+    }
+    EXPECT_EQ(keys, "ax\ryc");
+    EXPECT_EQ(pasted, "tpppt");
+    m.setHost(nullptr);
+}
+
 // Control reaching scribbled code stops the PC: the stop unwinds through the host, which gives
 // the terminal back as it found it.
 TEST_F(PtyTest, APcStoppedByScribbledCodeGivesTheTerminalBack) {

@@ -342,6 +342,33 @@ TEST_F(KeyboardTest, RefusedPasteCharactersAreToldOnceThePasteIsIn) {
     EXPECT_EQ(call(0x16, 0x1000).ah(), 0x1E);
 }
 
+// Keys stored while the host's paste comes in are marked: AH=E2h tells it of the key last
+// read; typed keys and keys a program stores are not.
+TEST_F(KeyboardTest, KeysOfAHostPasteAreToldAsPasted) {
+    auto typed = [&](uint8_t make) {
+        m.pressKey(key(make));
+        while (m.keyboardBusy()) m.poll();
+    };
+    typed(0x1E);  // a
+    m.setPasting(true);
+    typed(0x30);  // b
+    typed(0x1C);  // Enter
+    m.setPasting(false);
+    typed(0x2E);                    // c
+    call(0x16, 0x0500, 0, 0x2064);  // d, stored by a program
+    struct Want {
+        uint8_t scan;
+        uint16_t pasted;
+    } want[] = {{0x1E, 0}, {0x30, 1}, {0x1C, 1}, {0x2E, 0}, {0x20, 0}};
+    for (const Want& w : want) {
+        SCOPED_TRACE(int(w.scan));
+        EXPECT_EQ(call(0x16, 0x1000).ah(), w.scan);
+        Regs r = call(0x16, 0xE200);
+        EXPECT_FALSE(r.cf());
+        EXPECT_EQ(r.ax(), w.pasted);
+    }
+}
+
 TEST_F(KeyboardTest, PauseWaitsInsideTheHandlerUntilTheNextKey) {
     host.ticks(2);
     host.key(key(0x1E));  // ends the pause, not stored

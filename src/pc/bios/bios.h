@@ -72,8 +72,10 @@ public:
         uint16_t word = 0;
         uint8_t shift = 0;
         bool typed = false;
+        bool pasted = false;  // stored while the host's paste came in
     };
     std::array<TypedShift, 128> typedShift{};
+    bool lastReadPasted = false;  // the key INT 16h AH=00h/10h last returned was pasted
 
     // Timer hooks resting between the ticks they need (INT 1Ah AH=A0h, timer.h).
     struct TickRest {

@@ -26,7 +26,9 @@ uint16_t readKey(Machine& m, bool enhanced) {
     for (;;) {
         m.cli();
         if (auto w = headKey(m, enhanced)) {
+            bool pasted = headKeyPasted(m);
             popStoredKey(m);
+            if (Bios* b = m.find<Bios>()) b->lastReadPasted = pasted;
             return *w;
         }
         if (!announced) {  // device busy: keyboard wait (INT 15h AX=9002h)
@@ -79,6 +81,15 @@ void refusedPasteFn(Machine& m, Regs& r) {
     r.a = m.host().inputWaiting() || m.keyboardBusy() ? uint16_t(0) : m.takeRefusedPasted();
 }
 
+// The PC's own: AX = 1 when the key AH=00h/10h last returned came from a paste on the host,
+// 0 when it was typed; CF clear. A program that inserts what it reads (an editor) takes a
+// pasted key as the text it is, without adding indent or wrapping.
+void keyPastedFn(Machine& m, Regs& r) {
+    r.setCf(false);
+    const Bios* b = m.find<Bios>();
+    r.a = b && b->lastReadPasted ? 1 : 0;
+}
+
 constexpr ServiceTable kInt16 = [] {
     ServiceTable t;
     t.set(0x00, readFn);
@@ -89,6 +100,7 @@ constexpr ServiceTable kInt16 = [] {
     t.set(0x11, testEnhancedFn);
     t.set(0x12, extendedShiftFn);
     t.set(0xE1, refusedPasteFn);
+    t.set(0xE2, keyPastedFn);
     return t;
 }();
 

@@ -47,8 +47,17 @@ bool pushKeyWord(Machine& m, uint16_t stored) {
 bool pushTypedKeyWord(Machine& m, uint16_t stored, uint8_t shiftFlags) {
     uint16_t at = bda(m).kbdTail;
     if (!pushKeyWord(m, stored)) return false;
-    if (Bios* b = m.find<Bios>()) b->typedShift[(at >> 1) % b->typedShift.size()] = {stored, shiftFlags, true};
+    if (Bios* b = m.find<Bios>())
+        b->typedShift[(at >> 1) % b->typedShift.size()] = {stored, shiftFlags, true, m.pasting()};
     return true;
+}
+
+bool headKeyPasted(Machine& m) {
+    Bios* b = m.find<Bios>();
+    auto word = peekStoredKey(m);
+    if (!b || !word) return false;
+    const auto& t = b->typedShift[(bda(m).kbdHead >> 1) % b->typedShift.size()];
+    return t.typed && t.pasted && t.word == *word;
 }
 
 std::optional<uint8_t> shiftWhenTyped(Machine& m) {

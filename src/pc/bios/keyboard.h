@@ -18,6 +18,8 @@ bool pushTypedKeyWord(Machine& m, uint16_t stored, uint8_t shiftFlags);
 // have one key word; the shift state tells the letter's case). nullopt when the buffer is
 // empty or the key was not typed (stored by INT 16h AH=05h, written by a program).
 std::optional<uint8_t> shiftWhenTyped(Machine& m);
+// The next buffered key was typed while the host's paste came in (Machine::setPasting).
+bool headKeyPasted(Machine& m);
 std::optional<uint16_t> peekStoredKey(Machine& m);
 std::optional<uint16_t> popStoredKey(Machine& m);
 void clearKeyBuffer(Machine& m);

@@ -139,13 +139,29 @@ void Foreground::deliverKeys() {
         Regs r = ahRegs(0x11);
         r.setZf(true);  // a keyboard service that is not there reports no key
         m_.interrupt(0x16, r);
-        if (r.zf()) return;
+        if (r.zf()) break;
         uint8_t shift = bios::shiftWhenTyped(m_).value_or(0);
         r = ahRegs(0x10);
         m_.interrupt(0x16, r);
+        Regs asked = ahRegs(0xE2);
+        asked.setCf(true);
+        m_.interrupt(0x16, asked);
+        pasteBracket(!asked.cf() && asked.ax() == 1);
         sendKeyWord(r.ax(), *vt_, shift);
         toChild_ += vt_->takeOutput();
     }
+    // The paste's keys may come in more than one buffer's worth: it ends once none are left.
+    if (inPaste_ && !m_.pasting()) {
+        pasteBracket(false);
+        toChild_ += vt_->takeOutput();
+    }
+}
+
+void Foreground::pasteBracket(bool pasted) {
+    if (pasted == inPaste_) return;
+    inPaste_ = pasted;
+    if (pasted) vt_->startPaste();
+    else vt_->endPaste();
 }
 
 void Foreground::writeChild() {

@@ -59,6 +59,7 @@ public:
 
 private:
     void deliverKeys();
+    void pasteBracket(bool pasted);  // the child's paste markers around pasted keys
     bool readChild();
     void writeChild();
     void mirror();
@@ -80,8 +81,9 @@ private:
     std::vector<char> readBuf_;  // what one read of the child's output takes
     std::vector<ForegroundService*> services_;
     std::vector<std::pair<std::string, std::string>> childEnv_;
-    std::string hostDir_;  // the foreground process's working directory last seen
-    std::string dosDir_;   // the PC's directory it gave (empty: no drive reaches it)
+    bool inPaste_ = false;  // the child has been given a paste's start and not yet its end
+    std::string hostDir_;   // the foreground process's working directory last seen
+    std::string dosDir_;    // the PC's directory it gave (empty: no drive reaches it)
 };
 
 // The foreground as a DOS program: what DOS starts as its command interpreter.

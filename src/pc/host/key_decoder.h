@@ -15,7 +15,8 @@ namespace pc::host {
 
 struct HostInput {
     // Refused: a character the PC cannot type (no CP437 glyph); the PC beeps.
-    enum class Kind { Key, AltNumpad, Mouse, Refused };
+    // PasteStart/PasteEnd: the terminal's bracketed-paste markers (taken out by the live host).
+    enum class Kind { Key, AltNumpad, Mouse, Refused, PasteStart, PasteEnd };
     Kind kind = Kind::Key;
     // Kind::Refused: it came with other input at once, as a paste does (the PC counts it), and
     // is not the first such character of that input (no second beep).

@@ -45,6 +45,8 @@ bool deliverToPc(Machine& m, PcEscape& escape, const HostInput& in, int rows, in
         m.postMouse(e);
         return true;
     }
+    case HostInput::Kind::PasteStart:
+    case HostInput::Kind::PasteEnd: m.setPasting(in.kind == HostInput::Kind::PasteStart); return true;
     }
     return true;
 }

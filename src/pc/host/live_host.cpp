@@ -216,6 +216,14 @@ bool LiveHost::pump(Machine& m) {
             --room;
             held_ = false;
         }
+        if (in.kind == HostInput::Kind::PasteStart || in.kind == HostInput::Kind::PasteEnd) {
+            // The keys before the marker are stored first, so the BIOS marks exactly the paste's.
+            if (m.keyboardBusy()) return gave;
+            m.setPasting(in.kind == HostInput::Kind::PasteStart);
+            queued_.pop_front();
+            gave = true;  // the foreground's next pass closes the paste it gave its program
+            continue;
+        }
         if (in.kind == HostInput::Kind::Mouse) {
             auto now = std::chrono::steady_clock::now();
             if (!pairing_) pairing_ = true, pairingSince_ = now;
@@ -237,6 +245,7 @@ bool LiveHost::pump(Machine& m) {
 }
 
 void LiveHost::readInput(Machine& m, bool force) {
+    size_t before = queued_.size();
     if (!force) {
         char buf[4096];
         ssize_t n = read(term_.inFd(), buf, sizeof buf);
@@ -245,10 +254,11 @@ void LiveHost::readInput(Machine& m, bool force) {
             if (term_.inputIsTty()) endPc(m, SIGHUP, PowerOffReason::TerminalClosed);  // the terminal went away
             return;  // input from a file or pipe has ended: no more keys
         }
-        if (n > 0) keys_.push(std::string_view(buf, size_t(n)));
+        if (n > 0) takePasteMarkers(std::string_view(buf, size_t(n)), false);
+    } else if (!pasteCarry_.empty()) {
+        takePasteMarkers({}, true);  // the rest of a marker never came: plain input
     }
     HostInput in;
-    size_t before = queued_.size();
     while (keys_.next(in)) queued_.push_back(in);
     if (force)
         while (keys_.next(in, true)) queued_.push_back(in);
@@ -262,10 +272,47 @@ void LiveHost::readInput(Machine& m, bool force) {
             queued_[i].quiet = std::exchange(beeped, true);
         }
     }
-    escWaiting_ = keys_.pending();
+    escWaiting_ = keys_.pending() || !pasteCarry_.empty();
     if (escWaiting_ && !force)
         escDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(keys_.waitMs());
     else if (force) escWaiting_ = false;
+}
+
+namespace {
+constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+}  // namespace
+
+// The terminal wraps a paste in ESC [200~ and ESC [201~ (bracketed paste, on while the PC
+// has the screen). The markers are taken out before key decoding and queued where they
+// stood, between the keys before and the keys of the paste. A marker cut by the end of a
+// read waits for the rest; `flush` gives what waits to the decoder as it is.
+void LiveHost::takePasteMarkers(std::string_view bytes, bool flush) {
+    pasteCarry_.append(bytes);
+    std::string_view s = pasteCarry_;
+    for (;;) {
+        size_t at = s.find("\x1b[20");
+        if (at == s.npos || (s.size() - at < kPasteStart.size() && !flush)) {
+            size_t keep = at == s.npos ? s.size() : at;
+            keys_.push(s.substr(0, keep));
+            pasteCarry_.erase(0, pasteCarry_.size() - (s.size() - keep));
+            return;
+        }
+        std::string_view marker = s.substr(at, kPasteStart.size());
+        bool start = marker == kPasteStart;
+        if (!start && marker != kPasteEnd) {
+            keys_.push(s.substr(0, at + 1));
+            s.remove_prefix(at + 1);
+            continue;
+        }
+        keys_.push(s.substr(0, at));
+        HostInput in;
+        while (keys_.next(in)) queued_.push_back(in);
+        while (keys_.next(in, true)) queued_.push_back(in);
+        in = HostInput{};
+        in.kind = start ? HostInput::Kind::PasteStart : HostInput::Kind::PasteEnd;
+        queued_.push_back(in);
+        s.remove_prefix(at + marker.size());
+    }
 }
 
 void LiveHost::inject(Machine& m, const HostInput& in) {

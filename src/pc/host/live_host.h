@@ -48,6 +48,7 @@ private:
     // idle() and takeInput(): serves the terminal, waiting for an event when `wait`.
     void serve(Machine& m, std::span<const int> fds, bool wait);
     void readInput(Machine& m, bool force);
+    void takePasteMarkers(std::string_view bytes, bool flush);
     void inject(Machine& m, const HostInput& in);
     // Hands queued input to the PC as fast as its keyboard buffer takes it; true if any.
     bool pump(Machine& m);
@@ -79,6 +80,7 @@ private:
     std::chrono::steady_clock::time_point escDeadline_{};
     bool escWaiting_ = false;
     std::deque<HostInput> queued_;  // decoded input the PC has not been given yet
+    std::string pasteCarry_;        // input that may be the start of a paste marker
     uint8_t mouseButtons_ = 0;      // buttons held as the PC last got them
     bool pairing_ = false;          // a lone press is kept back (press_pairing.h)
     std::chrono::steady_clock::time_point pairingSince_{};

@@ -17,10 +17,11 @@
 namespace pc::host {
 
 namespace {
-constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004h";
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-constexpr char kLeaveScreen[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kLeaveScreen[] =
+    "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // What a signal handler needs to give the terminal back. Process-wide by nature: signal
 // handlers and atexit cannot reach an object.

@@ -309,6 +309,9 @@ void VtermScreen::eraseRect(VTermRect rect) {
 void VtermScreen::key(VTermKey k, VTermModifier mods) { vterm_keyboard_key(vt_, k, mods); }
 void VtermScreen::unichar(uint32_t c, VTermModifier mods) { vterm_keyboard_unichar(vt_, c, mods); }
 
+void VtermScreen::startPaste() { vterm_keyboard_start_paste(vt_); }
+void VtermScreen::endPaste() { vterm_keyboard_end_paste(vt_); }
+
 std::string VtermScreen::takeOutput() {
     std::string out;
     out.swap(output_);

@@ -45,6 +45,10 @@ public:
     void key(VTermKey k, VTermModifier mods);
     void unichar(uint32_t c, VTermModifier mods);
     void raw(std::string_view bytes) { output_.append(bytes); }
+    // A paste begins or ends: the markers go out when the program turned bracketed paste on
+    // (DECSET 2004), nothing otherwise.
+    void startPaste();
+    void endPaste();
     std::string takeOutput();
     bool hasOutput() const { return !output_.empty(); }
 
