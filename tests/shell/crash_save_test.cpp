@@ -67,22 +67,12 @@ std::function<bool(int)> endedBy(int sig) {
     };
 }
 
-struct Waiting : pc::dos::Program {
-    int main(pc::Machine& m, pc::dos::ProgramContext&) override {
-        for (;;) {
-            pc::Regs r = pc::ahRegs(0x00);
-            m.interrupt(0x16, r);
-            if (r.ax() == 0x011B) return 0;
-        }
-    }
-};
-
 class CrashSaveTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         installMorva();
-        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installWaitingProgram();
         std::filesystem::create_directory(root + "/swap");
     }
     void runMorvaOnce() { pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /N"); }

@@ -38,17 +38,6 @@ struct Case {
     bool released;
 };
 
-class Waiting : public pc::dos::Program {
-public:
-    int main(pc::Machine& m, pc::dos::ProgramContext&) override {
-        for (;;) {
-            pc::Regs r = pc::ahRegs(0x00);
-            m.interrupt(0x16, r);
-            if (r.ax() == 0x011B) return 0;
-        }
-    }
-};
-
 // INT 21h with create-new (the recovery file's create; swap files are made with 3Ch) refused
 // while `refusing`: no directory takes the recovery file. Hooked before MORVA goes resident,
 // so that its own vector table has it too.
@@ -78,7 +67,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         installMorva();
-        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installWaitingProgram();
         std::filesystem::create_directory(root + "/swap");
         NoRecoveryFile::refusing = false;
         NoRecoveryFile::install(m);

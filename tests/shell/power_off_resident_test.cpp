@@ -27,24 +27,13 @@ struct Medium {
     const char* tail;
 };
 
-class Waiting : public pc::dos::Program {
-public:
-    int main(pc::Machine& m, pc::dos::ProgramContext&) override {
-        for (;;) {
-            pc::Regs r = pc::ahRegs(0x00);
-            m.interrupt(0x16, r);
-            if (r.ax() == 0x011B) return 0;
-        }
-    }
-};
-
 class PowerOffResidentTest : public ShellTest, public ::testing::WithParamInterface<Medium> {
 protected:
     PowerOffResidentTest() { emsKb = GetParam().emsKb; }
     void SetUp() override {
         ShellTest::SetUp();
         installMorva();
-        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installWaitingProgram();
         std::filesystem::create_directory(root + "/swap");
         bootVector = m.vector(pc::kPowerOffVector);
         pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", GetParam().tail);

@@ -41,6 +41,17 @@ namespace keys {
 using namespace ::test_keys;
 }  // namespace keys
 
+// The program MORVA pops up over in resident tests: it reads keys through INT 16h until Esc.
+struct WaitingProgram : pc::dos::Program {
+    int main(pc::Machine& m, pc::dos::ProgramContext&) override {
+        for (;;) {
+            pc::Regs r = pc::ahRegs(0x00);
+            m.interrupt(0x16, r);
+            if (r.ax() == 0x011B) return 0;
+        }
+    }
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,6 +107,11 @@ protected:
         startup::registerMorva(m);
         std::filesystem::create_directories(root + "/bin");
         test_programs::writeFile(root + "/bin/MORVA.EXE", test_programs::programFile(test_programs::kMorvaId, blocks));
+    }
+    // D:\WAIT.EXE, the waiting program.
+    void installWaitingProgram() {
+        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE",
+                                                           [] { return std::make_unique<WaitingProgram>(); });
     }
     void writeHelpFile() {
         std::ifstream in(std::string(MORVA_SOURCE_DIR) + "/help/edit.txt", std::ios::binary);

@@ -67,17 +67,6 @@ struct SwapFault {
     }
 };
 
-class Waiting : public pc::dos::Program {
-public:
-    int main(pc::Machine& m, pc::dos::ProgramContext&) override {
-        for (;;) {
-            pc::Regs r = pc::ahRegs(0x00);
-            m.interrupt(0x16, r);
-            if (r.ax() == 0x011B) return 0;
-        }
-    }
-};
-
 struct Case {
     const char* name;
     Fault fault;
@@ -90,7 +79,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         installMorva();
-        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE", [] { return std::make_unique<Waiting>(); });
+        installWaitingProgram();
         std::filesystem::create_directory(root + "/swap");
         SwapFault::fault = Fault::None;
         SwapFault::install(m);

@@ -17,24 +17,12 @@ namespace {
 constexpr pc::KeyPress kAltTab{0x0F, false, pc::mods::Alt};
 constexpr pc::KeyPress kCtrlAltDel{0x53, true, pc::mods::Ctrl | pc::mods::Alt};
 
-class WaitingProgram : public pc::dos::Program {
-public:
-    int main(pc::Machine& m, pc::dos::ProgramContext&) override {
-        for (;;) {
-            pc::Regs r = pc::ahRegs(0x00);
-            m.interrupt(0x16, r);
-            if (r.ax() == 0x011B) return 0;
-        }
-    }
-};
-
 class SwapFileTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         installMorva();
-        m.component<pc::dos::ProgramRegistry>().addBuiltIn("WAIT.EXE",
-                                                           [] { return std::make_unique<WaitingProgram>(); });
+        installWaitingProgram();
         std::filesystem::create_directory(root + "/swap");
         pc::dos::ExecResult r = pc::dos::exec(m, "D:\\BIN\\MORVA.EXE", " /PD:\\SWAP");
         ASSERT_TRUE(r.ok());
