@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ed_fixture.h"
+#include "host_files_fixture.h"
 #include "pc/dos/directory_ops.h"
 #include "pc/machine.h"
 
@@ -17,36 +17,8 @@ namespace {
 using namespace cmd;
 using Lines = std::vector<std::string>;
 
-class FileTest : public ::testing::Test {
+class FileTest : public HostFilesTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/edfile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        settings.drives[3].hostDir = root;
-        settings.emsKb = 0;
-        settings.lpt[1] = root + "/printer.out";
-    }
-    void TearDown() override {
-        e.reset();
-        std::filesystem::permissions(root, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(root);
-    }
-    Ed& ed(uint32_t heapBytes = 0x40000, uint32_t options = opt::Initial | opt::WordWrap) {
-        e = std::make_unique<Ed>(78, 19, heapBytes, options, &settings);
-        return *e;
-    }
-
-    std::string host(const std::string& rel) const { return root + "/" + rel; }
-    void put(const std::string& rel, const std::string& content) {
-        std::ofstream(host(rel), std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) const {
-        std::ifstream in(host(rel), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     bool exists(const std::string& rel) const {
         struct stat st;
         return stat(host(rel).c_str(), &st) == 0;
@@ -61,10 +33,6 @@ protected:
         EXPECT_TRUE(x.ed->save(x.m, "D:\\OUT.TXT"));
         return get("out.txt");
     }
-
-    std::string root;
-    pc::Settings settings;
-    std::unique_ptr<Ed> e;
 };
 
 TEST_F(FileTest, LoadAndSaveRoundTrips) {

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "ed_fixture.h"
+#include "host_files_fixture.h"
 #include "pc/machine.h"
 
 namespace editor::test {
@@ -19,42 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SaveInPlaceTest : public ::testing::Test {
+class SaveInPlaceTest : public HostFilesTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/edsave-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        settings.drives[3].hostDir = root;
-        settings.emsKb = 0;
-    }
-    void TearDown() override {
-        e.reset();
-        fs::remove_all(root);
-    }
-    Ed& ed(uint32_t heapBytes = 0x40000) {
-        e = std::make_unique<Ed>(78, 19, heapBytes, opt::Initial | opt::WordWrap, &settings);
-        return *e;
-    }
-    std::string host(const std::string& rel) const { return root + "/" + rel; }
-    void put(const std::string& rel, const std::string& content) {
-        std::ofstream(host(rel), std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) const {
-        std::ifstream in(host(rel), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     std::set<std::string> names() const {
         std::set<std::string> out;
         for (const auto& entry : fs::directory_iterator(root)) out.insert(entry.path().filename().string());
         return out;
     }
-
-    std::string root;
-    pc::Settings settings;
-    std::unique_ptr<Ed> e;
 };
 
 TEST_F(SaveInPlaceTest, TheHostFileKeepsItsEntry) {

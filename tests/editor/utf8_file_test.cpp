@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ed_fixture.h"
 #include "editor/text_encoding.h"
+#include "host_files_fixture.h"
 #include "pc/machine.h"
 
 namespace editor::test {
@@ -15,39 +15,12 @@ namespace {
 using namespace cmd;
 using Lines = std::vector<std::string>;
 
-class Utf8FileTest : public ::testing::Test {
+class Utf8FileTest : public HostFilesTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/edutf8-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        settings.drives[3].hostDir = root;
-        settings.emsKb = 0;
-        settings.lpt[1] = root + "/printer.out";
-    }
-    void TearDown() override {
-        e.reset();
-        std::filesystem::remove_all(root);
-    }
     Ed& ed() {
-        e = std::make_unique<Ed>(78, 19, 0x40000, opt::Initial | opt::WordWrap, &settings);
-        e->ed->clearOption(opt::MakeBackup);
+        HostFilesTest::ed().ed->clearOption(opt::MakeBackup);
         return *e;
     }
-    std::string host(const std::string& rel) const { return root + "/" + rel; }
-    void put(const std::string& rel, const std::string& content) {
-        std::ofstream(host(rel), std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) const {
-        std::ifstream in(host(rel), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    std::string root;
-    pc::Settings settings;
-    std::unique_ptr<Ed> e;
 };
 
 // é ñ ü and a box: ┌─┐ │ └─┘
