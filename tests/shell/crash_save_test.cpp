@@ -123,12 +123,6 @@ TEST_F(CrashSaveTest, EveryFaultLeavesTheRunOnceTextInItsRecoveryFileAndEndsByIt
     }
 }
 
-struct Medium {
-    const char* name;
-    unsigned emsKb;
-    const char* tail;
-};
-
 class ResidentCrashSaveTest : public CrashSaveTest, public ::testing::WithParamInterface<Medium> {
 protected:
     ResidentCrashSaveTest() { emsKb = GetParam().emsKb; }

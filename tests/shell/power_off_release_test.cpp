@@ -19,12 +19,6 @@ namespace {
 
 constexpr pc::KeyPress kAltTab{0x0F, false, pc::mods::Alt};
 
-struct Medium {
-    const char* name;
-    unsigned emsKb;
-    const char* tail;
-};
-
 // What happens before the PC goes off.
 enum class Before { Nothing, Unanswerable, KeptOn, PopupAfter };
 

@@ -21,12 +21,6 @@ constexpr pc::KeyPress kCtrlAltDel{0x53, true, pc::mods::Ctrl | pc::mods::Alt};
 // Probe entries go where neither an exchange nor the editor writes: the second text page.
 constexpr pc::Far kProbe(0x1F00, 0xB800);
 
-struct Medium {
-    const char* name;
-    unsigned emsKb;
-    const char* tail;
-};
-
 class PowerOffResidentTest : public ShellTest, public ::testing::WithParamInterface<Medium> {
 protected:
     PowerOffResidentTest() { emsKb = GetParam().emsKb; }

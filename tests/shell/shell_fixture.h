@@ -41,6 +41,13 @@ namespace keys {
 using namespace ::test_keys;
 }  // namespace keys
 
+// The swap medium a resident test runs with: the PC's EMS and MORVA's options.
+struct Medium {
+    const char* name;
+    unsigned emsKb;
+    const char* tail;
+};
+
 // The program MORVA pops up over in resident tests: it reads keys through INT 16h until Esc.
 struct WaitingProgram : pc::dos::Program {
     int main(pc::Machine& m, pc::dos::ProgramContext&) override {
